@@ -1,0 +1,18 @@
+// The one kind of failure that stops a print run. The run driver adds where
+// it happened (line, records printed before it) and reports it once.
+#ifndef QUILLMARK_RUN_ERROR_H_
+#define QUILLMARK_RUN_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace quillmark {
+
+class RunError : public std::runtime_error {
+ public:
+  explicit RunError(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_RUN_ERROR_H_
