@@ -1,0 +1,20 @@
+#include "documents.h"
+
+#include "payg.h"
+
+namespace quillmark {
+namespace {
+
+constexpr Document kDocuments[] = {
+    {1, "PAYG payment summary", &PrintPaygSummary},
+};
+
+}  // namespace
+
+const Document* DocumentForType(double record_type) {
+  for (const Document& d : kDocuments)
+    if (record_type == d.type) return &d;
+  return nullptr;
+}
+
+}  // namespace quillmark
