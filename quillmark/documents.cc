@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "employee_details.h"
 #include "payg.h"
 
 namespace quillmark {
@@ -7,6 +8,7 @@ namespace {
 
 constexpr Document kDocuments[] = {
     {1, "PAYG payment summary", &PrintPaygSummary},
+    {2, "employee details sheet", &PrintEmployeeDetails},
 };
 
 }  // namespace
