@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "employee_details.h"
+#include "etp.h"
 #include "payg.h"
 
 namespace quillmark {
@@ -9,6 +10,7 @@ namespace {
 constexpr Document kDocuments[] = {
     {1, "PAYG payment summary", &PrintPaygSummary},
     {2, "employee details sheet", &PrintEmployeeDetails},
+    {3, "ETP payment summary", &PrintEtpSummary},
 };
 
 }  // namespace
