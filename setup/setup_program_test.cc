@@ -1,0 +1,227 @@
+// The installer as its users meet it: the built program copied into a
+// package folder with its update list, run with the answers on a pipe.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "test_files.h"
+#include "test_program.h"
+
+namespace setup {
+namespace {
+
+using test::ProgramResult;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kWelcome =
+    "== The Tarnwick Management System Update ==\n"
+    "(i) Welcome to the Tarnwick Management System Update Service.\n"
+    "\n"
+    "Please ensure you have administrative priviledge on your server\n"
+    "before continuing with this installation.\n"
+    "[O]K / [C]ancel: \n";
+
+std::string ErrorBox(const std::string& error_text) {
+  return "== The Tarnwick Management System Update ==\n"
+         "(X) The update procedure cannot continue.\n"
+         "\n" +
+         error_text + "\n[O]K: \n";
+}
+
+// A package folder (pkg/ with the installer and its setup.ini) and an
+// installation (inst/ with corvale.ini and a few installed files).
+class SetupProgramTest : public testing::Test {
+ protected:
+  SetupProgramTest() {
+    std::filesystem::create_directories(dir_ / "pkg");
+    std::filesystem::copy_file(SETUP_BIN, Installer());
+    WriteFile(dir_ / "pkg/Rep.dll", "new report library");
+    WriteFile(dir_ / "pkg/setup.ini",
+              "[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
+    WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
+    WriteFile(dir_ / "inst/Reports/Rep.dll", "old report library");
+    WriteFile(dir_ / "inst/Bin/Payroll.exe", "payroll");
+    environment_["KXWINIPATH"] = dir_ / "inst";
+  }
+
+  std::string Installer() const { return dir_ / "pkg/setup"; }
+  std::string Ep() const { return dir_ / "inst"; }
+  std::string List() const { return dir_ / "pkg/setup.ini"; }
+
+  // Runs the installer with `answers`, and checks that it left every file
+  // of the test as it found it.
+  ProgramResult Run(const std::string& answers = "\n\n") {
+    auto before = test::SnapshotTree(dir_.path());
+    ProgramResult result = test::RunProgram(Installer(), answers, environment_);
+    EXPECT_EQ(test::SnapshotTree(dir_.path()), before) << "files were touched";
+    EXPECT_EQ(result.err, "");
+    return result;
+  }
+
+  // A configuration error: the welcome box, then the error box, exit 2.
+  void ExpectConfigurationError(const std::string& error_text) {
+    ProgramResult result = Run();
+    EXPECT_EQ(result.out, kWelcome + ErrorBox(error_text));
+    EXPECT_EQ(result.exit_status, 2);
+  }
+
+  TempDir dir_;
+  std::map<std::string, std::optional<std::string>> environment_;
+};
+
+TEST_F(SetupProgramTest, CancelAtTheWelcomeBoxEndsAtOnce) {
+  for (std::string answer : {"c\n", "Cancel\n", ""}) {
+    ProgramResult result = Run(answer);
+    EXPECT_EQ(result.out, kWelcome);
+    EXPECT_EQ(result.exit_status, 1);
+  }
+  // Cancel ends before the configuration is even looked at.
+  environment_["KXWINIPATH"] = std::nullopt;
+  EXPECT_EQ(Run("c\n").out, kWelcome);
+}
+
+TEST_F(SetupProgramTest, ACompleteConfigurationIsHandedOnAfterTheWelcomeBox) {
+  ProgramResult result = test::RunProgram(Installer(), "ok\n", environment_);
+  EXPECT_EQ(result.out.substr(0, kWelcome.size()), kWelcome);
+  EXPECT_EQ(result.out.find("cannot continue"), std::string::npos);
+}
+
+TEST_F(SetupProgramTest, KxwinipathUndefinedOrEmpty) {
+  environment_["KXWINIPATH"] = std::nullopt;
+  ExpectConfigurationError("KXWINIPATH environment variable not found.");
+  environment_["KXWINIPATH"] = "";
+  ExpectConfigurationError("KXWINIPATH environment variable not found.");
+}
+
+TEST_F(SetupProgramTest, CorvaleIniNotFound) {
+  environment_["KXWINIPATH"] = dir_ / "pkg";
+  ExpectConfigurationError(dir_ / "pkg/corvale.ini not found.");
+  // Given with a trailing separator and backslashes, the same path.
+  std::string windows_style = dir_ / "pkg\\";
+  environment_["KXWINIPATH"] = windows_style;
+  ExpectConfigurationError(dir_ / "pkg/corvale.ini not found.");
+  // A folder of that name is no file; file names are case-sensitive.
+  std::filesystem::create_directories(dir_ / "pkg/corvale.ini");
+  WriteFile(dir_ / "other/CORVALE.INI", "[CORVALE]\nEP=" + Ep() + "\n");
+  ExpectConfigurationError(dir_ / "pkg/corvale.ini not found.");
+  environment_["KXWINIPATH"] = dir_ / "other";
+  ExpectConfigurationError(dir_ / "other/corvale.ini not found.");
+}
+
+TEST_F(SetupProgramTest, EpKeyMissingOrEmpty) {
+  std::string corvale = dir_ / "inst/corvale.ini";
+  for (std::string text : {"[CORVALE]\nEP=\n", "[CORVALE]\nEPX=/srv\n",
+                           "[OTHER]\nEP=/srv\n", "EP=/srv\n[CORVALE]\n", ""}) {
+    WriteFile(corvale, text);
+    ExpectConfigurationError("EP key value not found in " + corvale);
+  }
+}
+
+TEST_F(SetupProgramTest, UpdateListMissingOrWithoutSections) {
+  std::filesystem::remove(List());
+  ExpectConfigurationError("Invalid or non-existant initialisation file: " +
+                           List());
+  WriteFile(List(), "; nothing here\nFOLDER=Reports\n");
+  ExpectConfigurationError("Invalid or non-existant initialisation file: " +
+                           List());
+}
+
+TEST_F(SetupProgramTest, TheUpdateListIsNamedAfterTheInstaller) {
+  std::filesystem::rename(Installer(), dir_ / "pkg/update.run");
+  ProgramResult result =
+      test::RunProgram(dir_ / "pkg/update.run", "\n\n", environment_);
+  EXPECT_EQ(result.out,
+            kWelcome + ErrorBox("Invalid or non-existant initialisation file: " +
+                                (dir_ / "pkg/update.ini")));
+}
+
+TEST_F(SetupProgramTest, ASectionWithoutFolder) {
+  WriteFile(List(),
+            "[Reports]\nFOLDER=Reports\nFILE01=Rep.dll\n[Controls]\n"
+            "FILE01=Grid.ocx\nFOLDER=\n");
+  ExpectConfigurationError("Key value FOLDER in section Controls not found in " +
+                           List());
+}
+
+TEST_F(SetupProgramTest, FileValuesThatAreNotFileNames) {
+  WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=..\\corvale.ini\n");
+  ExpectConfigurationError(
+      "Key value FILE01 in section Reports is not a file name in " + List());
+  WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=Rep.dll\nFILE02=..\n");
+  ExpectConfigurationError(
+      "Key value FILE02 in section Reports is not a file name in " + List());
+}
+
+TEST_F(SetupProgramTest, ValuesSectionsAndFilesBeyondTheLimits) {
+  WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=" +
+                        std::string(127, 'r') + "\n");
+  ExpectConfigurationError("Key value FILE01 in section Reports is too long in " +
+                           List());
+
+  std::string sections;
+  for (int i = 0; i < 102; ++i)
+    sections += "[System" + std::to_string(i) + "]\nFOLDER=Reports\n";
+  WriteFile(List(), sections);
+  ExpectConfigurationError("Too many sections in " + List());
+
+  std::string long_names;
+  for (int i = 0; i < 20; ++i)
+    long_names += "[" + std::to_string(i) + std::string(100, 's') +
+                  "]\nFOLDER=Reports\n";
+  WriteFile(List(), long_names);
+  ExpectConfigurationError("Too many sections in " + List());
+
+  std::string files = "[Reports]\nFOLDER=Reports\n";
+  for (int i = 1; i <= 102; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "FILE%02d=Rep%d.dll\n", i, i);
+    files += line;
+  }
+  WriteFile(List(), files);
+  ExpectConfigurationError("Too many files to install in " + List());
+}
+
+TEST_F(SetupProgramTest, PercentFoldersWithoutCloseOrVariable) {
+  environment_["TARNWICK_UNDEFINED"] = std::nullopt;
+  WriteFile(List(), "[Controls]\nFOLDER=%SystemRoot\\System32\nFILE01=a\n");
+  ExpectConfigurationError(
+      "Key value FOLDER in section Controls has no closing % in " + List());
+  WriteFile(List(), "[Controls]\nFOLDER=%TARNWICK_UNDEFINED%\\x\nFILE01=a\n");
+  ExpectConfigurationError(
+      "Key value FOLDER in section Controls names the undefined environment "
+      "variable TARNWICK_UNDEFINED in " + List());
+}
+
+TEST_F(SetupProgramTest, ABackupLeftByAnInterruptedUpdate) {
+  WriteFile(dir_ / "inst/Reports/OLDRep.dll", "the only original");
+  ExpectConfigurationError("A backup from an earlier update is in the way: " +
+                           Ep() + "/Reports/OLDRep.dll");
+}
+
+TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
+  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ExpectConfigurationError("Another update of " + Ep() + " is running.");
+  close(fd);
+  ProgramResult result = test::RunProgram(Installer(), "\n", environment_);
+  EXPECT_EQ(result.out.find("is running"), std::string::npos);
+}
+
+TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
+  environment_["KXWINIPATH"] = std::nullopt;
+  ProgramResult result = Run("\n");
+  EXPECT_EQ(result.out,
+            kWelcome + ErrorBox("KXWINIPATH environment variable not found."));
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+}  // namespace
+}  // namespace setup
