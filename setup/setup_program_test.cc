@@ -223,5 +223,23 @@ TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
+TEST(BundledExampleTest, TheExampleUpdateIsAValidConfiguration) {
+  TempDir dir;
+  std::filesystem::path examples =
+      std::filesystem::path(SETUP_SOURCE_DIR) / "examples";
+  std::filesystem::copy(examples / "update-package", dir.path() / "pkg",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(examples / "installation", dir.path() / "inst",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(SETUP_BIN, dir.path() / "pkg/setup");
+  WriteFile(dir.path() / "inst/corvale.ini",
+            "[CORVALE]\r\nEP=" + (dir / "inst") + "\r\n");
+  ProgramResult result = test::RunProgram(
+      dir / "pkg/setup", "ok\n", {{"KXWINIPATH", dir / "inst"}});
+  EXPECT_EQ(result.out.substr(0, kWelcome.size()), kWelcome);
+  EXPECT_EQ(result.out.find("cannot continue"), std::string::npos)
+      << result.out;
+}
+
 }  // namespace
 }  // namespace setup
