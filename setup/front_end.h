@@ -64,6 +64,11 @@ class ProgressWindow {
   // Lets the window repaint and react during a long loop (the attribute
   // scan calls it after every file and before every subfolder).
   virtual void ProcessPendingEvents() = 0;
+
+  // While set, the user's attempts to close the window are ignored: the
+  // update run must not be left half done. A front end without a close
+  // button has nothing to do.
+  virtual void IgnoreCloseRequests(bool ignore) { (void)ignore; }
 };
 
 class FrontEnd {

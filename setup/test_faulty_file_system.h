@@ -1,0 +1,48 @@
+// The disk file system with faults on demand and a log of what was done,
+// for the update run's tests.
+#ifndef SETUP_TEST_FAULTY_FILE_SYSTEM_H_
+#define SETUP_TEST_FAULTY_FILE_SYSTEM_H_
+
+#include <string>
+#include <vector>
+
+#include "disk_file_system.h"
+
+namespace setup::test {
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  // Makes the next `times` calls of `operation` ("list", "normal", "exists",
+  // "ownership", "copy", "delete") whose path (for a copy: the destination)
+  // ends in `path_end` fail with `error` before they touch anything.
+  void Fail(const std::string& operation, const std::string& path_end, int error,
+            int times = 1);
+
+  // "copy <from> -> <to>", "delete <path>", "normal <path>": the operations
+  // that went through, in order.
+  std::vector<std::string> log;
+
+  FolderContents ListFolder(const std::string& folder) override;
+  void MakeNormal(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  FileOwnership Ownership(const std::string& path) override;
+  void Copy(const std::string& from, const std::string& to,
+            const std::optional<FileOwnership>& as) override;
+  void Delete(const std::string& path) override;
+
+ private:
+  struct Fault {
+    std::string operation;
+    std::string path_end;
+    int error;
+    int times;
+  };
+  void MaybeFail(const std::string& operation, const std::string& path);
+
+  DiskFileSystem disk_;
+  std::vector<Fault> faults_;
+};
+
+}  // namespace setup::test
+
+#endif  // SETUP_TEST_FAULTY_FILE_SYSTEM_H_
