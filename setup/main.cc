@@ -9,6 +9,7 @@
 #include "front_end.h"
 #include "start_up.h"
 #include "terminal_front_end.h"
+#include "update_on_disk.h"
 
 int main() {
   // A reader that goes away must not kill the installer in the middle of
@@ -29,5 +30,5 @@ int main() {
   // The configuration is complete and the installation locked (the lock
   // lives in `config` until the process ends); the update run takes it from
   // here and its result is the exit status.
-  return setup::kExitSuccess;
+  return setup::RunUpdateOnDisk(*config, *front_end);
 }
