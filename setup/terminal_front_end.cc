@@ -120,7 +120,8 @@ Button TerminalFrontEnd::ShowMessage(const MessageBox& box) {
     out_ << ButtonsLine(buttons) << std::flush;
     std::string line;
     bool read = static_cast<bool>(std::getline(in_, line));
-    if (!echoes_input_) out_ << '\n';
+    // End of input typed on a terminal echoes nothing either.
+    if (!echoes_input_ || !read) out_ << '\n';
     if (!read) {
       out_ << std::flush;
       return AtEndOfInput(buttons);
