@@ -1,0 +1,119 @@
+#include "pdf_printer.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include "pending_file.h"
+#include "run_error.h"
+
+namespace quillmark {
+namespace {
+
+constexpr int kResolution = 1200;
+
+std::string NumberText(int k) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04d", k);
+  return digits;
+}
+
+// The job numbers of files "<name>-<number>.pdf" in folder, as this printer
+// names them.
+std::vector<int> NumbersInFolder(const std::string& folder, const std::string& name) {
+  std::vector<int> numbers;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return numbers;
+  std::string prefix = name + "-";
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string file = entry->d_name;
+    if (file.size() <= prefix.size() + 4 || !file.starts_with(prefix) || !file.ends_with(".pdf"))
+      continue;
+    std::string digits = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    int k = std::stoi(digits);
+    if (NumberText(k) == digits) numbers.push_back(k);
+  }
+  ::closedir(dir);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+}  // namespace
+
+PdfPrinter::PdfPrinter(std::string base, TextMetrics& metrics)
+    : base_(std::move(base)), painter_(metrics) {}
+
+std::string PdfPrinter::BaseForExportFile(const std::string& export_path) {
+  std::size_t slash = export_path.rfind('/');
+  std::string name = slash == std::string::npos ? export_path : export_path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.erase(dot);
+  return name;
+}
+
+std::string PdfPrinter::FileName(int k) const { return base_ + "-" + NumberText(k) + ".pdf"; }
+
+void PdfPrinter::Prepare() {
+  // A trial file now rather than a failure after the first record.
+  PendingFile trial(FileName(1));
+}
+
+void PdfPrinter::PrintJob(const Job& job) {
+  std::string path = FileName(written_ + 1);
+  PendingFile pending(path);
+  {
+    QFile file;
+    if (!file.open(pending.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+      throw RunError("cannot write " + path + ": " + file.errorString().toStdString());
+    QPdfWriter writer(&file);
+    writer.setResolution(kResolution);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer.setTitle(QString::fromStdString("quillmark - " + job.title));
+    writer.setCreator("quillmark");
+    painter_.Paint(job, writer);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+      throw RunError("cannot write " + path + ": " + file.errorString().toStdString());
+  }
+  pending.Commit();
+  ++written_;
+}
+
+void PdfPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
+  if (written_ == 0)
+    out << "Wrote no PDF files\n";
+  else if (written_ == 1)
+    out << "Wrote " << FileName(1) << "\n";
+  else
+    out << "Wrote " << FileName(1) << " to " << FileName(written_) << "\n";
+  if (!whole_file) return;
+
+  // Files numbered past this run's last are from an earlier, longer run and
+  // would be taken for part of this one.
+  std::size_t slash = base_.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : base_.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? base_ : base_.substr(slash + 1);
+  std::vector<int> stale;
+  for (int k : NumbersInFolder(folder, name))
+    if (k > written_) stale.push_back(k);
+  if (stale.empty()) return;
+  err << "quillmark: warning: ";
+  if (stale.size() == 1)
+    err << FileName(stale.front()) << " is";
+  else
+    err << stale.size() << " files, " << FileName(stale.front()) << " to " << FileName(stale.back())
+        << ", are";
+  err << " left from an earlier run\n";
+}
+
+}  // namespace quillmark
