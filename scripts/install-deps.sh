@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
   # printer surface, fonts, printers, windows
   qt6-base-dev libgl-dev fonts-liberation2 fontconfig libcups2-dev
+  # asking whether an X display answers before Qt would abort on it
+  libxcb1-dev
   # looking at real output
   poppler-utils xvfb xauth x11-utils imagemagick
   # a private print spooler for the end-to-end print test
