@@ -87,9 +87,13 @@ PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_p
       return;
     }
     if (errno != EEXIST || attempt > 1000) {
+      int error = errno;
       std::string folder = FolderOf(final_path_);
-      throw RunError("cannot write in " + (folder.empty() ? std::string("the current folder") : folder) +
-                     ": " + std::strerror(errno));
+      if (folder.empty()) {
+        char cwd[4096];
+        folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string("./");
+      }
+      throw RunError("cannot write in " + folder + ": " + std::strerror(error));
     }
   }
 }

@@ -1,0 +1,188 @@
+// The built program as a user's shell runs it: arguments, dialog answers on
+// stdin, exit status, the one stderr line, and the PDF files it leaves.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "test_pdf.h"
+#include "test_process.h"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Without a display and without a print spooler: the terminal dialog with
+// the PDF printer as its only entry.
+const std::map<std::string, std::string> kNoDesktop{
+    {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"CUPS_SERVER", "/nonexistent/cups.sock"}};
+
+std::string Payg(const std::string& type = "1", int count = 78) {
+  std::string line = type;
+  for (int i = 1; i < count; ++i) line += "\tv" + std::to_string(i);
+  return line;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quillmark-main-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  ProcessResult Quillmark(std::vector<std::string> args, const std::string& answers) {
+    args.insert(args.begin(), QUILLMARK_BIN);
+    return RunProcess(args, answers, dir_.string(), kNoDesktop);
+  }
+
+  void Write(const std::string& name, const std::string& contents) {
+    std::ofstream(dir_ / name, std::ios::binary) << contents;
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The type 1 records of the bundled sample.
+  std::vector<std::string> SampleRecords() const {
+    std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> records;
+    std::string text = all.str();
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find("\r\n", start);
+      std::string line = text.substr(start, end - start);
+      if (line.starts_with("1\t")) records.push_back(line);
+      start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return records;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, WithoutAnArgumentItShowsHowToUseIt) {
+  ProcessResult r = Quillmark({}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("usage: quillmark <export file>\n")) << r.err;
+
+  r = Quillmark({"--help"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("usage: quillmark <export file>\n"));
+  r = Quillmark({"--version"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("quillmark ")) << r.out;
+}
+
+TEST_F(ProgramTest, APathThatCannotBeReadStopsBeforeTheDialog) {
+  ProcessResult r = Quillmark({"payroll.txt"}, "1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "") << "no dialog";
+  EXPECT_EQ(r.err, "quillmark: cannot open payroll.txt: No such file or directory\n");
+
+  fs::create_directory(dir_ / "exports");
+  r = Quillmark({"exports"}, "1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillmark: exports is not a regular file\n");
+}
+
+TEST_F(ProgramTest, APathWithBlanksNeedsNoQuotesAndFailsWithThem) {
+  Write("my payroll.txt", Payg() + "\r\n");
+  ProcessResult r = Quillmark({"my", "payroll.txt"}, "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("Wrote my payroll-0001.pdf\n")) << r.out;
+  EXPECT_TRUE(fs::exists(dir_ / "my payroll-0001.pdf"));
+
+  r = Quillmark({"\"my payroll.txt\""}, "1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillmark: cannot open \"my payroll.txt\": No such file or directory\n");
+}
+
+TEST_F(ProgramTest, CancelInTheDialogExitsOneQuietly) {
+  Write("payroll.txt", Payg() + "\r\n");
+  for (const char* answers : {"c\n", "Cancel\n", "", "x\nc\n"}) {
+    ProcessResult r = Quillmark({"payroll.txt"}, answers);
+    EXPECT_EQ(r.status, 1) << answers;
+    EXPECT_EQ(r.err, "") << answers;
+    EXPECT_TRUE(r.out.starts_with("Select Printer For PAYGW Summaries\n"
+                                  "  1) PDF files  ./payroll-NNNN.pdf (default)\n"
+                                  "Printer [1]: "))
+        << r.out;
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"});
+}
+
+TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {
+  Write("payroll.txt", Payg() + "\r\n" + Payg("4") + "\r\n" + Payg("1", 40) + "\r\n" + Payg() + "\r\n");
+  ProcessResult r = Quillmark({"payroll.txt"}, "\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
+                   "1 records printed before it\n");
+  EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n")) << r.out;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"payroll-0001.pdf", "payroll.txt"}));
+}
+
+TEST_F(ProgramTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstRecord) {
+  Write("payroll.txt", Payg() + "\r\n");
+  ProcessResult r = RunProcess({QUILLMARK_BIN, (dir_ / "payroll.txt").string()}, "1\n", "/proc", kNoDesktop);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("quillmark: cannot write in /proc/: ")) << r.err;
+  EXPECT_EQ(SplitLines(r.err).size(), 1u);
+  EXPECT_EQ(r.out.find("Wrote"), std::string::npos);
+}
+
+TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmountsInPlace) {
+  std::vector<std::string> records = SampleRecords();
+  ASSERT_GE(records.size(), 2u);
+  std::string file;
+  for (const std::string& r : records) file += r + "\r\n";
+  Write("payroll-export.txt", file);
+
+  ProcessResult r = Quillmark({"payroll-export.txt"}, "garbage\n1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Please answer with a number from 1 to 1, or c to cancel.\n"), std::string::npos);
+  char last[32];
+  std::snprintf(last, sizeof last, "%04zu", records.size());
+  EXPECT_TRUE(r.out.ends_with("Wrote payroll-export-0001.pdf to payroll-export-" + std::string(last) + ".pdf\n"))
+      << r.out;
+  EXPECT_EQ(Files().size(), records.size() + 1) << "no temporary file is left";
+
+  for (std::size_t k = 1; k <= records.size(); ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "payroll-export-%04zu.pdf", k);
+    std::string path = (dir_ / name).string();
+    EXPECT_EQ(PdfPageCount(path), 1) << name;
+    for (const std::string& font : PdfFontNames(path))
+      EXPECT_NE(font.find("LiberationSerif"), std::string::npos) << font;
+  }
+  auto pages = PdfWords((dir_ / "payroll-export-0001.pdf").string());
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* title = FindWord(pages[0], "PAYG");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->x_min, 37, 0.1);
+  EXPECT_NEAR(title->y_min, 15, 0.1);
+  // Gross payments, field 23, right-aligned on x = 95 at y = 108.
+  std::vector<std::string> fields;
+  std::stringstream split(records[0]);
+  for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+  ASSERT_FALSE(fields[23].empty());
+  const PdfWord* gross = FindWord(pages[0], fields[23]);
+  ASSERT_NE(gross, nullptr) << fields[23];
+  EXPECT_NEAR(gross->x_max, 95, 0.1);
+  EXPECT_NEAR(gross->y_min, 108, 0.1);
+}
+
+}  // namespace
+}  // namespace quillmark
