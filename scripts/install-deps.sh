@@ -13,7 +13,9 @@ packages=(
   # asking whether an X display answers before Qt would abort on it
   libxcb1-dev
   # looking at real output
-  poppler-utils xvfb xauth x11-utils imagemagick
+  poppler-utils xvfb xauth x11-utils imagemagick xdotool
+  # the window front end on a Wayland-only desktop
+  qt6-wayland
   # a private print spooler for the end-to-end print test
   cups cups-client cups-bsd cups-filters
 )
