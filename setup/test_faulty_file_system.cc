@@ -8,6 +8,7 @@ void FaultyFileSystem::Fail(const std::string& operation, const std::string& pat
 }
 
 void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string& path) {
+  if (before_each) before_each(operation, path);
   for (Fault& fault : faults_) {
     if (fault.times == 0 || fault.operation != operation) continue;
     if (path.size() < fault.path_end.size() ||

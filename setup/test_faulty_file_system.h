@@ -3,6 +3,7 @@
 #ifndef SETUP_TEST_FAULTY_FILE_SYSTEM_H_
 #define SETUP_TEST_FAULTY_FILE_SYSTEM_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ class FaultyFileSystem : public FileSystem {
   // ends in `path_end` fail with `error` before they touch anything.
   void Fail(const std::string& operation, const std::string& path_end, int error,
             int times = 1);
+
+  // Called before every operation with its name and path (for a copy: the
+  // destination), before any fault: a test can look at the run there.
+  std::function<void(const std::string& operation, const std::string& path)>
+      before_each;
 
   // "copy <from> -> <to>", "delete <path>", "normal <path>": the operations
   // that went through, in order.
