@@ -4,14 +4,18 @@
 #include <memory>
 #include <optional>
 
+#include <QApplication>
+
 #include "configuration.h"
+#include "display_check.h"
 #include "exit_status.h"
 #include "front_end.h"
+#include "qt_front_end.h"
 #include "start_up.h"
 #include "terminal_front_end.h"
 #include "update_on_disk.h"
 
-int main() {
+int main(int argc, char** argv) {
   // A reader that goes away must not kill the installer in the middle of
   // an update: writes to it just fail.
   std::signal(SIGPIPE, SIG_IGN);
@@ -19,7 +23,16 @@ int main() {
   std::error_code error;
   std::filesystem::path installer =
       std::filesystem::read_symlink("/proc/self/exe", error);
-  std::unique_ptr<setup::FrontEnd> front_end = setup::MakeTerminalFrontEnd();
+  // Windows where a display answers, the terminal everywhere else; the
+  // logic is the same for both.
+  std::unique_ptr<QApplication> application;
+  std::unique_ptr<setup::FrontEnd> front_end;
+  if (setup::DisplayAnswers()) {
+    application = std::make_unique<QApplication>(argc, argv);
+    front_end = std::make_unique<setup::QtFrontEnd>();
+  } else {
+    front_end = setup::MakeTerminalFrontEnd();
+  }
 
   int exit_status = setup::kExitSuccess;
   std::optional<setup::Configuration> config =

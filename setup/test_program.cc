@@ -16,7 +16,10 @@ namespace setup::test {
 namespace {
 
 std::vector<std::string> ChildEnvironment(
-    const std::map<std::string, std::optional<std::string>>& changes) {
+    std::map<std::string, std::optional<std::string>> changes) {
+  // A developer's desktop must not turn the terminal runs into window runs.
+  changes.try_emplace("DISPLAY", std::nullopt);
+  changes.try_emplace("WAYLAND_DISPLAY", std::nullopt);
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);

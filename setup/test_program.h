@@ -16,7 +16,9 @@ struct ProgramResult {
 };
 
 // Runs `program` with this process's environment, where `environment`
-// sets a variable (a value) or removes it (nothing).
+// sets a variable (a value) or removes it (nothing). DISPLAY and
+// WAYLAND_DISPLAY are removed unless `environment` sets them: the program
+// then talks on stdin and stdout, whatever desktop the tests run on.
 ProgramResult RunProgram(
     const std::string& program, const std::string& input,
     const std::map<std::string, std::optional<std::string>>& environment);

@@ -1,0 +1,98 @@
+// The built installer on this binary's private X server: it opens windows
+// where a display answers, and a user's keys at those windows drive it.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "test_files.h"
+#include "test_program.h"
+
+extern char** environ;
+
+namespace setup {
+namespace {
+
+// Presses `key` at every visible window of the installer, again and again,
+// for as long as the object lives: a user who takes the default answer.
+class KeyPresser {
+ public:
+  explicit KeyPresser(const std::string& key) {
+    std::string script =
+        "while :; do xdotool search --onlyvisible --name "
+        "'^The Tarnwick Management System Update$' key --window %@ " +
+        key + " 2>/dev/null; sleep 0.1; done";
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(),
+                    nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawnp(&pid_, "sh", nullptr, &attributes, argv, environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
+  }
+  ~KeyPresser() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class QtSetupProgramTest : public testing::Test {
+ protected:
+  QtSetupProgramTest() {
+    std::filesystem::path examples = std::filesystem::path(SETUP_SOURCE_DIR) / "examples";
+    std::filesystem::copy(examples / "update-package", dir_.path() / "pkg",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(examples / "installation", dir_.path() / "inst",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(SETUP_BIN, dir_ / "pkg/setup");
+    test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + (dir_ / "inst") + "\r\n");
+    std::filesystem::create_directory(dir_ / "runtime");
+    std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
+  }
+
+  test::ProgramResult Run(const std::string& key) {
+    KeyPresser user(key);
+    return test::RunProgram(dir_ / "pkg/setup", "",
+                            {{"KXWINIPATH", dir_ / "inst"},
+                             {"DISPLAY", std::getenv("DISPLAY")},
+                             {"QT_QPA_PLATFORM", std::nullopt},
+                             {"XDG_RUNTIME_DIR", dir_ / "runtime"}});
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(QtSetupProgramTest, EscapeAtTheWelcomeWindowCancels) {
+  auto before = test::SnapshotTree(dir_ / "inst");
+  test::ProgramResult result = Run("Escape");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");  // nothing on the terminal: the boxes were windows
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(test::SnapshotTree(dir_ / "inst"), before);
+}
+
+TEST_F(QtSetupProgramTest, TheDefaultAnswersInstallTheBundledExample) {
+  test::ProgramResult result = Run("Return");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  for (const char* installed : {"Reports/Rep.dll", "Reports/Rep.hlp", "Bin/Payroll.exe"}) {
+    EXPECT_EQ(test::ReadFile(dir_ / ("inst/" + std::string(installed))),
+              test::ReadFile(dir_ / ("pkg/" + std::filesystem::path(installed)
+                                                  .filename().string())));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "inst/Reports/OLDRep.dll"));
+}
+
+}  // namespace
+}  // namespace setup
