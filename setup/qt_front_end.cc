@@ -66,6 +66,30 @@ class QtProgressWindow::Form : public QWidget {
 QtProgressWindow::QtProgressWindow() = default;
 QtProgressWindow::~QtProgressWindow() = default;
 
+namespace {
+
+// One control of the table on `form`, at its place at the screen's resolution.
+QLabel* MakeControl(QWidget& form, const Control& control, double dpi_x, double dpi_y) {
+  auto* label = new QLabel(&form);
+  label->setObjectName(ToQString(control.name));
+  QRect place(TwipsToPixels(control.left, dpi_x), TwipsToPixels(control.top, dpi_y),
+              TwipsToPixels(control.width, dpi_x), TwipsToPixels(control.height, dpi_y));
+  if (control.kind == ControlKind::kPicture) {
+    // A picture box takes the size of its picture, whatever its design size.
+    label->setPixmap(QPixmap::fromImage(DrawProgramIcon()));
+    place.setSize(QSize(kIconSize, kIconSize));
+  } else {
+    // Plain text: a file or folder name is never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(ToQString(control.caption));
+  }
+  label->setGeometry(place);
+  return label;
+}
+
+}  // namespace
+
 // No layout: the controls keep their places however the window is resized.
 void QtProgressWindow::Load() {
   if (form_) return;
@@ -79,22 +103,7 @@ void QtProgressWindow::Load() {
   form.resize(TwipsToPixels(kClientWidthTwips, dpi_x),
               TwipsToPixels(kClientHeightTwips, dpi_y));
   for (const Control& control : kProgressControls) {
-    auto* label = new QLabel(&form);
-    label->setObjectName(ToQString(control.name));
-    QRect place(TwipsToPixels(control.left, dpi_x), TwipsToPixels(control.top, dpi_y),
-                TwipsToPixels(control.width, dpi_x),
-                TwipsToPixels(control.height, dpi_y));
-    if (control.kind == ControlKind::kPicture) {
-      // A picture box takes the size of its picture, whatever its design size.
-      label->setPixmap(QPixmap::fromImage(DrawProgramIcon()));
-      place.setSize(QSize(kIconSize, kIconSize));
-    } else {
-      // Plain text: a file or folder name is never markup.
-      label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      label->setText(ToQString(control.caption));
-    }
-    label->setGeometry(place);
+    QLabel* label = MakeControl(form, control, dpi_x, dpi_y);
     if (control.value) value_labels_[IndexOf(*control.value)] = label;
   }
 }

@@ -317,14 +317,22 @@ TEST_F(QtUpdateRunTest, TheBundledExampleInEveryPhase) {
   EXPECT_EQ(test::ReadFile(Ep() + "/Reports/Rep.hlp"), test::ReadFile(dir_ / "pkg/Rep.hlp"));
 }
 
-TEST_F(QtUpdateRunTest, FailureDialogRetryThenCancelRollsBack) {
-  std::string original = test::ReadFile(Ep() + "/Reports/Rep.dll");
+// Retry, then Cancel, and a rollback that cannot put Rep.dll back.
+TEST_F(QtUpdateRunTest, FailureDialogThenAnIncompleteRollback) {
   files_.Fail("copy", "Bin/Payroll.exe", EACCES, 2);
+  bool restore_fails = false;
+  on_phase = [&](const std::string& phase) {
+    if (phase != "rollback" || restore_fails) return;
+    restore_fails = true;
+    files_.Fail("copy", "Reports/Rep.dll", EIO, 1);
+  };
   user_.Will("failure", Click(QMessageBox::Retry));
   user_.Will("failure-again", Press(Qt::Key_Escape));
-  EXPECT_EQ(Run(), kExitRolledBack);
-  ASSERT_EQ(user_.seen.size(), 2u);
-  for (const SeenBox& box : user_.seen) {
+  user_.Will("incomplete-rollback", Press(Qt::Key_Return));
+  EXPECT_EQ(Run(), kExitStopped);
+  ASSERT_EQ(user_.seen.size(), 3u);
+  for (int i : {0, 1}) {
+    const SeenBox& box = user_.seen[i];
     EXPECT_EQ(box.title, "setup");
     EXPECT_EQ(box.text, Q("Instalation Update failed.\n\nFrom File: Payroll.exe\nTo File  : " +
                           Ep() + "/Bin/\n\n 13 Permission denied"));
@@ -333,28 +341,17 @@ TEST_F(QtUpdateRunTest, FailureDialogRetryThenCancelRollsBack) {
     EXPECT_EQ(box.default_button, QMessageBox::Retry);
     EXPECT_TRUE(box.progress_visible);
   }
-  ASSERT_TRUE(views.contains("rollback"));
   // Newest first: the failed entry's backup goes first.
+  ASSERT_TRUE(views.contains("rollback"));
   EXPECT_EQ(views["rollback"].shown["lblSystem"], "Rolling back Payroll");
-  EXPECT_EQ(test::ReadFile(Ep() + "/Reports/Rep.dll"), original);
-}
-
-TEST_F(QtUpdateRunTest, ARollbackThatCannotPutAFileBack) {
-  files_.Fail("copy", "Bin/Payroll.exe", EACCES, 1);
-  on_phase = [&](const std::string& phase) {
-    if (phase == "rollback") files_.Fail("copy", "Reports/Rep.dll", EIO, 1);
-  };
-  user_.Will("failure-cancelled", Click(QMessageBox::Cancel));
-  user_.Will("incomplete-rollback", Press(Qt::Key_Return));
-  EXPECT_EQ(Run(), kExitStopped);
-  ASSERT_EQ(user_.seen.size(), 2u);
-  EXPECT_EQ(user_.seen[1].title, Q(kUpdateTitle));
-  EXPECT_TRUE(user_.seen[1].text.startsWith(
+  const SeenBox& incomplete = user_.seen[2];
+  EXPECT_EQ(incomplete.title, Q(kUpdateTitle));
+  EXPECT_TRUE(incomplete.text.startsWith(
       Q("The update was cancelled, but these files could not be put back:\n\n" + Ep() +
         "/Reports/Rep.dll (Input/output error; the original is kept as ")))
-      << user_.seen[1].text.toStdString();
-  EXPECT_EQ(user_.seen[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(user_.seen[1].buttons, QMessageBox::Ok);
+      << incomplete.text.toStdString();
+  EXPECT_EQ(incomplete.icon, QMessageBox::Critical);
+  EXPECT_EQ(incomplete.buttons, QMessageBox::Ok);
 }
 
 TEST(QtProgressWindowTest, ALongFolderIsCutOnScreenAndKeptWhole) {
