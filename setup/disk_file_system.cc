@@ -142,10 +142,16 @@ void ApplyOwnership(int fd, const FileOwnership& ownership, bool set_owner,
 
 }  // namespace
 
+DiskFileSystem::~DiskFileSystem() {
+  if (listed_fd_ >= 0) ::close(listed_fd_);
+}
+
 FolderContents DiskFileSystem::ListFolder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) ThrowErrno(folder);
-  DIR* dir = ::fdopendir(fd);
+  // The directory stream gets a descriptor of its own, so that `fd` can stay
+  // open for the files' modes.
+  DIR* dir = ::fdopendir(::dup(fd));
   if (dir == nullptr) {
     int error = errno;
     ::close(fd);
@@ -169,17 +175,40 @@ FolderContents DiskFileSystem::ListFolder(const std::string& folder) {
   }
   int error = errno;
   ::closedir(dir);
-  if (error != 0) throw FileError::FromErrno(error, folder);
+  if (error != 0) {
+    ::close(fd);
+    throw FileError::FromErrno(error, folder);
+  }
+  if (listed_fd_ >= 0) ::close(listed_fd_);
+  listed_fd_ = fd;
+  listed_folder_ = folder;
+  while (listed_folder_.size() > 1 && listed_folder_.back() == '/') listed_folder_.pop_back();
   std::sort(contents.files.begin(), contents.files.end());
   std::sort(contents.subfolders.begin(), contents.subfolders.end());
   return contents;
 }
 
+int DiskFileSystem::FolderHolding(const std::string& path, std::string* name) const {
+  std::size_t slash = path.rfind('/');
+  if (listed_fd_ < 0 || slash == std::string::npos || slash == 0) return AT_FDCWD;
+  std::size_t end = slash;
+  while (end > 1 && path[end - 1] == '/') --end;
+  if (path.compare(0, end, listed_folder_) != 0 || end != listed_folder_.size()) {
+    return AT_FDCWD;
+  }
+  *name = path.substr(slash + 1);
+  return listed_fd_;
+}
+
 void DiskFileSystem::MakeNormal(const std::string& path) {
+  std::string name = path;
+  int folder_fd = FolderHolding(path, &name);
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) ThrowErrno(path);
+  if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowErrno(path);
   if (!S_ISREG(st.st_mode) || !IsReadOnly(st)) return;
-  if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) ThrowErrno(path);
+  if (::fchmodat(folder_fd, name.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) != 0) {
+    ThrowErrno(path);
+  }
   Checkpoint();
 }
 

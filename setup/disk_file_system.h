@@ -17,6 +17,11 @@ namespace setup {
 // old or the new file under the destination's name.
 class DiskFileSystem : public FileSystem {
  public:
+  DiskFileSystem() = default;
+  ~DiskFileSystem() override;
+  DiskFileSystem(const DiskFileSystem&) = delete;
+  DiskFileSystem& operator=(const DiskFileSystem&) = delete;
+
   FolderContents ListFolder(const std::string& folder) override;
   void MakeNormal(const std::string& path) override;
   bool Exists(const std::string& path) override;
@@ -37,7 +42,14 @@ class DiskFileSystem : public FileSystem {
     if (checkpoint_) checkpoint_();
   }
 
+  // The folder listed last stays open: the scan sets the modes of its files
+  // right after listing it, and a name looked up in an open folder costs
+  // less than a whole path walked again for each of many files.
+  int FolderHolding(const std::string& path, std::string* name) const;
+
   std::function<void()> checkpoint_;
+  std::string listed_folder_;
+  int listed_fd_ = -1;
 };
 
 }  // namespace setup

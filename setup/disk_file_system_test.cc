@@ -83,6 +83,20 @@ TEST_F(DiskFileSystemTest, MakeNormalSetsOnlyTheOwnersWriteBit) {
   EXPECT_EQ(ModeOf(temp / "rw"), 0640u);
 }
 
+TEST_F(DiskFileSystemTest, MakeNormalFindsFilesInAndOutsideTheFolderListedLast) {
+  WriteFile(temp / "a/f", "x", 0444);
+  WriteFile(temp / "a/b/f", "x", 0444);
+  WriteFile(temp / "ab/f", "x", 0444);
+  disk.ListFolder(temp / "a/");
+  disk.MakeNormal(temp / "a//f");
+  disk.MakeNormal(temp / "a/b/f");
+  disk.MakeNormal(temp / "ab/f");
+  EXPECT_EQ(ModeOf(temp / "a/f"), 0644u);
+  EXPECT_EQ(ModeOf(temp / "a/b/f"), 0644u);
+  EXPECT_EQ(ModeOf(temp / "ab/f"), 0644u);
+  EXPECT_EQ(ErrorOf([&] { disk.MakeNormal(temp / "a/missing"); }), ENOENT);
+}
+
 TEST_F(DiskFileSystemTest, MakeNormalLeavesWhatALinkNamesAlone) {
   WriteFile(temp / "target", "x", 0444);
   std::filesystem::create_symlink(temp / "target", temp / "link");
