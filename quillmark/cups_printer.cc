@@ -41,7 +41,7 @@ void CupsPrinter::PrintJob(const Job& job) {
   // is the top-left corner of the printable area.
   printer.setFullPage(false);
   printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  painter_.Paint(job, printer);
+  painter_.Paint(job, printer, [&] { return printer.newPage(); });
 }
 
 }  // namespace quillmark

@@ -23,7 +23,7 @@ const JobPainter::DeviceFont& JobPainter::FontFor(const FontSpec& spec) {
   return it->second;
 }
 
-void JobPainter::Paint(const Job& job, QPagedPaintDevice& device) {
+void JobPainter::Paint(const Job& job, QPaintDevice& device, const std::function<bool()>& new_page) {
   QPainter painter;
   if (!painter.begin(&device)) throw RunError("the printer refused the job");
   // Device units throughout: a scaled painter would write PDF text that
@@ -36,7 +36,7 @@ void JobPainter::Paint(const Job& job, QPagedPaintDevice& device) {
 
   bool first = true;
   for (const Page& page : job.pages) {
-    if (!first && !device.newPage()) {
+    if (!first && !new_page()) {
       painter.end();
       throw RunError("the printer refused a new page");
     }

@@ -1,13 +1,14 @@
-// Paints a finished job with QPainter on a Qt paged device (a PDF writer or
-// a printer), one device page per job page.
+// Paints a finished job with QPainter on a Qt paint device (a printer or a
+// PDF writer), one device page per job page.
 #ifndef QUILLMARK_JOB_PAINTER_H_
 #define QUILLMARK_JOB_PAINTER_H_
 
+#include <functional>
 #include <map>
 #include <tuple>
 
 #include <QFont>
-#include <QPagedPaintDevice>
+#include <QPaintDevice>
 
 #include "job.h"
 #include "text_metrics.h"
@@ -19,8 +20,9 @@ class JobPainter {
   explicit JobPainter(TextMetrics& metrics) : metrics_(metrics) {}
 
   // The device's page must already be A4 with its origin where the page
-  // coordinates start. Throws RunError when the device refuses.
-  void Paint(const Job& job, QPagedPaintDevice& device);
+  // coordinates start; new_page starts the device's next page. Throws
+  // RunError when the device refuses.
+  void Paint(const Job& job, QPaintDevice& device, const std::function<bool()>& new_page);
 
  private:
   struct DeviceFont {

@@ -1,12 +1,16 @@
 #include "pdf_printer.h"
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include <QFile>
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -68,22 +72,46 @@ void PdfPrinter::Prepare() {
   PendingFile trial(FileName(1));
 }
 
+QByteArray PdfPrinter::Render(const Job& job) {
+  if (faces_embeddable_) {
+    PdfDocument document(PdfPaintDevice::kA4WidthPt, PdfPaintDevice::kA4HeightPt, font_cache_);
+    document.SetTitle("quillmark - " + job.title);
+    PdfPaintDevice device(document, fonts_);
+    painter_.Paint(job, device, [&] {
+      document.NewPage();
+      return true;
+    });
+    if (device.complete()) return document.Finish();
+    // A face without TrueType outlines: Qt's own writer embeds any face,
+    // at a cost per file.
+    faces_embeddable_ = false;
+  }
+  return RenderWithQt(job);
+}
+
+QByteArray PdfPrinter::RenderWithQt(const Job& job) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(kResolution);
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+  writer.setTitle(QString::fromStdString("quillmark - " + job.title));
+  writer.setCreator("quillmark");
+  painter_.Paint(job, writer, [&] { return writer.newPage(); });
+  return bytes;
+}
+
 void PdfPrinter::PrintJob(const Job& job) {
   std::string path = FileName(written_ + 1);
+  QByteArray bytes = Render(job);
   PendingFile pending(path);
-  {
-    QFile file;
-    if (!file.open(pending.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-      throw RunError("cannot write " + path + ": " + file.errorString().toStdString());
-    QPdfWriter writer(&file);
-    writer.setResolution(kResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    writer.setTitle(QString::fromStdString("quillmark - " + job.title));
-    writer.setCreator("quillmark");
-    painter_.Paint(job, writer);
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-      throw RunError("cannot write " + path + ": " + file.errorString().toStdString());
+  for (qsizetype done = 0; done < bytes.size();) {
+    ssize_t n = ::write(pending.fd(), bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+    done += n;
   }
   pending.Commit();
   ++written_;

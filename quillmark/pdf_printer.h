@@ -6,6 +6,7 @@
 #include <string>
 
 #include "job_painter.h"
+#include "pdf_paint_device.h"
 #include "printer.h"
 
 namespace quillmark {
@@ -32,8 +33,15 @@ class PdfPrinter : public Printer {
   void Finish(bool whole_file, std::ostream& out, std::ostream& err) override;
 
  private:
+  // The job as a PDF file's bytes.
+  QByteArray Render(const Job& job);
+  QByteArray RenderWithQt(const Job& job);
+
   std::string base_;
   JobPainter painter_;
+  PdfFonts fonts_;
+  PdfFontCache font_cache_;
+  bool faces_embeddable_ = true;
   int written_ = 0;
 };
 

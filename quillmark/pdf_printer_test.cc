@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <QFont>
+#include <QRawFont>
+
 #include <gtest/gtest.h>
 
 #include "run_error.h"
 #include "test_pdf.h"
+#include "truetype_font.h"
 
 namespace quillmark {
 namespace {
@@ -169,6 +173,33 @@ TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
               "cannot write in " + (dir_ / "missing").string() + "/: No such file or directory");
   }
   EXPECT_TRUE(FilesInFolder().empty());
+}
+
+TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
+  // The documents ask for Times New Roman only; a machine whose Times is a
+  // CFF face must still get its text, through Qt's own PDF writer.
+  QFont query = MakeQFont({"C059", 10, false});
+  query.setPixelSize(100);
+  QRawFont raw = QRawFont::fromFont(query);
+  if (raw.familyName() != "C059" || TrueTypeFont(raw).ok()) GTEST_SKIP() << "no CFF face here";
+
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem cff;
+  cff.x = 20, cff.y = 50;
+  cff.font = {"C059", 10, false};
+  cff.text = "Outlined";
+  job.pages[0].items.push_back(cff);
+  printer.PrintJob(job);
+  printer.PrintJob(job);
+  for (const char* name : {"-0001.pdf", "-0002.pdf"}) {
+    auto pages = PdfWords(base_ + name);
+    ASSERT_EQ(pages.size(), 1u);
+    const PdfWord* word = FindWord(pages[0], "Outlined");
+    ASSERT_NE(word, nullptr) << name;
+    EXPECT_NEAR(word->x_min, 20, 0.1);
+    EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
+  }
 }
 
 }  // namespace

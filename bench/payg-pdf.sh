@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Benchmark: PAYG payment summaries to PDF files, one file per record, through
+# the built program as a user runs it (terminal dialog answered with 1).
+# Prints milliseconds per record and peak memory for each count.
+#
+#   bench/payg-pdf.sh [counts...]      (default: 1000 10000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program="$PWD/build/quillmark/quillmark"
+[ -x "$program" ] || { echo "build first: ./scripts/build.sh" >&2; exit 1; }
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(1000 10000)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# n type 1 records of 78 fields with realistic, varying values.
+generate() {
+  awk -v n="$1" 'BEGIN {
+    split("MARSHALL NGUYEN O'"'"'BRIEN DE\\ SILVA KOWALSKI PAPADOPOULOS SMITH WILLIAMS", surnames, " ")
+    split("Helen Thanh Patrick Anjali Marek Eleni John Grace", firsts, " ")
+    split("BELLBROOK KEMPSEY FREDERICKTON SOUTH\\ WEST\\ ROCKS CRESCENT\\ HEAD", towns, " ")
+    for (i = 1; i <= n; i++) {
+      gross = 15000 + (i * 7919) % 60000
+      tax = int(gross * 0.21)
+      line = "1\t2008\t53 004 085 616\t001\t\tBellbrook Heights Bowling Club Ltd"
+      line = line sprintf("\t%03d %03d %03d\t%d", i % 1000, (i * 7) % 1000, (i * 13) % 1000, 1000 + i)
+      s = surnames[1 + i % 8]; gsub(/\\/, "", s)
+      t = towns[1 + i % 5]; gsub(/\\/, "", t)
+      line = line "\t" s "\t" firsts[1 + i % 8] "\t\t" (1 + i % 90) " Wattle Grove\t" t "\tNSW\t2440"
+      line = line "\t01/07/2007\t30/06/2008\t" sprintf("%d.00", tax) "\t\t\t\t\t\t" sprintf("%d.%02d", gross, i % 100)
+      line = line "\t\t\t\t\t" sprintf("%.2f", gross * 0.09) "\tJoan Pettigrew\t14/07/2008"
+      for (k = 0; k < 15; k++)
+        line = line (k < 3 ? sprintf("\tAllowances\tItem %d\t%d.00", k + 1, 50 + (i + k) % 400) : "\t\t\t")
+      line = line "\t462.00\t"
+      printf "%s\r\n", line
+    }
+  }'
+}
+
+printf '%8s %10s %12s %16s %14s\n' records seconds ms/record "CPU ms/record" "peak memory"
+for n in "${counts[@]}"; do
+  mkdir -p "$work/$n"
+  generate "$n" > "$work/$n/payroll.txt"
+  (cd "$work/$n" && echo 1 | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$program" payroll.txt >/dev/null)
+  read -r seconds user sys kb < "$work/time"
+  files=$(find "$work/$n" -name 'payroll-*.pdf' | wc -l)
+  [ "$files" -eq "$n" ] || { echo "expected $n PDF files, found $files" >&2; exit 1; }
+  awk -v n="$n" -v s="$seconds" -v cpu="$user $sys" -v kb="$kb" 'BEGIN {
+    split(cpu, c, " ")
+    printf "%8d %10.2f %12.2f %16.2f %11.1f MB\n", n, s, s * 1000 / n, (c[1] + c[2]) * 1000 / n, kb / 1024
+  }'
+  rm -rf "${work:?}/$n"
+done
