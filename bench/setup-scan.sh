@@ -51,5 +51,5 @@ scan() {
   tail -n 1 "$work/terminal.md"
 }
 
-scan "every file read-only" 5 "$read_only"
+scan "every file read-only" 10 "$read_only"
 scan "every file writable" 10 "true"

@@ -98,31 +98,41 @@ bool IsUnsupportedCopy(int error) {
   return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
+// Starts writing what was just copied to the disk without waiting for it, so
+// that the disk works while the next chunk is copied and the flush at the
+// end has little left to do. Only a hint: the flush reports any error.
+void StartWriteBack(int out, off_t from, off_t length) {
+  ::sync_file_range(out, from, length, SYNC_FILE_RANGE_WRITE);
+}
+
 // Copies the whole content in the kernel when it can (no trip through user
 // memory), falling back to sendfile and then to plain reads and writes.
 void CopyData(int in, int out, const std::string& destination) {
-  constexpr std::size_t kChunk = std::size_t{1} << 30;
-  bool copied_any = false;
+  constexpr std::size_t kChunk = std::size_t{64} << 20;
+  ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  off_t copied = 0;
   for (;;) {
     ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
     if (n > 0) {
-      copied_any = true;
+      StartWriteBack(out, copied, n);
+      copied += n;
       continue;
     }
     if (n == 0) return;
     if (errno == EINTR) continue;
-    if (copied_any || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
+    if (copied > 0 || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
     break;
   }
   for (;;) {
     ssize_t n = ::sendfile(out, in, nullptr, kChunk);
     if (n > 0) {
-      copied_any = true;
+      StartWriteBack(out, copied, n);
+      copied += n;
       continue;
     }
     if (n == 0) return;
     if (errno == EINTR) continue;
-    if (copied_any || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
+    if (copied > 0 || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
     break;
   }
   CopyByBuffer(in, out, destination);
