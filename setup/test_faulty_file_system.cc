@@ -17,6 +17,7 @@ void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string
       continue;
     }
     --fault.times;
+    if (on_fault) on_fault();
     throw FileError::FromErrno(fault.error, path);
   }
 }

@@ -24,6 +24,9 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(const std::string& operation, const std::string& path)>
       before_each;
 
+  // Runs when a fault strikes, before the operation throws.
+  std::function<void()> on_fault;
+
   // "copy <from> -> <to>", "delete <path>", "normal <path>": the operations
   // that went through, in order.
   std::vector<std::string> log;

@@ -105,7 +105,7 @@ bool UpdateRun::CopyEntries() {
 
 // Runs one operation of the copy loop, again and again while the user
 // chooses Retry. False on Cancel, or when a stop was requested by the time
-// the operation ended.
+// the operation ended, failed or not: a stop needs no dialog to confirm it.
 bool UpdateRun::RunStep(const std::function<void()>& operation) {
   for (;;) {
     if (StopRequested()) return false;
@@ -113,9 +113,9 @@ bool UpdateRun::RunStep(const std::function<void()>& operation) {
       operation();
       return !StopRequested();
     } catch (const FileError& error) {
-      if (!AskRetry(error.number(), error.description())) return false;
+      if (StopRequested() || !AskRetry(error.number(), error.description())) return false;
     } catch (const std::exception& error) {
-      if (!AskRetry(kNoErrorNumber, error.what())) return false;
+      if (StopRequested() || !AskRetry(kNoErrorNumber, error.what())) return false;
     }
   }
 }

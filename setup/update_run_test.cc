@@ -356,6 +356,20 @@ TEST_F(UpdateRunTest, AStopInTheCopyLoopActsAsCancelAfterTheCurrentOperation) {
   }
 }
 
+TEST_F(UpdateRunTest, AStopDuringAFailingOperationCancelsWithoutTheDialog) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  bool stop_now = false;
+  stop = [&] { return stop_now; };
+  files.on_fault = [&] { stop_now = true; };
+  files.Fail("copy", "/Bin/A.dll", EIO);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_TRUE(front_end.messages.empty());
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "old A");
+  EXPECT_FALSE(FileExists(ep + "/Bin/OLDA.dll"));
+}
+
 TEST_F(UpdateRunTest, AStopDuringTheScanEndsTheRunBeforeAnyCopy) {
   WriteFile(ep + "/Bin/a", "", 0444);
   WriteFile(ep + "/Bin/b", "", 0444);
