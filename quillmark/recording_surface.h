@@ -49,7 +49,7 @@ class RecordingSurface : public PrinterSurface {
   const std::vector<Recorded>& operations() const { return ops_; }
   // Only the texts, in drawing order.
   std::vector<Recorded> texts() const;
-  // The first text equal to text; fails the calling test when there is none.
+  // The first text equal to text, or nullptr when there is none.
   const Recorded* Find(const std::string& text) const;
   bool unit_set() const { return unit_set_; }
   bool paper_set() const { return paper_set_; }

@@ -205,6 +205,45 @@ TEST_F(UpdateRunTest, ClearingDeletesOnlyTheBackupsThisRunMade) {
   EXPECT_EQ(ReadFile(ep + "/Bin/OLDNew.dll"), "somebody's file");
 }
 
+TEST_F(UpdateRunTest, TheFailureDialogForAMissingSourceSaysExactlyWhatFailed) {
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(front_end.messages.size(), 1u);
+  const MessageBox& box = front_end.messages[0];
+  EXPECT_EQ(box.title, "setup");
+  EXPECT_EQ(box.buttons, Buttons::kRetryCancel);
+  EXPECT_EQ(box.icon, Icon::kNone);
+  EXPECT_EQ(box.text,
+            "Instalation Update failed.\r\n\r\nFrom File: Missing.dll\r\nTo File  : " + ep +
+                "/Bin/\r\n\r\n 2 No such file or directory");
+}
+
+TEST_F(UpdateRunTest, AReadOnlyTargetOutsideTheInstallationFailsAndIsLeftAsItWas) {
+  WriteFile(temp / "system32/Grid.ocx", "old", 0444);
+  WriteFile(package + "/Grid.ocx", "new");
+  ::setenv("SETUP_TEST_SYSTEM", (temp / "system32").c_str(), 1);
+  AddEntry("Controls", "%SETUP_TEST_SYSTEM%/", "Grid.ocx");
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0],
+              HasSubstr("To File  : " + temp / "system32/" + "\r\n\r\n 13 Permission denied"));
+  EXPECT_EQ(ReadFile(temp / "system32/Grid.ocx"), "old");
+  EXPECT_EQ(ModeOf(temp / "system32/Grid.ocx"), 0444u);
+  // Its backup was made before the install failed, and goes with the rollback.
+  EXPECT_THAT(runtest::NamesIn(temp / "system32"), ElementsAre("Grid.ocx"));
+}
+
+TEST_F(UpdateRunTest, AFailureInTheFirstEntryThenCancelLeavesEverythingAsBefore) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  auto before = Snapshot(ep);
+  files.Fail("copy", "/Bin/A.dll", EBUSY);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n 16 Device or resource busy"));
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
 TEST_F(UpdateRunTest, AFailureBeforeTheFirstEntrysCopiesGoesToTheFailureDialog) {
   WriteFile(package + "/A.dll", "new A");
   AddEntry("Reports", "%UNCLOSED/", "A.dll");
@@ -290,6 +329,20 @@ TEST_F(UpdateRunTest, ATargetNamedTwiceKeepsOneBackupToClear) {
   EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
   EXPECT_FALSE(FileExists(ep + "/Bin/OLDA.dll"));
   EXPECT_EQ(std::count(files.log.begin(), files.log.end(), "delete " + ep + "/Bin/OLDA.dll"), 1);
+}
+
+TEST_F(UpdateRunTest, CancelRemovesTheFilesTheRunCreated) {
+  WriteFile(package + "/New.dll", "new", 0444);
+  WriteFile(package + "/Other.dll", "other");
+  std::filesystem::create_directories(ep + "/Help");
+  AddEntry("Reports", "Bin/", "New.dll");
+  AddEntry("Help", "Help/", "Other.dll");
+  AddEntry("Broken", "Bin/", "Missing.dll");
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Bin").empty());
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Help").empty());
 }
 
 TEST_F(UpdateRunTest, ARollbackThatCannotRestoreAFileKeepsItsBackupAndNamesIt) {
