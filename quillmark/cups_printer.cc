@@ -1,9 +1,13 @@
 #include "cups_printer.h"
 
+#include <cups/cups.h>
+
+#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
 #include "run_error.h"
 
@@ -14,6 +18,19 @@ QPrinterInfo InfoFor(const std::string& name) {
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
   if (info.isNull()) throw RunError("printer " + name + " is not available");
   return info;
+}
+
+// Hands a finished document to the spooler as one job. CUPS wants the
+// destination without its instance ("office/duplex" is queue "office").
+void Submit(const std::string& name, const QString& path, const std::string& title) {
+  std::string queue = name.substr(0, name.find('/'));
+  cups_option_t* options = nullptr;
+  int count = cupsAddOption("media", "A4", 0, &options);
+  int id = cupsPrintFile(queue.c_str(), QFile::encodeName(path).constData(), title.c_str(), count,
+                         options);
+  cupsFreeOptions(count, options);
+  if (id == 0)
+    throw RunError("printer " + name + " did not take the job: " + cupsLastErrorString());
 }
 
 }  // namespace
@@ -32,16 +49,31 @@ void CupsPrinter::SelectA4() {
 }
 
 void CupsPrinter::PrintJob(const Job& job) {
-  QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString("quillmark - " + job.title));
-  printer.setCopyCount(1);
-  printer.setPageOrientation(QPageLayout::Portrait);
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  // Zero margins are raised to the printer's least, so the painter's origin
-  // is the top-left corner of the printable area.
-  printer.setFullPage(false);
-  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  painter_.Paint(job, printer, [&] { return printer.newPage(); });
+  // Qt sends a job to CUPS when its painter ends, also a job that failed
+  // half-way, and never says whether CUPS took it. So the printer paints
+  // into a file of ours (a name without ".pdf" keeps the CUPS engine and
+  // with it this printer's page layout), and the job goes to the spooler
+  // only once it is whole, with its refusal stopping the run.
+  QTemporaryFile file(QDir::tempPath() + "/quillmark-job-XXXXXX");
+  if (!file.open())
+    throw RunError("cannot write the job for printer " + name_ + ": " +
+                   file.errorString().toStdString());
+  std::string title = "quillmark - " + job.title;
+  {
+    QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
+    printer.setOutputFileName(file.fileName());
+    printer.setDocName(QString::fromStdString(title));
+    printer.setCopyCount(1);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    // The origin is the top-left corner of the printable area: margins no
+    // wider than the printer needs.
+    printer.setFullPage(false);
+    QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
+    painter_.Paint(job, printer, [&] { return printer.newPage(); });
+  }
+  Submit(name_, file.fileName(), title);
 }
 
 }  // namespace quillmark

@@ -1,6 +1,6 @@
 // What the run asks of the user's side: the printer dialog and, when the run
-// stops, a word to the user beyond the line on stderr. The terminal realises
-// it now; a window front end (Qt printer dialog, message box) fits the same.
+// stops, a word to the user beyond the line on stderr: a terminal (dialog
+// on stdout and stdin) or the desktop (Qt printer dialog, message box).
 #ifndef QUILLMARK_FRONTEND_H_
 #define QUILLMARK_FRONTEND_H_
 

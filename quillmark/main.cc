@@ -1,12 +1,14 @@
 // quillmark <export file>: prints the payroll's year-end export file, one
 // print job per record, on a printer chosen in the printer dialog.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include "display.h"
+#include "qt_frontend.h"
 #include "run.h"
 #include "terminal_frontend.h"
 
@@ -50,17 +52,20 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < args.size(); ++i) path += " " + args[i];
 
   qInstallMessageHandler(QuietQtMessages);
-  // The window front end (Qt printer dialog, message box) comes later; until
-  // then the terminal serves with or without a display, and without one Qt
-  // draws off screen.
+  // Windows when a desktop answers, the terminal otherwise; without a
+  // display Qt still measures and paints, off screen.
   bool window = quillmark::DisplayPresent();
   if (!window) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt takes options such as -display from its arguments: give it none of
   // the user's, which are the path.
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
-  QGuiApplication app(qt_argc, qt_argv);
+  QApplication app(qt_argc, qt_argv);
 
-  quillmark::TerminalFrontend frontend(std::cin, std::cout);
-  return quillmark::Main(path, frontend, std::cout, std::cerr);
+  std::unique_ptr<quillmark::Frontend> frontend;
+  if (window)
+    frontend = std::make_unique<quillmark::QtFrontend>();
+  else
+    frontend = std::make_unique<quillmark::TerminalFrontend>(std::cin, std::cout);
+  return quillmark::Main(path, *frontend, std::cout, std::cerr);
 }
