@@ -7,7 +7,8 @@
 #   capture-spooler.sh stop DIR    stops it
 #
 # Clients reach it with CUPS_SERVER=DIR/cups.sock. Job n's document is kept
-# as DIR/jobs/job-n.pdf and its title as DIR/jobs/job-n.title.
+# as DIR/jobs/job-n.pdf, its title as DIR/jobs/job-n.title, and the copies
+# and options the backend was given as the two lines of DIR/jobs/job-n.options.
 set -euo pipefail
 
 cmd=${1:?usage: capture-spooler.sh start|wait|stop DIR}
@@ -40,6 +41,7 @@ else
   cat > "\$out/job-\$1.part"
 fi
 printf '%s' "\$3" > "\$out/job-\$1.title"
+printf '%s\\n%s\\n' "\$4" "\$5" > "\$out/job-\$1.options"
 mv "\$out/job-\$1.part" "\$out/job-\$1.pdf"
 exit 0
 BACKEND
