@@ -29,8 +29,11 @@ void Submit(const std::string& name, const QString& path, const std::string& tit
   int id = cupsPrintFile(queue.c_str(), QFile::encodeName(path).constData(), title.c_str(), count,
                          options);
   cupsFreeOptions(count, options);
-  if (id == 0)
-    throw RunError("printer " + name + " did not take the job: " + cupsLastErrorString());
+  if (id == 0) {
+    std::string reason = cupsLastErrorString();
+    if (reason.ends_with('.')) reason.pop_back();  // the line goes on after it
+    throw RunError("printer " + name + " did not take the job: " + reason);
+  }
 }
 
 }  // namespace
