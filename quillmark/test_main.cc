@@ -1,12 +1,13 @@
-// Test entry point: the font metrics need a Qt GUI application, which runs
-// here without a display.
+// Test entry point: the font metrics need a Qt application, which runs here
+// without a display, except when the window tests run this binary again on
+// an X server of their own.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
