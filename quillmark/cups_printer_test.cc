@@ -4,6 +4,8 @@
 #include <cups/cups.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,23 +80,28 @@ std::string PageSize(const std::string& pdf) {
 
 // Every word of job at the place of the same word in reference, a PDF of
 // the same pages with its origin at the paper's corner, moved by (dx, dy).
+// Within one text Qt places the glyphs by its own advances, which drift from
+// the design widths by up to 0.2 mm along a long line.
 void ExpectWordsMovedBy(const std::string& job, const std::string& reference, double dx,
                         double dy) {
   auto pages = PdfWords(job);
   auto expected = PdfWords(reference);
   ASSERT_EQ(pages.size(), expected.size()) << job;
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    ASSERT_EQ(pages[p].size(), expected[p].size()) << job << " page " << p + 1;
-    ASSERT_GT(pages[p].size(), 10u) << job << " page " << p + 1;
-    for (std::size_t i = 0; i < pages[p].size(); ++i) {
-      const PdfWord& w = pages[p][i];
-      const PdfWord& e = expected[p][i];
-      ASSERT_EQ(w.text, e.text) << job << " page " << p + 1;
-      // Within one text Qt places the glyphs by its own advances, which
-      // drift from the design widths by up to 0.2 mm along a long line.
-      EXPECT_NEAR(w.x_min, e.x_min + dx, 0.2) << w.text;
-      EXPECT_NEAR(w.y_min, e.y_min + dy, 0.05) << w.text;
-      EXPECT_NEAR(w.x_max, e.x_max + dx, 0.2) << w.text;
+    std::vector<PdfWord> left = pages[p];
+    ASSERT_GT(left.size(), 10u) << job << " page " << p + 1;
+    EXPECT_EQ(left.size(), expected[p].size()) << job << " page " << p + 1;
+    for (const PdfWord& e : expected[p]) {
+      auto at = std::find_if(left.begin(), left.end(), [&](const PdfWord& w) {
+        return w.text == e.text && std::abs(w.x_min - (e.x_min + dx)) < 0.2 &&
+               std::abs(w.x_max - (e.x_max + dx)) < 0.2 && std::abs(w.y_min - (e.y_min + dy)) < 0.05;
+      });
+      if (at == left.end()) {
+        ADD_FAILURE() << job << " page " << p + 1 << ": no \"" << e.text << "\" at ("
+                      << e.x_min + dx << ", " << e.y_min + dy << ")";
+        continue;
+      }
+      left.erase(at);
     }
   }
 }

@@ -30,7 +30,7 @@ std::vector<std::vector<PdfWord>> PdfWords(const std::string& path) {
   std::string html = Tool({"/usr/bin/pdftotext", "-bbox", path, "-"});
   std::vector<std::vector<PdfWord>> pages;
   static const std::regex word(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
   for (const std::string& line : SplitLines(html)) {
     if (line.find("<page ") != std::string::npos) pages.emplace_back();
     std::smatch m;
