@@ -257,6 +257,7 @@ TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   std::ofstream(dir / "payroll.txt", std::ios::binary) << SampleRecord('1');
   std::map<std::string, std::string> env = Desktop();
   env["QT_QPA_PLATFORM"] = "";
+  env["QUILLMARK_QT_DEBUG"] = "1";
   pid_t pid = StartProcess({QUILLMARK_BIN, (dir / "payroll.txt").string()}, env,
                            (dir / "output.txt").string());
   bool shown = false;
@@ -271,7 +272,7 @@ TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   std::ifstream in(dir / "output.txt");
   std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::remove_all(dir);
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(shown) << output;
   EXPECT_EQ(output.find("Printer ["), std::string::npos) << "no terminal dialog: " << output;
 }
 

@@ -17,9 +17,11 @@ Xvfb::Xvfb() {
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe");
   // Xvfb picks a free display and writes its number to ready[1] once it
-  // takes connections.
-  pid_ = StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
-                       "-screen", "0", "1280x1024x24"},
+  // takes connections. Without -noreset it starts afresh whenever its last
+  // client leaves, and refuses the next one meanwhile: a program that asks
+  // whether the display answers is such a client.
+  pid_ = StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-noreset",
+                       "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
                       {}, "/dev/null");
   close(ready[1]);
   std::string number;
