@@ -1,7 +1,7 @@
 // The desktop front end. Tests that show windows (QtWindowOnXvfb) run in a
 // second run of this binary on an Xvfb of its own, started by
-// QtFrontendTest; ctest does not list them itself. Screenshots of what they
-// show go to the build folder's test-artefacts.
+// QtFrontendOnXvfbTest; ctest does not list them itself. Screenshots of
+// what they show go to the build folder's test-artefacts.
 #include "qt_frontend.h"
 
 #include <cups/cups.h>
@@ -66,10 +66,11 @@ std::string SampleRecord(char type) {
 }
 
 // Calls act once on the first visible top-level widget of type W, from
-// within the modal loop that shows it.
+// within the modal loop that shows it. The watch ends with owner at the
+// latest.
 template <typename W>
-void WhenShown(std::function<void(W*)> act) {
-  auto* timer = new QTimer;
+void WatchFor(QObject* owner, std::function<void(W*)> act) {
+  auto* timer = new QTimer(owner);
   QObject::connect(timer, &QTimer::timeout, [timer, act] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       W* shown = qobject_cast<W*>(widget);
@@ -110,13 +111,19 @@ class QtWindowOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb")
-      GTEST_SKIP() << "shows windows: QtFrontendTest runs it on an X server of its own";
+      GTEST_SKIP() << "shows windows: QtFrontendOnXvfbTest runs it on an X server of its own";
     char pattern[] = "/tmp/quillmark-qt-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
+    delete watches_;
     if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  template <typename W>
+  void WhenShown(std::function<void(W*)> act) {
+    WatchFor<W>(watches_, std::move(act));
   }
 
   // Runs the print of an export file holding records through the window
@@ -128,6 +135,7 @@ class QtWindowOnXvfb : public ::testing::Test {
     return Main(export_, frontend, out_, err_);
   }
 
+  QObject* watches_ = new QObject;
   fs::path dir_;
   std::string export_;
   std::ostringstream out_, err_;
@@ -245,7 +253,7 @@ TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess(
       {"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"}, "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 4 tests."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[==========] 4 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }
