@@ -69,11 +69,9 @@ void CupsPrinter::PrintJob(const Job& job) {
     printer.setCopyCount(1);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    // The origin is the top-left corner of the printable area: margins no
-    // wider than the printer needs.
+    // The origin is the top-left corner of the printable area the printer
+    // reports for its page (QPrinter::pageRect), as the documents expect.
     printer.setFullPage(false);
-    QPageLayout layout = printer.pageLayout();
-    printer.setPageMargins(layout.minimumMargins(), layout.units());
     painter_.Paint(job, printer, [&] { return printer.newPage(); });
   }
   Submit(name_, file.fileName(), title);

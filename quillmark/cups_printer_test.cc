@@ -156,12 +156,12 @@ class CupsPrinterTest : public ::testing::Test {
 };
 
 // The top-left corner of the queue's printable area on A4 in millimetres:
-// the page rectangle Qt reports with the least margins the queue allows.
+// the page rectangle Qt reports for the queue (on a raw queue Qt keeps a
+// margin of its own, since the queue cannot say what the printer reaches).
 QPointF PrintableTopLeft(const char* queue) {
   QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setFullPage(false);
-  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   return printer.pageRect(QPrinter::Millimeter).topLeft();
 }
 
