@@ -38,9 +38,12 @@ bool WaylandAnswers(const std::string& display) {
 bool X11Answers(const std::string& display) {
   // A full handshake, authorisation included: a socket that accepts but
   // then refuses us would still make Qt abort.
+  // The connection stays open for the life of the process: a server that
+  // resets when its last client leaves (a bare Xvfb or xinit session) would
+  // otherwise refuse Qt's connection right after this check.
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
   bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
+  if (!ok) xcb_disconnect(connection);
   return ok;
 }
 

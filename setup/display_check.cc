@@ -23,18 +23,17 @@ bool XDisplayAnswers(const std::string& name) {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (x11 == nullptr) return false;
   using OpenDisplay = void* (*)(const char*);
-  using CloseDisplay = int (*)(void*);
   auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
-  auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
-  bool answers = false;
-  if (open != nullptr && close != nullptr) {
-    if (void* display = open(name.c_str())) {
-      answers = true;
-      close(display);
-    }
+  if (open == nullptr) {
+    dlclose(x11);
+    return false;
   }
+  // An answering display stays open for the life of the process: a server
+  // that resets when its last client leaves (a bare Xvfb or xinit session)
+  // would otherwise refuse Qt's connection right after this check.
+  if (open(name.c_str()) != nullptr) return true;
   dlclose(x11);
-  return answers;
+  return false;
 }
 
 // A Wayland display is a socket: WAYLAND_DISPLAY itself when it is a path,
