@@ -13,11 +13,11 @@ constexpr double kLineWidthMm = 0.1;
 
 }  // namespace
 
-const JobPainter::DeviceFont& JobPainter::FontFor(const FontSpec& spec) {
-  auto key = std::make_tuple(spec.name, spec.points, spec.bold);
+const JobPainter::DeviceFont& JobPainter::FontFor(const FontSpec& wanted) {
+  auto key = std::make_tuple(wanted.name, wanted.points, wanted.bold);
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {
-    DeviceFont f{MakeQFont(spec), metrics_.AscentEm(spec) * spec.points * kMmPerPoint};
+    DeviceFont f{MakeQFont(wanted), metrics_.AscentEm(wanted) * wanted.points * kMmPerPoint};
     it = fonts_.emplace(key, f).first;
   }
   return it->second;

@@ -29,7 +29,7 @@ class JobPainter {
     QFont font;
     double ascent_mm;
   };
-  const DeviceFont& FontFor(const FontSpec& spec);
+  const DeviceFont& FontFor(const FontSpec& wanted);
 
   TextMetrics& metrics_;
   std::map<std::tuple<std::string, float, bool>, DeviceFont> fonts_;

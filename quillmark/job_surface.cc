@@ -10,9 +10,9 @@ void JobSurface::SetFontName(const std::string& name) {
 void JobSurface::WarnIfWidthsDiffer(const std::string& name) {
   // Documents only ever ask for Times New Roman; any face with its advance
   // widths keeps right-aligned amounts on their edges.
-  FontSpec spec = font_;
-  spec.name = name;
-  std::string family = metrics_.ResolvedFamily(spec);
+  FontSpec wanted = font_;
+  wanted.name = name;
+  std::string family = metrics_.ResolvedFamily(wanted);
   if (IsTimesMetricCompatible(family)) return;
   warnings_ << "quillmark: warning: \"" << name << "\" resolves to \"" << family
             << "\", whose widths differ; right-aligned amounts will not end exactly"

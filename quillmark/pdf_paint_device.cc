@@ -14,8 +14,8 @@ TrueTypeFont* PdfFonts::FaceFor(const QFont& font) {
   auto key = std::make_pair(font.family(), font.bold());
   auto it = faces_.find(key);
   if (it == faces_.end()) {
-    FontSpec spec{font.family().toStdString(), 10, font.bold()};
-    QFont query = MakeQFont(spec);
+    FontSpec wanted{font.family().toStdString(), 10, font.bold()};
+    QFont query = MakeQFont(wanted);
     query.setPixelSize(1000);
     it = faces_.emplace(key, std::make_unique<TrueTypeFont>(QRawFont::fromFont(query))).first;
   }

@@ -20,23 +20,23 @@ double AdvanceUnits(QRawFont& raw, const QString& text) {
 
 }  // namespace
 
-QFont MakeQFont(const FontSpec& spec) {
-  QFont font(QString::fromStdString(spec.name));
-  font.setPointSizeF(spec.points);
-  font.setBold(spec.bold);
+QFont MakeQFont(const FontSpec& wanted) {
+  QFont font(QString::fromStdString(wanted.name));
+  font.setPointSizeF(wanted.points);
+  font.setBold(wanted.bold);
   font.setKerning(false);
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoSubpixelAntialias));
   return font;
 }
 
-TextMetrics::Face& TextMetrics::FaceFor(const FontSpec& spec) {
-  auto key = std::make_pair(spec.name, spec.bold);
+TextMetrics::Face& TextMetrics::FaceFor(const FontSpec& wanted) {
+  auto key = std::make_pair(wanted.name, wanted.bold);
   auto it = faces_.find(key);
   if (it != faces_.end()) return *it->second;
 
   auto face = std::make_unique<Face>();
-  QFont font = MakeQFont(spec);
+  QFont font = MakeQFont(wanted);
   font.setPixelSize(1000);
   face->raw = QRawFont::fromFont(font);
   face->units_per_em = face->raw.unitsPerEm();
@@ -45,8 +45,8 @@ TextMetrics::Face& TextMetrics::FaceFor(const FontSpec& spec) {
   return *faces_.emplace(key, std::move(face)).first->second;
 }
 
-float TextMetrics::WidthMm(const FontSpec& spec, const std::string& text) {
-  Face& face = FaceFor(spec);
+float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
+  Face& face = FaceFor(wanted);
   double units = 0;
   bool plain = true;
   for (unsigned char c : text) {
@@ -65,15 +65,15 @@ float TextMetrics::WidthMm(const FontSpec& spec, const std::string& text) {
   } else {
     units = AdvanceUnits(face.raw, QString::fromStdString(text));
   }
-  return static_cast<float>(units / face.units_per_em * spec.points * kMmPerPoint);
+  return static_cast<float>(units / face.units_per_em * wanted.points * kMmPerPoint);
 }
 
-std::string TextMetrics::ResolvedFamily(const FontSpec& spec) {
-  return FaceFor(spec).raw.familyName().toStdString();
+std::string TextMetrics::ResolvedFamily(const FontSpec& wanted) {
+  return FaceFor(wanted).raw.familyName().toStdString();
 }
 
-double TextMetrics::AscentEm(const FontSpec& spec) {
-  Face& face = FaceFor(spec);
+double TextMetrics::AscentEm(const FontSpec& wanted) {
+  Face& face = FaceFor(wanted);
   // usWinAscent lives in the OS/2 table at byte offset 74.
   QByteArray os2 = face.raw.fontTable("OS/2");
   if (os2.size() >= 76) {

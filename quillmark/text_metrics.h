@@ -22,16 +22,16 @@ struct FontSpec {
 
 // The QFont a document asks for: the named family at the size, with shaping,
 // kerning and hinting off so that glyphs advance by their design widths.
-QFont MakeQFont(const FontSpec& spec);
+QFont MakeQFont(const FontSpec& wanted);
 
 class TextMetrics {
  public:
   // Width of UTF-8 text in millimetres.
-  float WidthMm(const FontSpec& spec, const std::string& text);
-  // The family the system actually gives for spec.name.
-  std::string ResolvedFamily(const FontSpec& spec);
+  float WidthMm(const FontSpec& wanted, const std::string& text);
+  // The family the system actually gives for wanted.name.
+  std::string ResolvedFamily(const FontSpec& wanted);
   // Windows ascent of the resolved face, as a fraction of the em.
-  double AscentEm(const FontSpec& spec);
+  double AscentEm(const FontSpec& wanted);
 
  private:
   struct Face {
@@ -39,7 +39,7 @@ class TextMetrics {
     double units_per_em = 2048;
     float latin1[256];   // advances in design units; < 0 until looked up
   };
-  Face& FaceFor(const FontSpec& spec);
+  Face& FaceFor(const FontSpec& wanted);
 
   std::map<std::pair<std::string, bool>, std::unique_ptr<Face>> faces_;
 };
