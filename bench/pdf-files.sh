@@ -1,23 +1,54 @@
 #!/usr/bin/env bash
-# Benchmark: ETP payment summaries (two pages each) to PDF files, one file per
-# record, through the built program as a user runs it (terminal dialog
-# answered with 1). Prints milliseconds per record and peak memory for each
-# count.
+# Benchmark: one document to PDF files, one file per record, through the
+# built program as a user runs it (terminal dialog answered with 1). Prints
+# milliseconds per record and peak memory for each count.
 #
-#   bench/etp-pdf.sh [counts...]      (default: 1000 10000)
+#   bench/pdf-files.sh payg|etp [counts...]      (default: 1000 10000)
+#
+# payg: PAYG payment summaries, one page each; etp: ETP payment summaries,
+# two pages each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="$PWD/build/quillmark/quillmark"
 [ -x "$program" ] || { echo "build first: ./scripts/build.sh" >&2; exit 1; }
+document=${1:-}
+case "$document" in
+  payg|etp) shift ;;
+  *) echo "usage: bench/pdf-files.sh payg|etp [counts...]" >&2; exit 2 ;;
+esac
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1000 10000)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# n type 1 records of 78 fields with realistic, varying values.
+generate_payg() {
+  awk -v n="$1" 'BEGIN {
+    split("MARSHALL NGUYEN O'"'"'BRIEN DE\\ SILVA KOWALSKI PAPADOPOULOS SMITH WILLIAMS", surnames, " ")
+    split("Helen Thanh Patrick Anjali Marek Eleni John Grace", firsts, " ")
+    split("BELLBROOK KEMPSEY FREDERICKTON SOUTH\\ WEST\\ ROCKS CRESCENT\\ HEAD", towns, " ")
+    for (i = 1; i <= n; i++) {
+      gross = 15000 + (i * 7919) % 60000
+      tax = int(gross * 0.21)
+      line = "1\t2008\t53 004 085 616\t001\t\tBellbrook Heights Bowling Club Ltd"
+      line = line sprintf("\t%03d %03d %03d\t%d", i % 1000, (i * 7) % 1000, (i * 13) % 1000, 1000 + i)
+      s = surnames[1 + i % 8]; gsub(/\\/, "", s)
+      t = towns[1 + i % 5]; gsub(/\\/, "", t)
+      line = line "\t" s "\t" firsts[1 + i % 8] "\t\t" (1 + i % 90) " Wattle Grove\t" t "\tNSW\t2440"
+      line = line "\t01/07/2007\t30/06/2008\t" sprintf("%d.00", tax) "\t\t\t\t\t\t" sprintf("%d.%02d", gross, i % 100)
+      line = line "\t\t\t\t\t" sprintf("%.2f", gross * 0.09) "\tJoan Pettigrew\t14/07/2008"
+      for (k = 0; k < 15; k++)
+        line = line (k < 3 ? sprintf("\tAllowances\tItem %d\t%d.00", k + 1, 50 + (i + k) % 400) : "\t\t\t")
+      line = line "\t462.00\t"
+      printf "%s\r\n", line
+    }
+  }'
+}
+
 # n type 3 records of 34 fields with varying values; the death-benefit code
 # takes its three outcomes in turn.
-generate() {
+generate_etp() {
   awk -v n="$1" 'BEGIN {
     split("KELLY WHITFIELD TRAN MARSHALL NGUYEN KOWALSKI PAPADOPOULOS WILLIAMS", surnames, " ")
     split("Graham Norman Minh Helen Thanh Marek Eleni Grace", firsts, " ")
@@ -45,7 +76,7 @@ generate() {
 printf '%8s %10s %12s %16s %14s\n' records seconds ms/record "CPU ms/record" "peak memory"
 for n in "${counts[@]}"; do
   mkdir -p "$work/$n"
-  generate "$n" > "$work/$n/payroll.txt"
+  "generate_$document" "$n" > "$work/$n/payroll.txt"
   (cd "$work/$n" && echo 1 | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$program" payroll.txt >/dev/null)
   read -r seconds user sys kb < "$work/time"
   files=$(find "$work/$n" -name 'payroll-*.pdf' | wc -l)
