@@ -5,17 +5,24 @@
 namespace quillmark {
 namespace {
 
-// "first other surname": each part loses its trailing blanks, but an empty
-// part keeps its separator so the line reads as the payroll wrote it.
-std::string NameLine(const Fields& f) {
-  return TrimTrailingBlanks(f[9]) + " " + TrimTrailingBlanks(f[10]) + " " +
-         TrimTrailingBlanks(f[8]);
+// Three fields on one line: each part loses its trailing blanks, but an
+// empty part keeps its separator so the line reads as the payroll wrote it.
+// The parts are read in the order they are printed, so that a record too
+// short for the line is reported at its first missing part.
+std::string JoinTrimmed(const Fields& f, const int (&parts)[3], const char* separator) {
+  std::string line = TrimTrailingBlanks(f[parts[0]]);
+  for (int i = 1; i < 3; ++i) {
+    line += separator;
+    line += TrimTrailingBlanks(f[parts[i]]);
+  }
+  return line;
 }
 
-std::string LocalityLine(const Fields& f) {
-  return TrimTrailingBlanks(f[12]) + "  " + TrimTrailingBlanks(f[13]) + "  " +
-         TrimTrailingBlanks(f[14]);
-}
+// "first other surname"
+std::string NameLine(const Fields& f) { return JoinTrimmed(f, {9, 10, 8}, " "); }
+
+// "suburb  state  postcode"
+std::string LocalityLine(const Fields& f) { return JoinTrimmed(f, {12, 13, 14}, "  "); }
 
 // From the title at (37, 15) down to the allowances note. The comment on
 // each row is where the row lands on the page (for right-aligned amounts,

@@ -310,6 +310,24 @@ TEST_F(PaygTest, ShortRecordStopsAtTheLumpSumATypeWithItsJobLeftOpen) {
   }
 }
 
+TEST_F(PaygTest, AVeryShortRecordIsReportedAtTheFirstFieldTheFormReads) {
+  // The name line reads its parts in printed order: first given name, other
+  // given names, surname.
+  const std::pair<std::size_t, std::string> cases[] = {
+      {1, "field 1 is missing"}, {9, "field 9 is missing"}, {10, "field 10 is missing"},
+      {11, "field 11 is missing"}, {13, "field 13 is missing"}};
+  for (const auto& [count, reason] : cases) {
+    RecordingSurface short_surface;
+    Layout short_layout(short_surface);
+    try {
+      PrintPaygSummary(short_layout, Fields(PaygFields(count)));
+      ADD_FAILURE() << count << " fields: no error";
+    } catch (const RunError& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST_F(PaygTest, AmountsGrowLeftFromTheirEdgeAndEmptyOnesMoveNothing) {
   std::vector<std::string> f = PaygFields();
   f[23] = "123456789012345.67";  // wider than its box
