@@ -22,6 +22,14 @@ TrueTypeFont* PdfFonts::FaceFor(const QFont& font) {
   return it->second->ok() ? it->second.get() : nullptr;
 }
 
+namespace {
+
+// Control characters have no glyph in any face; they are no reason to look
+// further.
+bool IsPrintable(uint c) { return c >= 0x20 && !(c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
 class PdfPaintEngine : public QPaintEngine {
  public:
   PdfPaintEngine(PdfDocument& document, PdfFonts& fonts)
@@ -31,6 +39,7 @@ class PdfPaintEngine : public QPaintEngine {
   bool end() override { return true; }
   Type type() const override { return QPaintEngine::User; }
   bool complete() const { return complete_; }
+  bool lacks_glyphs() const { return lacks_glyphs_; }
 
   void updateState(const QPaintEngineState& state) override {
     if (state.state() & QPaintEngine::DirtyPen) pen_width_ = state.pen().widthF();
@@ -46,6 +55,10 @@ class PdfPaintEngine : public QPaintEngine {
     }
     double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
     QList<uint> ucs4 = item.text().toUcs4();
+    // Qt hands over a run its fallback face draws under the asked-for font:
+    // written with this face it would be empty boxes.
+    for (uint c : ucs4)
+      if (IsPrintable(c) && face->GlyphFor(c) == 0) lacks_glyphs_ = true;
     QPointF at = transform_.map(p);
     document_.Text(*face, size, at.x(), at.y(), std::u32string(ucs4.begin(), ucs4.end()));
   }
@@ -95,6 +108,7 @@ class PdfPaintEngine : public QPaintEngine {
   QTransform transform_;
   double pen_width_ = 1;
   bool complete_ = true;
+  bool lacks_glyphs_ = false;
 };
 
 PdfPaintDevice::PdfPaintDevice(PdfDocument& document, PdfFonts& fonts)
@@ -105,6 +119,8 @@ PdfPaintDevice::~PdfPaintDevice() = default;
 QPaintEngine* PdfPaintDevice::paintEngine() const { return engine_.get(); }
 
 bool PdfPaintDevice::complete() const { return engine_->complete(); }
+
+bool PdfPaintDevice::lacks_glyphs() const { return engine_->lacks_glyphs(); }
 
 int PdfPaintDevice::metric(PaintDeviceMetric metric) const {
   switch (metric) {

@@ -42,6 +42,8 @@ class PdfPaintDevice : public QPaintDevice {
   QPaintEngine* paintEngine() const override;
   // False when a face could not be embedded: the pages lack that text.
   bool complete() const;
+  // True when some text has characters the face has no glyph for.
+  bool lacks_glyphs() const;
 
  protected:
   int metric(PaintDeviceMetric metric) const override;

@@ -81,10 +81,12 @@ QByteArray PdfPrinter::Render(const Job& job) {
       document.NewPage();
       return true;
     });
-    if (device.complete()) return document.Finish();
+    if (device.complete() && !device.lacks_glyphs()) return document.Finish();
     // A face without TrueType outlines: Qt's own writer embeds any face,
     // at a cost per file.
-    faces_embeddable_ = false;
+    if (!device.complete()) faces_embeddable_ = false;
+    // Characters the face lacks: Qt's writer draws them from a fallback
+    // face, for this job only.
   }
   return RenderWithQt(job);
 }

@@ -175,6 +175,32 @@ TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
+TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
+  // Names from the payroll are not all Latin. Characters Liberation Serif
+  // lacks must still reach the page (from a fallback face), not as empty
+  // boxes that extract as some other character.
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem name;
+  name.x = 30, name.y = 49;
+  name.font = {"Times New Roman", 10, false};
+  name.text = "Zo\u00eb M\u00fcller \u20ac5 \u6f22\u5b57 \u2713";
+  job.pages[0].items.push_back(name);
+  printer.PrintJob(job);
+  printer.PrintJob(TextJob("PAYG payment summary 2"));
+
+  auto pages = PdfWords(base_ + "-0001.pdf");
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* word : {"Zo\u00eb", "M\u00fcller", "\u20ac5", "\u6f22\u5b57", "\u2713"})
+    EXPECT_NE(FindWord(pages[0], word), nullptr) << word;
+  const PdfWord* first = FindWord(pages[0], "Zo\u00eb");
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->x_min, 30, 0.1);
+  EXPECT_NEAR(first->y_min, 49, 0.1);
+  EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
+  EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 1);
+}
+
 TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   // The documents ask for Times New Roman only; a machine whose Times is a
   // CFF face must still get its text, through Qt's own PDF writer.
