@@ -16,8 +16,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// One name for one file however an entry spells its folder: linked folders
+// resolved, so that a target reached by two paths is still backed up once.
+// The file's own name is kept, a link there is a file of its own.
 std::string NormalPath(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().string();
+  std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  std::error_code error;
+  std::filesystem::path folder =
+      std::filesystem::weakly_canonical(normal.parent_path(), error);
+  if (error) return normal.string();
+  return (folder / normal.filename()).string();
 }
 
 // Failures that are not the file system's (an entry's folder that cannot be

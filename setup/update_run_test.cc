@@ -331,6 +331,21 @@ TEST_F(UpdateRunTest, ATargetNamedTwiceKeepsOneBackupToClear) {
   EXPECT_EQ(std::count(files.log.begin(), files.log.end(), "delete " + ep + "/Bin/OLDA.dll"), 1);
 }
 
+// The same file reached through a linked folder, as when the variable of a
+// %NAME% folder names the installation by another path.
+TEST_F(UpdateRunTest, ATargetNamedTwiceThroughALinkedFolderComesBackOnCancel) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  std::filesystem::create_directory_symlink(ep, temp / "alias");
+  ::setenv("SETUP_TEST_ALIAS", (temp / "alias").c_str(), 1);
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Again", "%SETUP_TEST_ALIAS%/Bin/", "A.dll");
+  AddEntry("Broken", "Bin/", "Missing.dll");
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
 TEST_F(UpdateRunTest, CancelRemovesTheFilesTheRunCreated) {
   WriteFile(package + "/New.dll", "new", 0444);
   WriteFile(package + "/Other.dll", "other");
