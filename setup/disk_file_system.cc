@@ -289,6 +289,13 @@ void DiskFileSystem::Copy(const std::string& from, const std::string& to,
     Checkpoint();
     if (::fsync(folder_fd.get()) != 0) ThrowErrno(to);
     Checkpoint();
+  } catch (FileError& error) {
+    if (renamed) {
+      error.MarkDestinationReplaced();
+    } else {
+      ::unlinkat(folder_fd.get(), temp_name.c_str(), 0);
+    }
+    throw;
   } catch (...) {
     if (!renamed) ::unlinkat(folder_fd.get(), temp_name.c_str(), 0);
     throw;

@@ -217,6 +217,26 @@ TEST_F(DiskFileSystemTest, ACopyStoppedAtAnyStepLeavesTheOldOrTheNewFileAndNoTem
   }
 }
 
+// The folder's flush comes after the rename: a copy that fails there has
+// already replaced its destination, and the caller must know it.
+TEST_F(DiskFileSystemTest, ACopyThatFailsSaysWhetherItHadReplacedTheDestination) {
+  WriteFile(temp / "from", "the new content");
+  for (int stop_at = 1;; ++stop_at) {
+    WriteFile(temp / "to", "old");
+    int changes = 0;
+    disk.SetCheckpoint([&] {
+      if (++changes == stop_at) throw FileError(EIO, "stopped", "");
+    });
+    try {
+      disk.Copy(temp / "from", temp / "to", std::nullopt);
+      break;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.destination_replaced(), ReadFile(temp / "to") == "the new content")
+          << "stopped at step " << stop_at;
+    }
+  }
+}
+
 TEST_F(DiskFileSystemTest, DeleteRefusesReadOnlyMissingAndFolders) {
   WriteFile(temp / "ro", "x", 0444);
   WriteFile(temp / "rw", "x", 0644);

@@ -23,10 +23,16 @@ class FileError : public std::runtime_error {
   const std::string& description() const { return description_; }
   const std::string& path() const { return path_; }
 
+  // A copy can fail after its destination already holds the new content (a
+  // flush that comes after the rename); whoever undoes the copy must know.
+  bool destination_replaced() const { return destination_replaced_; }
+  void MarkDestinationReplaced() { destination_replaced_ = true; }
+
  private:
   int number_;
   std::string description_;
   std::string path_;
+  bool destination_replaced_ = false;
 };
 
 // Who owns a file and its permission bits (the lower twelve mode bits).
@@ -63,7 +69,8 @@ class FileSystem {
 
   // Replaces or creates `to` with the content of `from`, all or nothing:
   // readers see either the old file or the complete new one, and a failure
-  // leaves no trace. A read-only `to` is refused (EACCES). With `as` the copy
+  // leaves no trace, unless its FileError says destination_replaced. A
+  // read-only `to` is refused (EACCES). With `as` the copy
   // takes that ownership; without it a replaced file's ownership is kept and
   // a new file takes the mode of `from`.
   virtual void Copy(const std::string& from, const std::string& to,

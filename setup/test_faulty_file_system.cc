@@ -7,10 +7,16 @@ void FaultyFileSystem::Fail(const std::string& operation, const std::string& pat
   faults_.push_back({operation, path_end, error, times});
 }
 
-void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string& path) {
-  if (before_each) before_each(operation, path);
+void FaultyFileSystem::FailAfter(const std::string& operation,
+                                 const std::string& path_end, int error, int times) {
+  faults_.push_back({operation, path_end, error, times, true});
+}
+
+void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string& path,
+                                 bool after) {
+  if (before_each && !after) before_each(operation, path);
   for (Fault& fault : faults_) {
-    if (fault.times == 0 || fault.operation != operation) continue;
+    if (fault.times == 0 || fault.operation != operation || fault.after != after) continue;
     if (path.size() < fault.path_end.size() ||
         path.compare(path.size() - fault.path_end.size(), std::string::npos,
                      fault.path_end) != 0) {
@@ -18,7 +24,9 @@ void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string
     }
     --fault.times;
     if (on_fault) on_fault();
-    throw FileError::FromErrno(fault.error, path);
+    FileError error = FileError::FromErrno(fault.error, path);
+    if (after && operation == "copy") error.MarkDestinationReplaced();
+    throw error;
   }
 }
 
@@ -31,6 +39,7 @@ void FaultyFileSystem::MakeNormal(const std::string& path) {
   MaybeFail("normal", path);
   disk_.MakeNormal(path);
   log.push_back("normal " + path);
+  MaybeFail("normal", path, true);
 }
 
 bool FaultyFileSystem::Exists(const std::string& path) {
@@ -48,12 +57,14 @@ void FaultyFileSystem::Copy(const std::string& from, const std::string& to,
   MaybeFail("copy", to);
   disk_.Copy(from, to, as);
   log.push_back("copy " + from + " -> " + to);
+  MaybeFail("copy", to, true);
 }
 
 void FaultyFileSystem::Delete(const std::string& path) {
   MaybeFail("delete", path);
   disk_.Delete(path);
   log.push_back("delete " + path);
+  MaybeFail("delete", path, true);
 }
 
 }  // namespace setup::test

@@ -24,11 +24,16 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(const std::string& operation, const std::string& path)>
       before_each;
 
+  // Like Fail, but the fault strikes once the operation has done its work,
+  // as a failing flush after a copy's rename does.
+  void FailAfter(const std::string& operation, const std::string& path_end,
+                 int error, int times = 1);
+
   // Runs when a fault strikes, before the operation throws.
   std::function<void()> on_fault;
 
   // "copy <from> -> <to>", "delete <path>", "normal <path>": the operations
-  // that went through, in order.
+  // that went through (a FailAfter fault included), in order.
   std::vector<std::string> log;
 
   FolderContents ListFolder(const std::string& folder) override;
@@ -45,8 +50,10 @@ class FaultyFileSystem : public FileSystem {
     std::string path_end;
     int error;
     int times;
+    bool after = false;
   };
-  void MaybeFail(const std::string& operation, const std::string& path);
+  void MaybeFail(const std::string& operation, const std::string& path,
+                 bool after = false);
 
   DiskFileSystem disk_;
   std::vector<Fault> faults_;

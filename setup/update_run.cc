@@ -177,16 +177,32 @@ void UpdateRun::BackUpTarget(int entry) {
     FileOwnership original = files_.Ownership(target);
     FileOwnership backup = original;
     backup.mode |= S_IWUSR;
-    files_.Copy(target, BackupPath(), backup);
+    try {
+      files_.Copy(target, BackupPath(), backup);
+    } catch (const FileError& error) {
+      // The backup is whole once in place: keep it on record, for the
+      // rollback to remove and for a Retry to go on from.
+      if (error.destination_replaced()) Remember(target, {entry, original, false, false});
+      throw;
+    }
     record.original = original;
   }
+  Remember(target, record);
+}
+
+void UpdateRun::Remember(const std::string& target, const TargetRecord& record) {
   touched_order_.push_back(NormalPath(target));
   records_.emplace(NormalPath(target), record);
 }
 
 void UpdateRun::InstallTarget(int /*entry*/) {
   std::string target = TargetPath();
-  files_.Copy(SourcePath(), target, std::nullopt);
+  try {
+    files_.Copy(SourcePath(), target, std::nullopt);
+  } catch (const FileError& error) {
+    if (error.destination_replaced()) FindRecord(target)->installed = true;
+    throw;
+  }
   FindRecord(target)->installed = true;
 }
 

@@ -65,6 +65,7 @@ class UpdateRun {
   std::string BackupPath() const;
   std::string SourcePath() const;
   TargetRecord* FindRecord(const std::string& target);
+  void Remember(const std::string& target, const TargetRecord& record);
 
   const Configuration& config_;
   FrontEnd& front_end_;

@@ -346,6 +346,50 @@ TEST_F(UpdateRunTest, ATargetNamedTwiceThroughALinkedFolderComesBackOnCancel) {
   EXPECT_EQ(Snapshot(ep), before);
 }
 
+// A copy can fail after it has put the new file in place (the folder's
+// flush comes after the rename): the original must still come back.
+TEST_F(UpdateRunTest, AnInstallThatFailsAfterReplacingTheTargetIsRolledBack) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.FailAfter("copy", "/Bin/A.dll", EIO);
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_EQ(FailureTexts().size(), 1u);
+}
+
+TEST_F(UpdateRunTest, ANewFileWhoseInstallFailedAfterItWasWrittenIsRemovedOnCancel) {
+  WriteFile(package + "/New.dll", "new");
+  AddEntry("Reports", "Bin/", "New.dll");
+  files.FailAfter("copy", "/Bin/New.dll", EIO);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Bin").empty());
+}
+
+TEST_F(UpdateRunTest, ABackupThatFailsAfterItWasWrittenIsRemovedOnCancel) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.FailAfter("copy", "/Bin/OLDA.dll", EIO);
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
+TEST_F(UpdateRunTest, RetryAfterABackupThatFailedOnceWrittenKeepsThatBackup) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  files.FailAfter("copy", "/Bin/OLDA.dll", EIO);
+  front_end.answers = {Button::kRetry};
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_EQ(FailureTexts().size(), 2u);
+}
+
 TEST_F(UpdateRunTest, CancelRemovesTheFilesTheRunCreated) {
   WriteFile(package + "/New.dll", "new", 0444);
   WriteFile(package + "/Other.dll", "other");
