@@ -39,7 +39,7 @@ class PdfPaintEngine : public QPaintEngine {
   bool end() override { return true; }
   Type type() const override { return QPaintEngine::User; }
   bool complete() const { return complete_; }
-  bool lacks_glyphs() const { return lacks_glyphs_; }
+  bool needs_qt_layout() const { return needs_qt_layout_; }
 
   void updateState(const QPaintEngineState& state) override {
     if (state.state() & QPaintEngine::DirtyPen) pen_width_ = state.pen().widthF();
@@ -56,9 +56,11 @@ class PdfPaintEngine : public QPaintEngine {
     double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
     QList<uint> ucs4 = item.text().toUcs4();
     // Qt hands over a run its fallback face draws under the asked-for font:
-    // written with this face it would be empty boxes.
+    // written with this face it would be empty boxes. A right-to-left run
+    // would come out in reading order from left to right, backwards.
+    if (item.renderFlags() & QTextItem::RightToLeft) needs_qt_layout_ = true;
     for (uint c : ucs4)
-      if (IsPrintable(c) && face->GlyphFor(c) == 0) lacks_glyphs_ = true;
+      if (IsPrintable(c) && face->GlyphFor(c) == 0) needs_qt_layout_ = true;
     QPointF at = transform_.map(p);
     document_.Text(*face, size, at.x(), at.y(), std::u32string(ucs4.begin(), ucs4.end()));
   }
@@ -108,7 +110,7 @@ class PdfPaintEngine : public QPaintEngine {
   QTransform transform_;
   double pen_width_ = 1;
   bool complete_ = true;
-  bool lacks_glyphs_ = false;
+  bool needs_qt_layout_ = false;
 };
 
 PdfPaintDevice::PdfPaintDevice(PdfDocument& document, PdfFonts& fonts)
@@ -120,7 +122,7 @@ QPaintEngine* PdfPaintDevice::paintEngine() const { return engine_.get(); }
 
 bool PdfPaintDevice::complete() const { return engine_->complete(); }
 
-bool PdfPaintDevice::lacks_glyphs() const { return engine_->lacks_glyphs(); }
+bool PdfPaintDevice::needs_qt_layout() const { return engine_->needs_qt_layout(); }
 
 int PdfPaintDevice::metric(PaintDeviceMetric metric) const {
   switch (metric) {

@@ -42,8 +42,9 @@ class PdfPaintDevice : public QPaintDevice {
   QPaintEngine* paintEngine() const override;
   // False when a face could not be embedded: the pages lack that text.
   bool complete() const;
-  // True when some text has characters the face has no glyph for.
-  bool lacks_glyphs() const;
+  // True when some text is more than the face's glyphs in character order:
+  // characters the face has no glyph for, or right-to-left script.
+  bool needs_qt_layout() const;
 
  protected:
   int metric(PaintDeviceMetric metric) const override;

@@ -81,12 +81,12 @@ QByteArray PdfPrinter::Render(const Job& job) {
       document.NewPage();
       return true;
     });
-    if (device.complete() && !device.lacks_glyphs()) return document.Finish();
+    if (device.complete() && !device.needs_qt_layout()) return document.Finish();
     // A face without TrueType outlines: Qt's own writer embeds any face,
     // at a cost per file.
     if (!device.complete()) faces_embeddable_ = false;
-    // Characters the face lacks: Qt's writer draws them from a fallback
-    // face, for this job only.
+    // Characters the face lacks, or right-to-left text: Qt's writer draws
+    // them from a fallback face and in their visual order, for this job only.
   }
   return RenderWithQt(job);
 }

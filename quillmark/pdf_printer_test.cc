@@ -14,6 +14,7 @@
 
 #include "run_error.h"
 #include "test_pdf.h"
+#include "test_process.h"
 #include "truetype_font.h"
 
 namespace quillmark {
@@ -199,6 +200,22 @@ TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
   EXPECT_NEAR(first->y_min, 49, 0.1);
   EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
   EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 1);
+}
+
+TEST_F(PdfPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
+  // Liberation Serif has Hebrew letters; they must still stand right to
+  // left, so that the word reads (and extracts) as written.
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem name;
+  name.x = 30, name.y = 49;
+  name.font = {"Times New Roman", 10, false};
+  name.text = "\u05e9\u05dc\u05d5\u05dd";
+  job.pages[0].items.push_back(name);
+  printer.PrintJob(job);
+
+  std::string text = RunProcess({"/usr/bin/pdftotext", base_ + "-0001.pdf", "-"}, "", "/").out;
+  EXPECT_NE(text.find("\u05e9\u05dc\u05d5\u05dd"), std::string::npos) << text;
 }
 
 TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
