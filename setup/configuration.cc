@@ -43,7 +43,8 @@ std::string ReadEpFolder(const std::string& corvale_ini) {
 
 // A "%NAME%" folder must close its name and name a defined variable: the
 // old installer read an open "%" as garbage and an undefined variable as
-// the root of the file system.
+// the root of the file system. An empty variable counts as undefined, as
+// it does for KXWINIPATH (and as Windows has no empty variables).
 void CheckFolderVariable(const std::string& folder, const std::string& section,
                          const std::string& list) {
   if (folder.empty() || folder[0] != '%') return;
@@ -52,7 +53,8 @@ void CheckFolderVariable(const std::string& folder, const std::string& section,
     throw ConfigurationError("Key value FOLDER in section " + section +
                              " has no closing % in " + list);
   std::string name = folder.substr(1, close - 1);
-  if (std::getenv(name.c_str()) == nullptr)
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == '\0')
     throw ConfigurationError("Key value FOLDER in section " + section +
                              " names the undefined environment variable " +
                              name + " in " + list);

@@ -176,6 +176,15 @@ TEST_F(ConfigurationTest, PercentFoldersMustCloseAndNameADefinedVariable) {
             "Reports%1/");
 }
 
+// An empty variable would put the folder at the root of the file system,
+// just as an undefined one did; Windows knows no empty variables at all.
+TEST_F(ConfigurationTest, APercentFolderNamingAnEmptyVariableIsRefused) {
+  ScopedVariable empty("TARNWICK_EMPTY", "");
+  EXPECT_EQ(ErrorOf("[Ctl]\nFOLDER=%TARNWICK_EMPTY%\\x\nFILE01=a\n"),
+            "Key value FOLDER in section Ctl names the undefined environment "
+            "variable TARNWICK_EMPTY in " + List());
+}
+
 TEST_F(ConfigurationTest, ValuesTooLongToReadWholeAreRefused) {
   EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=" + std::string(127, 'f') + "\n"),
             "Key value FOLDER in section Rep is too long in " + List());
