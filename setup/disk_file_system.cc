@@ -253,6 +253,10 @@ void DiskFileSystem::Copy(const std::string& from, const std::string& to,
       destination = real;
       std::free(real);
       replaces = ::stat(destination.c_str(), &old) == 0;
+    } else {
+      // A link that names nothing has no file whose ownership to keep; the
+      // copy takes its place as a new file.
+      replaces = false;
     }
   }
   if (replaces && S_ISDIR(old.st_mode)) throw FileError::FromErrno(EISDIR, to);

@@ -119,6 +119,17 @@ TEST_F(DiskFileSystemTest, EveryRegularFileExistsAndNothingElse) {
   EXPECT_FALSE(disk.Exists(temp / "missing"));
 }
 
+// A link that names nothing has no mode to keep: its own lstat bits are
+// rwx for all, which a copy must not hand on to an installed file.
+TEST_F(DiskFileSystemTest, ACopyOverALinkThatNamesNothingTakesTheSourcesMode) {
+  WriteFile(temp / "from", "new", 0640);
+  std::filesystem::create_directory(temp / "lib");
+  std::filesystem::create_symlink("gone.so.1", temp / "lib/gone.so");
+  disk.Copy(temp / "from", temp / "lib/gone.so", std::nullopt);
+  EXPECT_EQ(ReadFile(temp / "lib/gone.so"), "new");
+  EXPECT_EQ(ModeOf(temp / "lib/gone.so"), 0640u);
+}
+
 TEST_F(DiskFileSystemTest, ANewCopyTakesTheSourcesModeAndContent) {
   std::string content(3 << 20, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
