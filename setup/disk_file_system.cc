@@ -105,36 +105,37 @@ void StartWriteBack(int out, off_t from, off_t length) {
   ::sync_file_range(out, from, length, SYNC_FILE_RANGE_WRITE);
 }
 
+// Moves chunks with one in-kernel call until the end of the file. Returns
+// false, having copied nothing, when the call does not work between these
+// two files, so that the caller can try the next way.
+template <typename Call>
+bool CopyInKernel(int out, off_t& copied, const std::string& destination, Call call) {
+  for (;;) {
+    ssize_t n = call();
+    if (n > 0) {
+      StartWriteBack(out, copied, n);
+      copied += n;
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (copied > 0 || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
+    return false;
+  }
+}
+
 // Copies the whole content in the kernel when it can (no trip through user
 // memory), falling back to sendfile and then to plain reads and writes.
 void CopyData(int in, int out, const std::string& destination) {
   constexpr std::size_t kChunk = std::size_t{64} << 20;
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   off_t copied = 0;
-  for (;;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-    if (n > 0) {
-      StartWriteBack(out, copied, n);
-      copied += n;
-      continue;
-    }
-    if (n == 0) return;
-    if (errno == EINTR) continue;
-    if (copied > 0 || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
-    break;
-  }
-  for (;;) {
-    ssize_t n = ::sendfile(out, in, nullptr, kChunk);
-    if (n > 0) {
-      StartWriteBack(out, copied, n);
-      copied += n;
-      continue;
-    }
-    if (n == 0) return;
-    if (errno == EINTR) continue;
-    if (copied > 0 || !IsUnsupportedCopy(errno)) ThrowErrno(destination);
-    break;
-  }
+  if (CopyInKernel(out, copied, destination, [&] {
+        return ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+      }))
+    return;
+  if (CopyInKernel(out, copied, destination, [&] { return ::sendfile(out, in, nullptr, kChunk); }))
+    return;
   CopyByBuffer(in, out, destination);
 }
 
