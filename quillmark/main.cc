@@ -7,10 +7,10 @@
 
 #include <QApplication>
 
-#include "display.h"
-#include "qt_frontend.h"
+#include "ui/display.h"
+#include "ui/qt_frontend.h"
 #include "run.h"
-#include "terminal_frontend.h"
+#include "ui/terminal_frontend.h"
 
 namespace {
 

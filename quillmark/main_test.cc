@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_pdf.h"
-#include "test_process.h"
+#include "testing/test_pdf.h"
+#include "testing/test_process.h"
 
 namespace quillmark {
 namespace {

@@ -3,12 +3,12 @@
 #include <exception>
 #include <memory>
 
-#include "documents.h"
-#include "export_reader.h"
-#include "fields.h"
-#include "job_surface.h"
-#include "layout.h"
-#include "record_type.h"
+#include "forms/documents.h"
+#include "reader/export_reader.h"
+#include "reader/fields.h"
+#include "job/job_surface.h"
+#include "forms/layout.h"
+#include "reader/record_type.h"
 #include "run_error.h"
 
 namespace quillmark {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "frontend.h"
+#include "ui/frontend.h"
 
 namespace quillmark {
 

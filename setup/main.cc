@@ -6,14 +6,14 @@
 
 #include <QApplication>
 
-#include "configuration.h"
-#include "display_check.h"
+#include "config/configuration.h"
+#include "ui/display_check.h"
 #include "exit_status.h"
-#include "front_end.h"
-#include "qt_front_end.h"
+#include "ui/front_end.h"
+#include "ui/qt_front_end.h"
 #include "start_up.h"
-#include "terminal_front_end.h"
-#include "update_on_disk.h"
+#include "ui/terminal_front_end.h"
+#include "update/update_on_disk.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away must not kill the installer in the middle of

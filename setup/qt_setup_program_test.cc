@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "test_files.h"
-#include "test_program.h"
+#include "testing/test_files.h"
+#include "testing/test_program.h"
 
 extern char** environ;
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "test_files.h"
-#include "test_program.h"
+#include "testing/test_files.h"
+#include "testing/test_program.h"
 
 namespace setup {
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "configuration.h"
-#include "front_end.h"
+#include "config/configuration.h"
+#include "ui/front_end.h"
 
 namespace setup {
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <optional>
 
-#include "test_run_files.h"
-#include "test_update_package.h"
+#include "testing/test_run_files.h"
+#include "testing/test_update_package.h"
 
 namespace setup::runtest {
 namespace {

@@ -1,0 +1,64 @@
+// The printer surface of a real run: gathers what a document draws into the
+// job in progress and hands the finished job to the chosen printer. Widths
+// come from the same metrics as the recording surface's, so tests and paper
+// agree to the hundredth of a millimetre.
+#ifndef QUILLMARK_JOB_JOB_SURFACE_H_
+#define QUILLMARK_JOB_JOB_SURFACE_H_
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "job/job.h"
+#include "job/printer.h"
+#include "job/printer_surface.h"
+#include "job/text_metrics.h"
+
+namespace quillmark {
+
+class JobSurface : public PrinterSurface {
+ public:
+  // Warnings about the fonts go to warnings.
+  JobSurface(Printer& printer, TextMetrics& metrics, std::ostream& warnings)
+      : printer_(printer), metrics_(metrics), warnings_(warnings) {}
+
+  void SetUnitMillimetres() override {}  // the surface measures in nothing else
+  void SetPaperA4() override { printer_.SelectA4(); }
+  void SetJobTitle(const std::string& title) override { title_ = title; }
+  void SetFontName(const std::string& name) override;
+  void SetFontSize(float points) override { font_.points = points; }
+  void SetFontBold(bool bold) override { font_.bold = bold; }
+  float CurrentX() const override { return x_; }
+  float CurrentY() const override { return y_; }
+  void SetCurrentX(float x) override { x_ = x; }
+  void SetCurrentY(float y) override { y_ = y; }
+  void Print(const std::string& text) override;
+  float TextWidth(const std::string& text) override { return metrics_.WidthMm(font_, text); }
+  void DrawRectangle(float x, float y, float width, float height) override;
+  void DrawLine(float x, float y, float dx, float dy) override;
+  void NewPage() override;
+  void EndJob() override;
+  void AbandonJob() override { job_.reset(); }
+
+  // Jobs handed to the printer so far.
+  int ended_jobs() const { return ended_jobs_; }
+
+ private:
+  Page& CurrentPage();
+  void WarnIfWidthsDiffer(const std::string& name);
+
+  Printer& printer_;
+  TextMetrics& metrics_;
+  std::ostream& warnings_;
+  std::set<std::string> checked_names_;
+  FontSpec font_;
+  float x_ = 0, y_ = 0;
+  std::string title_;
+  std::optional<Job> job_;
+  int ended_jobs_ = 0;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_JOB_JOB_SURFACE_H_

@@ -1,0 +1,105 @@
+#include "pdf/pdf_document.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QFont>
+#include <QRawFont>
+
+#include <gtest/gtest.h>
+
+#include "testing/test_pdf.h"
+#include "job/text_metrics.h"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPt = 25.4 / 72;  // millimetres per point
+
+class PdfDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (fs::temp_directory_path() / ("quillmark-doc-" + std::to_string(::getpid()) + ".pdf")).string();
+  }
+  void TearDown() override { fs::remove(path_); }
+
+  static QRawFont Raw(bool bold) {
+    QFont font = MakeQFont({"Times New Roman", 10, bold});
+    font.setPixelSize(100);
+    return QRawFont::fromFont(font);
+  }
+
+  void Save(PdfDocument& document) {
+    QByteArray bytes = document.Finish();
+    std::ofstream(path_, std::ios::binary).write(bytes.constData(), bytes.size());
+  }
+
+  PdfFontCache cache_;
+  TrueTypeFont regular_{Raw(false)}, bold_{Raw(true)};
+  std::string path_;
+};
+
+TEST_F(PdfDocumentTest, TextExtractsWhereItWasPutAndAsWideAsTheFaceSays) {
+  PdfDocument document(595.276, 841.89, cache_);
+  document.SetTitle("quillmark - PAYG payment summary 3");
+  // Baseline at 100 pt, 10 pt text.
+  document.Text(bold_, 10, 200, 100, U"WWW");
+  document.Text(regular_, 8, 50, 700, U"Jos\u00E9 O'Brien \u20AC5 (\u041F)");
+  Save(document);
+
+  auto pages = PdfWords(path_);
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* w = FindWord(pages[0], "WWW");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->x_min, 200 * kPt, 0.01);
+  const double w_em = bold_.Advance(bold_.GlyphFor(U'W')) / 2048.0;
+  EXPECT_NEAR(w->x_max, (200 + 3 * 10 * w_em) * kPt, 0.01);
+  EXPECT_NEAR(w->y_min, (100 - 10 * 0.891) * kPt, 0.02) << "top of the line, one ascent above";
+  EXPECT_NE(FindWord(pages[0], "Jos\u00E9"), nullptr);
+  EXPECT_NE(FindWord(pages[0], "O'Brien"), nullptr);
+  EXPECT_NE(FindWord(pages[0], "\u20AC5"), nullptr);
+  EXPECT_NE(FindWord(pages[0], "(\u041F)"), nullptr);
+}
+
+TEST_F(PdfDocumentTest, PagesAndFontsAreWhatPopplerReads) {
+  PdfDocument document(595.276, 841.89, cache_);
+  document.Text(regular_, 10, 50, 50, U"one");
+  document.SetLineWidth(0.2835);
+  document.StrokeRectangle(100, 100, 50, 20);
+  document.NewPage();
+  document.Text(bold_, 10, 50, 50, U"two");
+  document.MoveTo(10, 10);
+  document.LineTo(100, 10);
+  document.Stroke();
+  Save(document);
+
+  EXPECT_EQ(PdfPageCount(path_), 2);
+  auto pages = PdfWords(path_);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(FindWord(pages[0], "one"), nullptr);
+  EXPECT_NE(FindWord(pages[1], "two"), nullptr);
+  std::vector<std::string> fonts = PdfFontNames(path_);
+  ASSERT_EQ(fonts.size(), 2u);
+  for (const std::string& name : fonts) {
+    EXPECT_EQ(name.size() > 7 ? name[6] : ' ', '+') << "a subset's tag: " << name;
+    EXPECT_NE(name.find("LiberationSerif"), std::string::npos) << name;
+  }
+}
+
+TEST_F(PdfDocumentTest, RecordsOfTheSameLettersShareOneEmbedding) {
+  GlyphMap a{{regular_.GlyphFor(U'\u00E9'), U'\u00E9'}};
+  const PdfFontCache::Embedding& first = cache_.For(regular_, PdfFontCache::WithAscii(regular_, a));
+  const PdfFontCache::Embedding& again = cache_.For(regular_, PdfFontCache::WithAscii(regular_, a));
+  EXPECT_EQ(&first, &again);
+  GlyphMap ascii_only{{regular_.GlyphFor(U'Z'), U'Z'}};
+  const PdfFontCache::Embedding& plain = cache_.For(regular_, PdfFontCache::WithAscii(regular_, ascii_only));
+  EXPECT_NE(plain.tag, first.tag) << "é makes another subset";
+  EXPECT_EQ(&plain, &cache_.For(regular_, PdfFontCache::WithAscii(regular_, {}))) << "ASCII is always in";
+}
+
+}  // namespace
+}  // namespace quillmark

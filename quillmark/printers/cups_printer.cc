@@ -1,0 +1,80 @@
+#include "printers/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include "run_error.h"
+
+namespace quillmark {
+namespace {
+
+QPrinterInfo InfoFor(const std::string& name) {
+  QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
+  if (info.isNull()) throw RunError("printer " + name + " is not available");
+  return info;
+}
+
+// Hands a finished document to the spooler as one job. CUPS wants the
+// destination without its instance ("office/duplex" is queue "office").
+void Submit(const std::string& name, const QString& path, const std::string& title) {
+  std::string queue = name.substr(0, name.find('/'));
+  cups_option_t* options = nullptr;
+  int count = cupsAddOption("media", "A4", 0, &options);
+  int id = cupsPrintFile(queue.c_str(), QFile::encodeName(path).constData(), title.c_str(), count,
+                         options);
+  cupsFreeOptions(count, options);
+  if (id == 0) {
+    std::string reason = cupsLastErrorString();
+    if (reason.ends_with('.')) reason.pop_back();  // the line goes on after it
+    throw RunError("printer " + name + " did not take the job: " + reason);
+  }
+}
+
+}  // namespace
+
+CupsPrinter::CupsPrinter(std::string name, TextMetrics& metrics)
+    : name_(std::move(name)), painter_(metrics) {}
+
+void CupsPrinter::SelectA4() {
+  QPrinterInfo info = InfoFor(name_);
+  // A queue without a driver lists no sizes and takes whatever it is sent.
+  QList<QPageSize> sizes = info.supportedPageSizes();
+  if (sizes.isEmpty()) return;
+  for (const QPageSize& size : sizes)
+    if (size.id() == QPageSize::A4) return;
+  throw RunError("printer " + name_ + " does not take A4 paper");
+}
+
+void CupsPrinter::PrintJob(const Job& job) {
+  // Qt sends a job to CUPS when its painter ends, also a job that failed
+  // half-way, and never says whether CUPS took it. So the printer paints
+  // into a file of ours (a name without ".pdf" keeps the CUPS engine and
+  // with it this printer's page layout), and the job goes to the spooler
+  // only once it is whole, with its refusal stopping the run.
+  QTemporaryFile file(QDir::tempPath() + "/quillmark-job-XXXXXX");
+  if (!file.open())
+    throw RunError("cannot write the job for printer " + name_ + ": " +
+                   file.errorString().toStdString());
+  std::string title = "quillmark - " + job.title;
+  {
+    QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
+    printer.setOutputFileName(file.fileName());
+    printer.setDocName(QString::fromStdString(title));
+    printer.setCopyCount(1);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    // The origin is the top-left corner of the printable area the printer
+    // reports for its page (QPrinter::pageRect), as the documents expect.
+    printer.setFullPage(false);
+    painter_.Paint(job, printer, [&] { return printer.newPage(); });
+  }
+  Submit(name_, file.fileName(), title);
+}
+
+}  // namespace quillmark

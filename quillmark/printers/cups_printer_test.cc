@@ -1,0 +1,292 @@
+// The program printing on CUPS as a printer gets it: a private spooler whose
+// queues keep every job's document and title as they arrived, read back with
+// poppler.
+#include <cups/cups.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "forms/documents.h"
+#include "reader/record_type.h"
+#include "testing/test_pdf.h"
+#include "testing/test_process.h"
+#include "testing/test_spooler.h"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kMmPerPoint = 25.4 / 72;
+
+std::string Payg(int count = 78) {
+  std::string line = "1\tv1\tv2\tv3\tv4\tv5\tv6\tv7\tv8\tv9\tv10\tv11\tv12\tv13\tv14\tv15\tv16\tv17";
+  for (int i = 18; i < count; ++i) line += i == 23 ? "\t31,406.00" : "\tv" + std::to_string(i);
+  return line;
+}
+
+struct SampleRecord {
+  int line;
+  std::string text;
+  int type;
+};
+
+std::vector<SampleRecord> SampleRecords() {
+  std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
+                   std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  std::vector<SampleRecord> records;
+  int line = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.find("\r\n", start), text.size());
+    std::string record = text.substr(start, end - start);
+    start = end + 2;
+    ++line;
+    std::optional<double> type = ParseRecordType(record.substr(0, record.find('\t')));
+    if (type && DocumentForType(*type)) records.push_back({line, record, static_cast<int>(*type)});
+  }
+  return records;
+}
+
+std::string JobTitle(const SampleRecord& record, int line) {
+  return std::string("quillmark - ") + DocumentForType(record.type)->name + " " +
+         std::to_string(line);
+}
+
+// pdfinfo's "Page size" line of the first page.
+std::string PageSize(const std::string& pdf) {
+  std::smatch m;
+  std::string info = RunProcess({"/usr/bin/pdfinfo", pdf}, "", "/").out;
+  static const std::regex size(R"(Page size:\s+(.*))");
+  return std::regex_search(info, m, size) ? m[1].str() : "";
+}
+
+// Every word of job at the place of the same word in reference, a PDF of
+// the same pages with its origin at the paper's corner, moved by (dx, dy).
+// Within one text Qt places the glyphs by its own advances, which drift from
+// the design widths by up to 0.2 mm along a long line.
+void ExpectWordsMovedBy(const std::string& job, const std::string& reference, double dx,
+                        double dy) {
+  auto pages = PdfWords(job);
+  auto expected = PdfWords(reference);
+  ASSERT_EQ(pages.size(), expected.size()) << job;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    std::vector<PdfWord> left = pages[p];
+    ASSERT_GT(left.size(), 10u) << job << " page " << p + 1;
+    EXPECT_EQ(left.size(), expected[p].size()) << job << " page " << p + 1;
+    for (const PdfWord& e : expected[p]) {
+      auto at = std::find_if(left.begin(), left.end(), [&](const PdfWord& w) {
+        return w.text == e.text && std::abs(w.x_min - (e.x_min + dx)) < 0.2 &&
+               std::abs(w.x_max - (e.x_max + dx)) < 0.2 && std::abs(w.y_min - (e.y_min + dy)) < 0.05;
+      });
+      if (at == left.end()) {
+        ADD_FAILURE() << job << " page " << p + 1 << ": no \"" << e.text << "\" at ("
+                      << e.x_min + dx << ", " << e.y_min + dy << ")";
+        continue;
+      }
+      left.erase(at);
+    }
+  }
+}
+
+class CupsPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
+    char pattern[] = "/tmp/quillmark-cups-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    spooler_ = std::make_unique<CaptureSpooler>();
+    // Qt in this process asks the same spooler.
+    cupsSetServer(spooler_->socket().c_str());
+  }
+  void TearDown() override {
+    cupsSetServer(nullptr);
+    spooler_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  void WriteExport(const std::vector<std::string>& lines) {
+    std::ofstream out(dir_ / "payroll.txt", std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+  }
+
+  // Runs the program on payroll.txt without a display, answering the
+  // terminal dialog; default_queue stands in for the user's LPDEST.
+  ProcessResult Quillmark(const std::string& answers, const std::string& default_queue = "") {
+    return RunProcess({QUILLMARK_BIN, "payroll.txt"}, answers, dir_,
+                      {{"DISPLAY", ""},
+                       {"WAYLAND_DISPLAY", ""},
+                       {"CUPS_SERVER", spooler_->socket()},
+                       {"PRINTER", ""},
+                       {"LPDEST", default_queue}});
+  }
+
+  std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
+    for (const CapturedJob& job : spooler_->Jobs()) titles.push_back(job.title);
+    return titles;
+  }
+
+  std::string PdfFile(int k) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "payroll-%04d.pdf", k);
+    return (dir_ / name).string();
+  }
+
+  fs::path dir_;
+  std::unique_ptr<CaptureSpooler> spooler_;
+};
+
+// The top-left corner of the queue's printable area on A4 in millimetres:
+// the page rectangle Qt reports for the queue (on a raw queue Qt keeps a
+// margin of its own, since the queue cannot say what the printer reaches).
+QPointF PrintableTopLeft(const char* queue) {
+  QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setFullPage(false);
+  return printer.pageRect(QPrinter::Millimeter).topLeft();
+}
+
+TEST_F(CupsPrinterTest, EveryRecordIsACupsJobTitledWithItsDocumentAndLine) {
+  WriteExport({Payg(), "4", Payg()});
+  ProcessResult r = Quillmark("\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("  2) Capture (default)\nPrinter [2]: "), std::string::npos) << r.out;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].title, "quillmark - PAYG payment summary 1");
+  EXPECT_EQ(jobs[1].title, "quillmark - PAYG payment summary 3");
+  EXPECT_EQ(PdfPageCount(jobs[0].pdf), 1);
+
+  // The origin is the printable area's corner: every item keeps its place
+  // relative to the others.
+  auto pages = PdfWords(jobs[0].pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* title = FindWord(pages[0], "PAYG");
+  const PdfWord* gross = FindWord(pages[0], "31,406.00");
+  ASSERT_TRUE(title && gross);
+  EXPECT_NEAR(gross->x_max - title->x_min, 95 - 37, 0.1);
+  EXPECT_NEAR(gross->y_min - title->y_min, 108 - 15, 0.1);
+}
+
+TEST_F(CupsPrinterTest, ARecordThatFailsPartWaySendsNothing) {
+  WriteExport({Payg(), Payg(40), Payg()});
+  ProcessResult r = Quillmark("2\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillmark: payroll.txt:2: record has 40 fields, field 77 is missing; "
+                   "1 records printed before it\n");
+  EXPECT_EQ(Titles(), std::vector<std::string>{"quillmark - PAYG payment summary 1"});
+}
+
+TEST_F(CupsPrinterTest, LpdestNamesTheDefault) {
+  spooler_->Admin({"/usr/sbin/lpadmin", "-p", "Other", "-E", "-v", "capture:/", "-m", "raw"});
+  WriteExport({Payg()});
+  ProcessResult r = Quillmark("c\n", "Other");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("  2) Capture\n  3) Other (default)\nPrinter [3]: "), std::string::npos) << r.out;
+  EXPECT_TRUE(Titles().empty());
+}
+
+TEST_F(CupsPrinterTest, TheSampleIsOneJobPerRecordWithItsTitlePagesAndWordsInPlace) {
+  std::vector<SampleRecord> records = SampleRecords();
+  std::set<int> types;
+  std::vector<std::string> lines;
+  for (const SampleRecord& r : records) {
+    types.insert(r.type);
+    lines.push_back(r.text);
+  }
+  ASSERT_EQ(types, (std::set<int>{1, 2, 3})) << "the sample holds every document";
+  WriteExport(lines);
+
+  ProcessResult r = Quillmark("2\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\n  2) Capture (default)\n"), std::string::npos) << r.out;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  // The same records as PDF files, whose origin is the paper's corner.
+  ASSERT_EQ(Quillmark("1\n").status, 0);
+
+  ASSERT_EQ(jobs.size(), records.size());
+  QPointF origin = PrintableTopLeft("Capture");
+  bool two_pages = false;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    SCOPED_TRACE(jobs[k].title);
+    EXPECT_EQ(jobs[k].title, JobTitle(records[k], static_cast<int>(k) + 1));
+    EXPECT_EQ(jobs[k].copies, "1");
+    int pages = PdfPageCount(jobs[k].pdf);
+    EXPECT_EQ(pages, PdfPageCount(PdfFile(static_cast<int>(k) + 1)));
+    if (records[k].type != 2) {
+      EXPECT_EQ(pages, records[k].type == 3 ? 2 : 1);
+    }
+    two_pages |= pages == 2;
+    EXPECT_NE(PageSize(jobs[k].pdf).find("(A4)"), std::string::npos) << PageSize(jobs[k].pdf);
+    ExpectWordsMovedBy(jobs[k].pdf, PdfFile(static_cast<int>(k) + 1), origin.x(), origin.y());
+  }
+  EXPECT_TRUE(two_pages);
+  EXPECT_EQ(jobs[0].title, "quillmark - PAYG payment summary 1");
+}
+
+TEST_F(CupsPrinterTest, TheOriginIsTheTopLeftCornerOfThePrintableArea) {
+  // Printable from 12 pt left and 18 pt below the top edge of A4.
+  spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Margins");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  auto pages = PdfWords(jobs[0].pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  // The title's form position is (37, 15).
+  const PdfWord* title = FindWord(pages[0], "PAYG");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->x_min, 37 + 12 * kMmPerPoint, 0.1);
+  EXPECT_NEAR(title->y_min, 15 + 18 * kMmPerPoint, 0.1);
+
+  ASSERT_EQ(Quillmark("1\n", "Margins").status, 0);
+  ExpectWordsMovedBy(jobs[0].pdf, PdfFile(1), 12 * kMmPerPoint, 18 * kMmPerPoint);
+}
+
+TEST_F(CupsPrinterTest, APrinterWithoutA4StopsTheRunBeforeTheFirstRecord) {
+  spooler_->AddQueue("Letter", PassThroughPpd("Letter", 612, 792, "18 36 594 756"));
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Letter");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillmark: printer Letter does not take A4 paper\n");
+  EXPECT_TRUE(spooler_->Jobs().empty());
+}
+
+TEST_F(CupsPrinterTest, AJobTheSpoolerRefusesStopsTheRun) {
+  spooler_->Admin({"/usr/sbin/cupsreject", "Capture"});
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("2\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("quillmark: payroll.txt:1: printer Capture did not take the job: "))
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("; 0 records printed before it\n")) << r.err;
+  EXPECT_TRUE(spooler_->Jobs().empty());
+}
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,249 @@
+#include "printers/pdf_printer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QFont>
+#include <QRawFont>
+
+#include <gtest/gtest.h>
+
+#include "run_error.h"
+#include "testing/test_pdf.h"
+#include "testing/test_process.h"
+#include "pdf/truetype_font.h"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PdfPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quillmark-pdf-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    base_ = (dir_ / "payroll").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> FilesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static Job TextJob(const std::string& title, int pages = 1) {
+    Job job;
+    job.title = title;
+    for (int p = 0; p < pages; ++p) {
+      Page page;
+      PageItem title_item;
+      title_item.x = 37, title_item.y = 15;
+      title_item.font = {"Times New Roman", 14, true};
+      title_item.text = "Page " + std::to_string(p + 1);
+      page.items.push_back(title_item);
+      page.items.push_back({PageItem::Kind::kRectangle, 69, 107, 40, 7, {}, {}});
+      page.items.push_back({PageItem::Kind::kLine, 15, 240, 170, 0, {}, {}});
+      job.pages.push_back(page);
+    }
+    return job;
+  }
+
+  TextMetrics metrics_;
+  fs::path dir_;
+  std::string base_;
+};
+
+TEST(PdfPrinterNamingTest, TheBaseIsTheExportFilesNameWithoutItsLastExtension) {
+  EXPECT_EQ(PdfPrinter::BaseForExportFile("payroll.txt"), "payroll");
+  EXPECT_EQ(PdfPrinter::BaseForExportFile("/data/exports/payroll.2024.txt"), "payroll.2024");
+  EXPECT_EQ(PdfPrinter::BaseForExportFile("exports.d/payroll"), "payroll");
+  EXPECT_EQ(PdfPrinter::BaseForExportFile(".payroll"), ".payroll");
+  EXPECT_EQ(PdfPrinter::BaseForExportFile("my payroll.txt"), "my payroll");
+  EXPECT_EQ(PdfPrinter::BaseForExportFile("payroll."), "payroll");
+}
+
+TEST(PdfPrinterNamingTest, JobNumbersHaveAtLeastFourDigits) {
+  TextMetrics metrics;
+  PdfPrinter printer("out/payroll", metrics);
+  EXPECT_EQ(printer.FileName(1), "out/payroll-0001.pdf");
+  EXPECT_EQ(printer.FileName(12), "out/payroll-0012.pdf");
+  EXPECT_EQ(printer.FileName(12345), "out/payroll-12345.pdf");
+}
+
+TEST_F(PdfPrinterTest, EachJobIsAFileOfItsOwnWithItsPagesAndNothingElseIsLeft) {
+  mode_t old_umask = ::umask(027);
+  PdfPrinter printer(base_, metrics_);
+  printer.Prepare();
+  printer.PrintJob(TextJob("PAYG payment summary 1"));
+  printer.PrintJob(TextJob("ETP payment summary 2", 2));
+  ::umask(old_umask);
+  EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"payroll-0001.pdf", "payroll-0002.pdf"}));
+  EXPECT_EQ(PdfPageCount(base_ + "-0001.pdf"), 1);
+  EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 2);
+  struct stat st;
+  ASSERT_EQ(::stat((base_ + "-0001.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "0644 less the umask";
+}
+
+TEST_F(PdfPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem amount;
+  amount.font = {"Times New Roman", 10, true};
+  amount.text = "31,406.00";
+  amount.width = metrics_.WidthMm(amount.font, amount.text);
+  amount.x = 95 - amount.width;  // as a right-aligned move puts it
+  amount.y = 108;
+  job.pages[0].items.push_back(amount);
+  printer.PrintJob(job);
+
+  auto pages = PdfWords(base_ + "-0001.pdf");
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* title = FindWord(pages[0], "Page");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->x_min, 37, 0.1);
+  EXPECT_NEAR(title->y_min, 15, 0.1) << "the line's top, one Windows ascent above the baseline";
+  const PdfWord* number = FindWord(pages[0], "31,406.00");
+  ASSERT_NE(number, nullptr);
+  EXPECT_NEAR(number->x_max, 95, 0.1);
+  EXPECT_NEAR(number->y_min, 108, 0.1);
+  for (const std::string& font : PdfFontNames(base_ + "-0001.pdf"))
+    EXPECT_NE(font.find("LiberationSerif"), std::string::npos) << font;
+}
+
+TEST_F(PdfPrinterTest, FilesOfTheSameNameAreReplaced) {
+  std::ofstream(base_ + "-0001.pdf") << "an older file";
+  PdfPrinter printer(base_, metrics_);
+  printer.PrintJob(TextJob("PAYG payment summary 1"));
+  EXPECT_EQ(PdfPageCount(base_ + "-0001.pdf"), 1);
+}
+
+TEST_F(PdfPrinterTest, TheClosingLineSaysWhichFilesWereWritten) {
+  auto closing = [&](int jobs) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    PdfPrinter printer(base_, metrics_);
+    for (int k = 0; k < jobs; ++k) printer.PrintJob(TextJob("t"));
+    std::ostringstream out, err;
+    printer.Finish(true, out, err);
+    EXPECT_EQ(err.str(), "");
+    return out.str();
+  };
+  EXPECT_EQ(closing(0), "Wrote no PDF files\n");
+  EXPECT_EQ(closing(1), "Wrote " + base_ + "-0001.pdf\n");
+  EXPECT_EQ(closing(3), "Wrote " + base_ + "-0001.pdf to " + base_ + "-0003.pdf\n");
+}
+
+TEST_F(PdfPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
+  for (const char* name : {"payroll-0003.pdf", "payroll-0009.pdf", "payroll-00010.pdf",
+                           "payroll-x.pdf", "other-0012.pdf", "payroll-0002.pdf"})
+    std::ofstream(dir_ / name) << "old";
+  PdfPrinter printer(base_, metrics_);
+  printer.PrintJob(TextJob("t"));
+  printer.PrintJob(TextJob("t"));
+  std::ostringstream out, err;
+  printer.Finish(true, out, err);
+  EXPECT_EQ(err.str(), "quillmark: warning: 2 files, " + base_ + "-0003.pdf to " + base_ +
+                           "-0009.pdf, are left from an earlier run\n");
+
+  fs::remove(dir_ / "payroll-0009.pdf");
+  std::ostringstream out1, err1;
+  printer.Finish(true, out1, err1);
+  EXPECT_EQ(err1.str(), "quillmark: warning: " + base_ + "-0003.pdf is left from an earlier run\n");
+
+  std::ostringstream out2, err2;
+  printer.Finish(false, out2, err2);
+  EXPECT_EQ(err2.str(), "") << "a stopped run says only why it stopped";
+}
+
+TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
+  PdfPrinter printer((dir_ / "missing" / "payroll").string(), metrics_);
+  try {
+    printer.Prepare();
+    FAIL() << "Prepare accepted a missing folder";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot write in " + (dir_ / "missing").string() + "/: No such file or directory");
+  }
+  EXPECT_TRUE(FilesInFolder().empty());
+}
+
+TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
+  // Names from the payroll are not all Latin. Characters Liberation Serif
+  // lacks must still reach the page (from a fallback face), not as empty
+  // boxes that extract as some other character.
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem name;
+  name.x = 30, name.y = 49;
+  name.font = {"Times New Roman", 10, false};
+  name.text = "Zo\u00eb M\u00fcller \u20ac5 \u6f22\u5b57 \u2713";
+  job.pages[0].items.push_back(name);
+  printer.PrintJob(job);
+  printer.PrintJob(TextJob("PAYG payment summary 2"));
+
+  auto pages = PdfWords(base_ + "-0001.pdf");
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* word : {"Zo\u00eb", "M\u00fcller", "\u20ac5", "\u6f22\u5b57", "\u2713"})
+    EXPECT_NE(FindWord(pages[0], word), nullptr) << word;
+  const PdfWord* first = FindWord(pages[0], "Zo\u00eb");
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->x_min, 30, 0.1);
+  EXPECT_NEAR(first->y_min, 49, 0.1);
+  EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
+  EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 1);
+}
+
+TEST_F(PdfPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
+  // Liberation Serif has Hebrew letters; they must still stand right to
+  // left, so that the word reads (and extracts) as written.
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem name;
+  name.x = 30, name.y = 49;
+  name.font = {"Times New Roman", 10, false};
+  name.text = "\u05e9\u05dc\u05d5\u05dd";
+  job.pages[0].items.push_back(name);
+  printer.PrintJob(job);
+
+  std::string text = RunProcess({"/usr/bin/pdftotext", base_ + "-0001.pdf", "-"}, "", "/").out;
+  EXPECT_NE(text.find("\u05e9\u05dc\u05d5\u05dd"), std::string::npos) << text;
+}
+
+TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
+  // The documents ask for Times New Roman only; a machine whose Times is a
+  // CFF face must still get its text, through Qt's own PDF writer.
+  QFont query = MakeQFont({"C059", 10, false});
+  query.setPixelSize(100);
+  QRawFont raw = QRawFont::fromFont(query);
+  if (raw.familyName() != "C059" || TrueTypeFont(raw).ok()) GTEST_SKIP() << "no CFF face here";
+
+  PdfPrinter printer(base_, metrics_);
+  Job job = TextJob("PAYG payment summary 1");
+  PageItem cff;
+  cff.x = 20, cff.y = 50;
+  cff.font = {"C059", 10, false};
+  cff.text = "Outlined";
+  job.pages[0].items.push_back(cff);
+  printer.PrintJob(job);
+  printer.PrintJob(job);
+  for (const char* name : {"-0001.pdf", "-0002.pdf"}) {
+    auto pages = PdfWords(base_ + name);
+    ASSERT_EQ(pages.size(), 1u);
+    const PdfWord* word = FindWord(pages[0], "Outlined");
+    ASSERT_NE(word, nullptr) << name;
+    EXPECT_NEAR(word->x_min, 20, 0.1);
+    EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,38 @@
+// A file written under a temporary name in the folder of its final name and
+// renamed over it when complete, so that no reader ever sees half a file.
+// Whatever ends the run early (an error, an interrupt, a hang-up, a
+// terminate signal) takes the temporary file with it.
+#ifndef QUILLMARK_PRINTERS_PENDING_FILE_H_
+#define QUILLMARK_PRINTERS_PENDING_FILE_H_
+
+#include <string>
+
+namespace quillmark {
+
+class PendingFile {
+ public:
+  // Creates the temporary file exclusively, with mode 0644 less the umask.
+  // Throws RunError when the folder cannot take it.
+  explicit PendingFile(std::string final_path);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& temp_path() const { return temp_path_; }
+
+  // Closes the file and renames it over the final name. Throws RunError;
+  // the temporary file is gone either way.
+  void Commit();
+
+ private:
+  void Discard();
+
+  std::string final_path_;
+  std::string temp_path_;
+  int fd_ = -1;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_PRINTERS_PENDING_FILE_H_

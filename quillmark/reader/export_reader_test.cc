@@ -1,0 +1,170 @@
+#include "reader/export_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_error.h"
+
+namespace quillmark {
+namespace {
+
+// Hands out the bytes in pieces of the given sizes (the last size repeats),
+// then fails when told to, to reach every seam of the framing.
+class ScriptedSource : public ByteSource {
+ public:
+  ScriptedSource(std::string bytes, std::vector<std::size_t> pieces, bool fail_at_end = false)
+      : bytes_(std::move(bytes)), pieces_(std::move(pieces)), fail_at_end_(fail_at_end) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (at_ == bytes_.size()) {
+      if (fail_at_end_) throw RunError("cannot read the file: Input/output error");
+      return 0;
+    }
+    std::size_t piece = pieces_[std::min(call_++, pieces_.size() - 1)];
+    std::size_t n = std::min({piece, size, bytes_.size() - at_});
+    bytes_.copy(buffer, n, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> pieces_;
+  bool fail_at_end_;
+  std::size_t at_ = 0, call_ = 0;
+};
+
+std::vector<std::string> Lines(const std::string& bytes, std::vector<std::size_t> pieces = {1 << 20}) {
+  ExportReader reader(std::make_unique<ScriptedSource>(bytes, pieces));
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.Next(&line)) {
+    lines.push_back(line);
+    EXPECT_EQ(reader.line_number(), static_cast<int>(lines.size()));
+  }
+  EXPECT_FALSE(reader.Next(&line)) << "the end stays the end";
+  return lines;
+}
+
+using L = std::vector<std::string>;
+
+TEST(ExportReaderTest, CarriageReturnEndsALineAndTakesTheLineFeedAfterIt) {
+  EXPECT_EQ(Lines("a\r\nb\r\nc\r\n"), (L{"a", "b", "c"}));
+  EXPECT_EQ(Lines("a\rb\rc"), (L{"a", "b", "c"}));
+  EXPECT_EQ(Lines("a\r\rb"), (L{"a", "", "b"}));
+  EXPECT_EQ(Lines("a\r\n\nb"), (L{"a", "\nb"})) << "only the first line feed belongs to the terminator";
+}
+
+TEST(ExportReaderTest, ALoneLineFeedIsPartOfTheLine) {
+  EXPECT_EQ(Lines("1\tx\n1\ty\n"), (L{"1\tx\n1\ty\n"}));
+  EXPECT_EQ(Lines("\n"), (L{"\n"}));
+}
+
+TEST(ExportReaderTest, TheEndOfTheFileMakesNoEmptyLastRecord) {
+  EXPECT_EQ(Lines(""), L{});
+  EXPECT_EQ(Lines("a"), (L{"a"}));
+  EXPECT_EQ(Lines("a\r"), (L{"a"}));
+  EXPECT_EQ(Lines("a\r\n"), (L{"a"}));
+  EXPECT_EQ(Lines("\r\n"), (L{""}));
+  EXPECT_EQ(Lines("a\r\n\r\n"), (L{"a", ""})) << "a blank line after the records is a record";
+}
+
+TEST(ExportReaderTest, FramingDoesNotDependOnWhereReadsEnd) {
+  const std::string bytes = "\xEF\xBB\xBF" "1\tA\r\n2\tB\rC\nD\r\n";
+  const L expected{"1\tA", "2\tB", "C\nD"};
+  for (std::size_t piece : {1, 2, 3, 4, 5, 7}) EXPECT_EQ(Lines(bytes, {piece}), expected) << piece;
+  // A carriage return at the end of one read and its line feed in the next.
+  EXPECT_EQ(Lines("ab\r\ncd", {3, 1, 2}), (L{"ab", "cd"}));
+}
+
+TEST(ExportReaderTest, AByteOrderMarkOnlyAtTheStartIsDropped) {
+  EXPECT_EQ(Lines("\xEF\xBB\xBF" "1\tx"), (L{"1\tx"}));
+  EXPECT_EQ(Lines("\xEF\xBB\xBF"), L{}) << "a file of just the mark is empty";
+  EXPECT_EQ(Lines("\xEF\xBB\xBF\r\n"), (L{""}));
+  EXPECT_EQ(Lines("a\r\xEF\xBB\xBF" "b"), (L{"a", "\xEF\xBB\xBF" "b"}));
+}
+
+TEST(ExportReaderTest, EachLineIsDecodedOnItsOwn) {
+  EXPECT_EQ(Lines("Jos\xE9\r\nJos\xC3\xA9\r\n"), (L{"Jos\xC3\xA9", "Jos\xC3\xA9"}));
+}
+
+TEST(ExportReaderTest, AReadErrorNamesTheLineThatCouldNotBeRead) {
+  ExportReader reader(std::make_unique<ScriptedSource>("a\r\nb\r\nhalf", std::vector<std::size_t>{4}, true));
+  std::string line;
+  ASSERT_TRUE(reader.Next(&line));
+  ASSERT_TRUE(reader.Next(&line));
+  EXPECT_EQ(line, "b");
+  EXPECT_THROW(reader.Next(&line), RunError);
+  EXPECT_EQ(reader.line_number(), 3);
+}
+
+TEST(ExportReaderTest, LongLinesAndLongFilesKeepMemoryFlat) {
+  // Lines longer than the read buffer, and many of them.
+  std::string long_line(200 * 1024, 'x');
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) bytes += long_line + "\r\n";
+  L lines = Lines(bytes);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], long_line);
+}
+
+class OpenExportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quillmark-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Message(const std::string& path) {
+    try {
+      OpenExportFile(path);
+    } catch (const RunError& e) {
+      return e.what();
+    }
+    return "(opened)";
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(OpenExportFileTest, ReadsARegularFile) {
+  std::string path = (dir_ / "with blanks in it.txt").string();
+  std::ofstream(path) << "1\tx\r\n";
+  ExportReader reader(OpenExportFile(path));
+  std::string line;
+  ASSERT_TRUE(reader.Next(&line));
+  EXPECT_EQ(line, "1\tx");
+}
+
+TEST_F(OpenExportFileTest, RefusesWhatIsNotAReadableRegularFile) {
+  EXPECT_EQ(Message((dir_ / "missing.txt").string()),
+            "cannot open " + (dir_ / "missing.txt").string() + ": No such file or directory");
+  EXPECT_EQ(Message(dir_.string()), dir_.string() + " is not a regular file");
+  // A pipe nobody writes to is refused at once, not waited on.
+  std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Message(fifo), fifo + " is not a regular file");
+  EXPECT_EQ(Message("\"" + (dir_ / "x").string() + "\""),
+            "cannot open \"" + (dir_ / "x").string() + "\": No such file or directory");
+}
+
+TEST_F(OpenExportFileTest, RefusesAFileItMayNotRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  std::string path = (dir_ / "secret.txt").string();
+  std::ofstream(path) << "1\r\n";
+  ::chmod(path.c_str(), 0);
+  EXPECT_EQ(Message(path), "cannot open " + path + ": Permission denied");
+}
+
+}  // namespace
+}  // namespace quillmark

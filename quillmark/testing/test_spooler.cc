@@ -1,0 +1,117 @@
+#include "testing/test_spooler.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "testing/test_process.h"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScript = std::string(QUILLMARK_SOURCE_DIR) + "/scripts/capture-spooler.sh";
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+bool CaptureSpooler::CupsdInstalled() {
+  return access("/usr/sbin/cupsd", X_OK) == 0 && access("/usr/sbin/lpadmin", X_OK) == 0;
+}
+
+CaptureSpooler::CaptureSpooler() {
+  char pattern[] = "/tmp/quillmark-spooler-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+  dir_ = pattern;
+  ProcessResult r = RunProcess({kScript, "start", dir_}, "", "/");
+  if (r.status != 0) {
+    RunProcess({kScript, "stop", dir_}, "", "/");
+    fs::remove_all(dir_);
+    throw std::runtime_error("the spooler did not start: " + r.err);
+  }
+}
+
+CaptureSpooler::~CaptureSpooler() {
+  // cupsd writes its state as it goes down: the folder goes after it.
+  pid_t pid = 0;
+  std::ifstream(dir_ + "/cupsd.pid.bg") >> pid;
+  RunProcess({kScript, "stop", dir_}, "", "/");
+  for (int i = 0; pid > 0 && kill(pid, 0) == 0 && i < 100; ++i) usleep(50000);
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void CaptureSpooler::AddQueue(const std::string& name, const std::string& ppd) {
+  std::string path = dir_ + "/" + name + ".ppd";
+  std::ofstream(path) << ppd;
+  Admin({"/usr/sbin/lpadmin", "-p", name, "-E", "-v", "capture:/", "-P", path});
+}
+
+void CaptureSpooler::Admin(const std::vector<std::string>& argv) {
+  std::vector<std::string> command = argv;
+  command.insert(command.begin() + 1, {"-h", socket()});
+  ProcessResult r = RunProcess(command, "", "/");
+  if (r.status != 0) throw std::runtime_error(command[0] + " failed: " + r.err);
+}
+
+std::vector<CapturedJob> CaptureSpooler::Jobs() {
+  ProcessResult r = RunProcess({kScript, "wait", dir_}, "", "/");
+  if (r.status != 0) throw std::runtime_error("jobs stay queued: " + r.err);
+  std::vector<int> ids;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/jobs")) {
+    std::string name = entry.path().filename();
+    if (name.starts_with("job-") && name.ends_with(".pdf"))
+      ids.push_back(std::stoi(name.substr(4, name.size() - 8)));
+  }
+  std::sort(ids.begin(), ids.end());
+  std::vector<CapturedJob> jobs;
+  for (int id : ids) {
+    std::string stem = dir_ + "/jobs/job-" + std::to_string(id);
+    std::vector<std::string> options = SplitLines(Contents(stem + ".options"));
+    options.resize(2);
+    jobs.push_back({Contents(stem + ".title"), stem + ".pdf", options[0], options[1]});
+  }
+  return jobs;
+}
+
+std::string PassThroughPpd(const std::string& page_size, int width, int height,
+                           const std::string& printable_area) {
+  std::string size = std::to_string(width) + " " + std::to_string(height);
+  return "*PPD-Adobe: \"4.3\"\n"
+         "*FormatVersion: \"4.3\"\n"
+         "*LanguageVersion: English\n"
+         "*LanguageEncoding: ISOLatin1\n"
+         "*PCFileName: \"TEST.PPD\"\n"
+         "*Manufacturer: \"Test\"\n"
+         "*Product: \"(Test)\"\n"
+         "*ModelName: \"Test\"\n"
+         "*ShortNickName: \"Test\"\n"
+         "*NickName: \"Test\"\n"
+         "*PSVersion: \"(3010.000) 0\"\n"
+         // PDF reaches the backend as it was sent, with no filter between.
+         "*cupsFilter: \"application/pdf 0 -\"\n"
+         "*OpenUI *PageSize/Media Size: PickOne\n"
+         "*OrderDependency: 10 AnySetup *PageSize\n"
+         "*DefaultPageSize: " + page_size + "\n"
+         "*PageSize " + page_size + ": \"<</PageSize[" + size + "]>>setpagedevice\"\n"
+         "*CloseUI: *PageSize\n"
+         "*DefaultImageableArea: " + page_size + "\n"
+         "*ImageableArea " + page_size + ": \"" + printable_area + "\"\n"
+         "*DefaultPaperDimension: " + page_size + "\n"
+         "*PaperDimension " + page_size + ": \"" + size + "\"\n";
+}
+
+}  // namespace quillmark

@@ -1,0 +1,53 @@
+// Test support: a private CUPS spooler (scripts/capture-spooler.sh) in a
+// temporary folder. Its backend keeps every job's document as it was sent,
+// so tests see what a printer would get.
+#ifndef QUILLMARK_TESTING_TEST_SPOOLER_H_
+#define QUILLMARK_TESTING_TEST_SPOOLER_H_
+
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+struct CapturedJob {
+  std::string title;
+  std::string pdf;      // path of the document
+  std::string copies;   // copies the spooler asked the backend for
+  std::string options;  // the job's options as the backend got them
+};
+
+class CaptureSpooler {
+ public:
+  static bool CupsdInstalled();
+
+  // Starts a spooler with the raw queue "Capture" as its default. Throws
+  // std::runtime_error when it does not start.
+  CaptureSpooler();
+  // Stops it and removes its folder.
+  ~CaptureSpooler();
+  CaptureSpooler(const CaptureSpooler&) = delete;
+  CaptureSpooler& operator=(const CaptureSpooler&) = delete;
+
+  // For CUPS_SERVER.
+  std::string socket() const { return dir_ + "/cups.sock"; }
+  // A queue on the same backend, driven by the PPD text ppd.
+  void AddQueue(const std::string& name, const std::string& ppd);
+  // Runs a CUPS administration command (cupsreject, lpadmin, ...) on it.
+  void Admin(const std::vector<std::string>& argv);
+  // Waits until the queues are empty; the jobs in the order they came.
+  std::vector<CapturedJob> Jobs();
+
+ private:
+  std::string dir_;
+};
+
+// A PPD for a printer that passes PDF documents through unchanged, whose
+// only paper is page_size (a PPD name such as "A4") of width x height points
+// with the printable area left bottom right top (points from the bottom-left
+// corner, as PPDs count).
+std::string PassThroughPpd(const std::string& page_size, int width, int height,
+                           const std::string& printable_area);
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_TESTING_TEST_SPOOLER_H_

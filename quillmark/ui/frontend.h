@@ -1,0 +1,33 @@
+// What the run asks of the user's side: the printer dialog and, when the run
+// stops, a word to the user beyond the line on stderr: a terminal (dialog
+// on stdout and stdin) or the desktop (Qt printer dialog, message box).
+#ifndef QUILLMARK_UI_FRONTEND_H_
+#define QUILLMARK_UI_FRONTEND_H_
+
+#include <memory>
+#include <string>
+
+#include "job/printer.h"
+#include "job/text_metrics.h"
+
+namespace quillmark {
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+
+  // Shows the printer dialog titled title. Returns the confirmed printer, or
+  // nullptr when the user cancels. Throws RunError when no dialog can be
+  // shown. export_path is the run's export file (the PDF printer names its
+  // files after it).
+  virtual std::unique_ptr<Printer> ChoosePrinter(const std::string& title,
+                                                 const std::string& export_path,
+                                                 TextMetrics& metrics) = 0;
+
+  // The run stopped for this reason (already written to stderr).
+  virtual void ShowError(const std::string& message) = 0;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_UI_FRONTEND_H_

@@ -1,0 +1,25 @@
+// The front end on a desktop: the Qt printer dialog, and a message box when
+// the run stops.
+#ifndef QUILLMARK_UI_QT_FRONTEND_H_
+#define QUILLMARK_UI_QT_FRONTEND_H_
+
+#include "ui/frontend.h"
+
+namespace quillmark {
+
+class QtFrontend : public Frontend {
+ public:
+  // Needs a QApplication.
+  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
+                                         TextMetrics& metrics) override;
+  // A critical message box whose text is the stderr line.
+  void ShowError(const std::string& message) override;
+};
+
+// The PDF printer's base for a file chosen in the dialog's print-to-file:
+// the name without a final ".pdf" in any case.
+std::string PdfBaseForChosenFile(const std::string& file_name);
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_UI_QT_FRONTEND_H_

@@ -1,0 +1,288 @@
+// The desktop front end. Tests that show windows (QtWindowOnXvfb) run in a
+// second run of this binary on an Xvfb of its own, started by
+// QtFrontendOnXvfbTest; ctest does not list them itself. Screenshots of
+// what they show go to the build folder's test-artefacts.
+#include "ui/qt_frontend.h"
+
+#include <cups/cups.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "run.h"
+#include "testing/test_pdf.h"
+#include "testing/test_process.h"
+#include "testing/test_spooler.h"
+#include "testing/test_xvfb.h"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kArtefacts = QUILLMARK_TEST_ARTEFACTS;
+constexpr const char* kPrintToFile = "Print to File (PDF)";
+
+TEST(QtFrontendTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
+  EXPECT_EQ(PdfBaseForChosenFile("/home/ann/summaries.pdf"), "/home/ann/summaries");
+  EXPECT_EQ(PdfBaseForChosenFile("/home/ann/Summaries.PDF"), "/home/ann/Summaries");
+  EXPECT_EQ(PdfBaseForChosenFile("summaries.Pdf"), "summaries");
+  EXPECT_EQ(PdfBaseForChosenFile("summaries.pdf.pdf"), "summaries.pdf");
+  EXPECT_EQ(PdfBaseForChosenFile("summaries.ps"), "summaries.ps");
+  EXPECT_EQ(PdfBaseForChosenFile("summaries"), "summaries");
+}
+
+// The sample's first record of a type, with its line ending.
+std::string SampleRecord(char type) {
+  std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
+                   std::ios::binary);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 1 && line[0] == type && line[1] == '\t') return line + "\n";
+  return "";
+}
+
+// Calls act once on the first visible top-level widget of type W, from
+// within the modal loop that shows it. The watch ends with owner at the
+// latest.
+template <typename W>
+void WatchFor(QObject* owner, std::function<void(W*)> act) {
+  auto* timer = new QTimer(owner);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      W* shown = qobject_cast<W*>(widget);
+      if (shown == nullptr || !shown->isVisible()) continue;
+      timer->stop();
+      timer->deleteLater();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+      act(shown);
+      return;
+    }
+  });
+  timer->start(50);
+}
+
+// What the X server shows of the window, kept as a test artefact.
+void Screenshot(QWidget* window, const std::string& name) {
+  QTest::qWait(300);  // lets the window paint
+  fs::create_directories(kArtefacts);
+  QPixmap shot = window->screen()->grabWindow(window->winId());
+  EXPECT_TRUE(shot.save(QString::fromStdString(kArtefacts + "/" + name))) << name;
+}
+
+template <typename W>
+W* Child(QWidget* parent, const char* name) {
+  W* child = parent->findChild<W*>(name);
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
+// The dialog's print-to-file entry, writing to path.
+void ChooseFile(QPrintDialog* dialog, const std::string& path) {
+  auto* printers = Child<QComboBox>(dialog, "printers");
+  printers->setCurrentIndex(printers->findText(kPrintToFile));
+  Child<QLineEdit>(dialog, "filename")->setText(QString::fromStdString(path));
+}
+
+class QtWindowOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb")
+      GTEST_SKIP() << "shows windows: QtFrontendOnXvfbTest runs it on an X server of its own";
+    char pattern[] = "/tmp/quillmark-qt-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    delete watches_;
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  template <typename W>
+  void WhenShown(std::function<void(W*)> act) {
+    WatchFor<W>(watches_, std::move(act));
+  }
+
+  // Runs the print of an export file holding records through the window
+  // front end.
+  int Run(const std::string& records) {
+    export_ = (dir_ / "payroll.txt").string();
+    std::ofstream(export_, std::ios::binary) << records;
+    QtFrontend frontend;
+    return Main(export_, frontend, out_, err_);
+  }
+
+  QObject* watches_ = new QObject;
+  fs::path dir_;
+  std::string export_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(QtWindowOnXvfb, CancelInThePrinterDialogEndsTheRunQuietly) {
+  std::string title;
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    title = dialog->windowTitle().toStdString();
+    Screenshot(dialog, "printer-dialog.png");
+    dialog->reject();
+  });
+  EXPECT_EQ(Run(SampleRecord('1')), kExitCancelled);
+  EXPECT_EQ(title, "Select Printer For PAYGW Summaries");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
+  if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
+  CaptureSpooler spooler;
+  cupsSetServer(spooler.socket().c_str());
+  std::string chosen;
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    chosen = Child<QComboBox>(dialog, "printers")->currentText().toStdString();
+    // Three copies of page 2, landscape.
+    Child<QSpinBox>(dialog, "copies")->setValue(3);
+    Child<QRadioButton>(dialog, "printRange")->setChecked(true);
+    Child<QSpinBox>(dialog, "from")->setValue(2);
+    Child<QSpinBox>(dialog, "to")->setValue(2);
+    dialog->printer()->setPageOrientation(QPageLayout::Landscape);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+      if (button->text() == "&Options >>") button->click();
+    Screenshot(dialog, "printer-dialog-options.png");
+    dialog->accept();
+    EXPECT_EQ(dialog->printer()->copyCount(), 3);
+    EXPECT_EQ(dialog->printer()->printRange(), QPrinter::PageRange);
+    EXPECT_EQ(dialog->printer()->fromPage(), 2);
+    EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+  });
+  // A two-page ETP payment summary.
+  int status = Run(SampleRecord('3'));
+  std::vector<CapturedJob> jobs = spooler.Jobs();
+  cupsSetServer(nullptr);
+
+  EXPECT_EQ(status, kExitDone) << err_.str();
+  EXPECT_EQ(chosen, "Capture");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].title, "quillmark - ETP payment summary 1");
+  EXPECT_EQ(jobs[0].copies, "1");
+  EXPECT_EQ(jobs[0].options.find("page-ranges"), std::string::npos) << jobs[0].options;
+  EXPECT_EQ(jobs[0].options.find("landscape"), std::string::npos) << jobs[0].options;
+  EXPECT_EQ(PdfPageCount(jobs[0].pdf), 2);
+  std::string info = RunProcess({"/usr/bin/pdfinfo", jobs[0].pdf}, "", "/").out;
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(info, size, std::regex(R"(Page size: +([0-9.]+) x ([0-9.]+) pts \(A4\))")))
+      << info;
+  EXPECT_LT(std::stod(size[1]), std::stod(size[2])) << "portrait";
+}
+
+TEST_F(QtWindowOnXvfb, PrintToFileNamesTheFilesAfterTheChosenFile) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "Summaries.PDF").string());
+    dialog->accept();
+  });
+  EXPECT_EQ(Run(SampleRecord('1') + SampleRecord('2')), kExitDone) << err_.str();
+  std::string base = (dir_ / "Summaries").string();
+  EXPECT_EQ(out_.str(), "Wrote " + base + "-0001.pdf to " + base + "-0002.pdf\n");
+  EXPECT_EQ(PdfPageCount(base + "-0001.pdf"), 1);
+  EXPECT_EQ(PdfPageCount(base + "-0002.pdf"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "Summaries.PDF"));
+}
+
+TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  std::string text, title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    text = box->text().toStdString();
+    title = box->windowTitle().toStdString();
+    icon = box->icon();
+    Screenshot(box, "stop-message.png");
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(Run(SampleRecord('1') + "X\tnot a record\n"), kExitStopped);
+  EXPECT_EQ(err_.str(), "quillmark: " + export_ +
+                            ":2: record type \"X\" is not a number; 1 records printed before it\n");
+  EXPECT_EQ(text + "\n", err_.str());
+  EXPECT_EQ(title, "quillmark");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_TRUE(fs::exists(dir_ / "out-0001.pdf"));
+}
+
+class QtFrontendOnXvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    xvfb_ = std::make_unique<Xvfb>();
+  }
+  std::map<std::string, std::string> Desktop() const {
+    return {{"DISPLAY", xvfb_->display()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+  }
+  std::unique_ptr<Xvfb> xvfb_;
+};
+
+TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  ProcessResult r = RunProcess(
+      {"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"}, "", "/", Desktop());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[==========] 4 tests from 1 test suite ran."), std::string::npos) << r.out;
+  for (const char* shot : {"printer-dialog.png", "stop-message.png"})
+    EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
+}
+
+TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
+  char pattern[] = "/tmp/quillmark-qtmain-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path dir = pattern;
+  std::ofstream(dir / "payroll.txt", std::ios::binary) << SampleRecord('1');
+  std::map<std::string, std::string> env = Desktop();
+  env["QT_QPA_PLATFORM"] = "";
+  env["QUILLMARK_QT_DEBUG"] = "1";
+  pid_t pid = StartProcess({QUILLMARK_BIN, (dir / "payroll.txt").string()}, env,
+                           (dir / "output.txt").string());
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string windows =
+        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/").out;
+    shown = windows.find("\"Select Printer For PAYGW Summaries\"") != std::string::npos;
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::ifstream in(dir / "output.txt");
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove_all(dir);
+  EXPECT_TRUE(shown) << output;
+  EXPECT_EQ(output.find("Printer ["), std::string::npos) << "no terminal dialog: " << output;
+}
+
+}  // namespace
+}  // namespace quillmark

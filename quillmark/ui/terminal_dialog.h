@@ -1,0 +1,28 @@
+// The printer dialog on a terminal: a numbered list and one question.
+//
+//   Select Printer For PAYGW Summaries
+//     1) PDF files  ./payroll-NNNN.pdf
+//     2) office-laser (default)
+//   Printer [2]:
+#ifndef QUILLMARK_UI_TERMINAL_DIALOG_H_
+#define QUILLMARK_UI_TERMINAL_DIALOG_H_
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// Asks until the answer is a number from 1 to the number of entries
+// (leading zeros allowed), an empty line (the default), or "c", "cancel" (any
+// case) or the end of input (cancel). Blanks around the answer and a
+// trailing carriage return do not count. Returns the chosen entry from 0, or
+// nothing when cancelled. default_entry counts from 0.
+std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std::string& title,
+                                 const std::vector<std::string>& entries, int default_entry);
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_UI_TERMINAL_DIALOG_H_

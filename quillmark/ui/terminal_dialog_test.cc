@@ -1,0 +1,67 @@
+#include "ui/terminal_dialog.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+const std::vector<std::string> kEntries{"PDF files  ./payroll-NNNN.pdf", "office-laser", "front-desk"};
+
+struct Answer {
+  std::optional<int> choice;
+  std::string shown;
+};
+
+Answer Ask(const std::string& input, int default_entry = 1) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  Answer a;
+  a.choice = AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries, default_entry);
+  a.shown = out.str();
+  return a;
+}
+
+TEST(TerminalDialogTest, ShowsTheTitleTheEntriesAndThePrompt) {
+  EXPECT_EQ(Ask("2\n").shown,
+            "Select Printer For PAYGW Summaries\n"
+            "  1) PDF files  ./payroll-NNNN.pdf\n"
+            "  2) office-laser (default)\n"
+            "  3) front-desk\n"
+            "Printer [2]: ");
+  EXPECT_NE(Ask("\n", 0).shown.find("  1) PDF files  ./payroll-NNNN.pdf (default)\n"), std::string::npos);
+  EXPECT_NE(Ask("\n", 0).shown.find("Printer [1]: "), std::string::npos);
+}
+
+TEST(TerminalDialogTest, ANumberChoosesItsEntry) {
+  EXPECT_EQ(Ask("1\n").choice, 0);
+  EXPECT_EQ(Ask("3\n").choice, 2);
+  EXPECT_EQ(Ask("003\n").choice, 2);
+  EXPECT_EQ(Ask("  2 \r\n").choice, 1) << "blanks and a carriage return do not count";
+  EXPECT_EQ(Ask("3").choice, 2) << "a last line without a newline counts";
+}
+
+TEST(TerminalDialogTest, AnEmptyLineChoosesTheDefault) {
+  EXPECT_EQ(Ask("\n", 1).choice, 1);
+  EXPECT_EQ(Ask(" \r\n", 0).choice, 0);
+}
+
+TEST(TerminalDialogTest, CancelAndTheEndOfInputCancel) {
+  for (const char* input : {"c\n", "C\n", "cancel\n", "Cancel\n", " CANCEL \r\n", ""})
+    EXPECT_EQ(Ask(input).choice, std::nullopt) << '"' << input << '"';
+}
+
+TEST(TerminalDialogTest, AnythingElseAsksAgain) {
+  const std::string again = "Please answer with a number from 1 to 3, or c to cancel.\nPrinter [2]: ";
+  Answer a = Ask("0\n4\nx\n-1\n+1\n1.0\ncan\n99999999999999999999999\n3\n");
+  EXPECT_EQ(a.choice, 2);
+  std::size_t asked = 0;
+  for (std::size_t at = a.shown.find(again); at != std::string::npos; at = a.shown.find(again, at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 8u);
+  EXPECT_EQ(Ask("nonsense\n").choice, std::nullopt) << "then the end of input cancels";
+}
+
+}  // namespace
+}  // namespace quillmark

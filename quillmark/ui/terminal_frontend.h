@@ -1,0 +1,28 @@
+// The front end without a display: the printer dialog on the terminal, and
+// nothing beyond stderr when the run stops.
+#ifndef QUILLMARK_UI_TERMINAL_FRONTEND_H_
+#define QUILLMARK_UI_TERMINAL_FRONTEND_H_
+
+#include <istream>
+#include <ostream>
+
+#include "ui/frontend.h"
+
+namespace quillmark {
+
+class TerminalFrontend : public Frontend {
+ public:
+  TerminalFrontend(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
+                                         TextMetrics& metrics) override;
+  void ShowError(const std::string&) override {}
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_UI_TERMINAL_FRONTEND_H_

@@ -1,0 +1,82 @@
+// The installation's configuration as the start-up sequence hands it to the
+// update run: where the installed system lives, where the update package
+// lives, and the update entries, one per file to install. The update run only
+// reads it.
+//
+// Paths use "/" only: every "\" of KXWINIPATH, EP and FOLDER values has been
+// turned into "/" when read, and every folder value ends in "/".
+//
+// Kept stable for the update run: add to it, never change what is here.
+#ifndef SETUP_CONFIG_CONFIGURATION_H_
+#define SETUP_CONFIG_CONFIGURATION_H_
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/installation_lock.h"
+
+namespace setup {
+
+// At most this many sections in the update list, and this many update
+// entries in all.
+inline constexpr int kMaxEntries = 101;
+
+// One file to install: the parallel UpdateSystems / UpdateFolders /
+// UpdateFiles tables at one index.
+struct UpdateEntry {
+  std::string system;  // the section name, shown as the system
+  std::string folder;  // the section's FOLDER value, ending in "/"
+  std::string file;    // a plain file name, never a path
+};
+
+struct Configuration {
+  // EpFolder: the root folder of the installed system, exactly as read (no
+  // separator appended).
+  std::string ep_folder;
+  // The folder that holds the installer; update files are taken from it.
+  std::string installer_folder;
+  // Entries 0 to LastEntry(), in the order of the update list.
+  std::vector<UpdateEntry> entries;
+  // Holds the installation's lock for as long as any copy of the
+  // configuration lives; empty when none was taken (tests, or an EP folder
+  // that cannot be opened, which the attribute scan then reports).
+  std::shared_ptr<const InstallationLock> lock;
+
+  int LastEntry() const { return static_cast<int>(entries.size()) - 1; }
+};
+
+// A configuration error: what() is the ErrorText the error exit shows.
+class ConfigurationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Turns an entry's folder value into an absolute target folder ending in
+// "/": "%NAME%rest" gives the variable's value (empty when undefined) and
+// rest; anything else is appended to the EP folder after a "/" (an EP ending
+// in "/" gives a doubled "/", kept). A "%" without its closing "%" throws
+// ConfigurationError; the configuration never holds one.
+std::string ResolveTargetFolder(const std::string& ep_folder,
+                                const std::string& folder);
+
+// The update list next to the installer: <folder>/<name without extension>.ini.
+std::filesystem::path UpdateListPath(const std::filesystem::path& installer);
+
+// Reads KXWINIPATH, corvale.ini and the update list of the installer at
+// `installer` (the executable's path, links resolved). Throws
+// ConfigurationError with the ErrorText of the first step that fails.
+// Touches nothing, takes no lock.
+Configuration ReadConfiguration(const std::filesystem::path& installer);
+
+// The checks that need the installation itself, made after the
+// configuration is read and before anything is touched: takes the
+// installation's lock into `config.lock` and refuses backups left in the way
+// by an earlier run. Throws ConfigurationError.
+void PrepareInstallation(Configuration& config);
+
+}  // namespace setup
+
+#endif  // SETUP_CONFIG_CONFIGURATION_H_

@@ -1,0 +1,60 @@
+// Real files in a temporary folder, with their modes and owners, for the
+// update run's tests.
+#ifndef SETUP_TESTING_TEST_RUN_FILES_H_
+#define SETUP_TESTING_TEST_RUN_FILES_H_
+
+#include <sys/types.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace setup::runtest {
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds (read-only files included) when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes a file, creating its folders; `mode` is set exactly.
+void WriteFile(const std::string& path, const std::string& content,
+               mode_t mode = 0644);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);  // without following links
+mode_t ModeOf(const std::string& path);    // the lower twelve bits
+uid_t OwnerOf(const std::string& path);
+gid_t GroupOf(const std::string& path);
+
+// Names in a folder, sorted; "." and ".." left out.
+std::vector<std::string> NamesIn(const std::string& folder);
+
+// One regular file as a snapshot holds it.
+struct FileState {
+  std::string path;  // relative to the snapshot's folder
+  std::string content;
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+  bool operator==(const FileState&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const FileState& state);
+
+// Every regular file below `folder`, sorted by path: a snapshot to compare an
+// installation with after a run.
+std::vector<FileState> Snapshot(const std::string& folder);
+
+}  // namespace setup::runtest
+
+#endif  // SETUP_TESTING_TEST_RUN_FILES_H_

@@ -1,0 +1,143 @@
+#include "testing/test_update_package.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace setup::runtest {
+
+UpdatePackage::UpdatePackage() {
+  ep = temp / "ep";
+  package = temp / "package";
+  std::filesystem::create_directories(ep);
+  std::filesystem::create_directories(package);
+  std::filesystem::copy_file(SETUP_BIN, Program());
+  WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
+  environment["KXWINIPATH"] = temp / "ini";
+}
+
+void UpdatePackage::WriteList(const std::string& text) const {
+  WriteFile(package + "/setup.ini", text);
+}
+
+void UpdatePackage::WriteUpdate(const std::string& name, const std::string& content,
+                                mode_t mode) const {
+  WriteFile(package + "/" + name, content, mode);
+}
+
+RunningSetup::RunningSetup(const std::string& program,
+                           const std::map<std::string, std::string>& environment) {
+  output_path_ = output_folder_ / "stdout";
+  int in_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output_path_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (output_folder_ / "stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    if (!environment.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+  }
+  for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+  std::vector<char*> env;
+  for (std::string& entry : entries) env.push_back(entry.data());
+  env.push_back(nullptr);
+  std::string name = program;
+  char* argv[] = {name.data(), nullptr};
+  // The program must not inherit the test's ignored SIGPIPE or any mask.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int error = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(in_pipe[0]);
+  input_ = in_pipe[1];
+  if (error != 0) throw std::runtime_error(std::strerror(error));
+}
+
+RunningSetup::~RunningSetup() {
+  if (!ended_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (input_ >= 0) ::close(input_);
+}
+
+std::string RunningSetup::Output() const { return ReadFile(output_path_); }
+
+bool RunningSetup::WaitForOutput(const std::string& text, int count) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string output = Output();
+    int found = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos;
+         at = output.find(text, at + 1)) {
+      ++found;
+    }
+    if (found >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+void RunningSetup::Input(const std::string& text) {
+  if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw std::runtime_error("cannot answer");
+  }
+}
+
+bool RunningSetup::WaitUntilStopped() {
+  int status = 0;
+  if (::waitpid(pid_, &status, WUNTRACED) != pid_) throw std::runtime_error("waitpid");
+  if (WIFSTOPPED(status)) return true;
+  status_ = status;
+  ended_ = true;
+  return false;
+}
+
+void RunningSetup::Signal(int signal_number) { ::kill(pid_, signal_number); }
+
+int RunningSetup::Finish() {
+  if (input_ >= 0) {
+    ::close(input_);
+    input_ = -1;
+  }
+  if (!ended_) {
+    if (::waitpid(pid_, &status_, 0) != pid_) throw std::runtime_error("waitpid");
+    ended_ = true;
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
+}
+
+SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
+                     const std::map<std::string, std::string>& extra_environment) {
+  std::map<std::string, std::string> environment = package.environment;
+  for (const auto& [name, value] : extra_environment) environment[name] = value;
+  RunningSetup running(package.Program(), environment);
+  running.Input(answers);
+  int status = running.Finish();
+  return {status, running.Output()};
+}
+
+}  // namespace setup::runtest

@@ -1,0 +1,80 @@
+// An update package and an installation in a temporary folder, and the built
+// installer run over them as a user would: answers written to its stdin as
+// the run goes, its stdout collected, signals sent to it.
+#ifndef SETUP_TESTING_TEST_UPDATE_PACKAGE_H_
+#define SETUP_TESTING_TEST_UPDATE_PACKAGE_H_
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+#include "testing/test_run_files.h"
+
+namespace setup::runtest {
+
+class UpdatePackage {
+ public:
+  // A copy of the built installer in <temp>/package, corvale.ini in
+  // <temp>/ini naming <temp>/ep, which is created empty.
+  UpdatePackage();
+
+  // Writes the update list, package/setup.ini.
+  void WriteList(const std::string& text) const;
+  // Writes an update file into the package.
+  void WriteUpdate(const std::string& name, const std::string& content,
+                   mode_t mode = 0644) const;
+
+  std::string Program() const { return package + "/setup"; }
+  // KXWINIPATH, plus whatever the test adds.
+  std::map<std::string, std::string> environment;
+
+  TempFolder temp;
+  std::string ep;
+  std::string package;
+};
+
+// The installer running in the background, stdin a pipe, stdout a file.
+class RunningSetup {
+ public:
+  RunningSetup(const std::string& program,
+               const std::map<std::string, std::string>& environment);
+  ~RunningSetup();
+  RunningSetup(const RunningSetup&) = delete;
+  RunningSetup& operator=(const RunningSetup&) = delete;
+
+  // Waits (at most 30 s) until the output holds `text` `count` times.
+  bool WaitForOutput(const std::string& text, int count = 1);
+  // Writes `line` and a newline to the program's stdin.
+  void Answer(const std::string& line) { Input(line + "\n"); }
+  void Input(const std::string& text);
+  // Waits until the program stops itself (true) or ends (false).
+  bool WaitUntilStopped();
+  void Signal(int signal_number);
+  // Closes stdin, waits for the end; returns the exit status, or minus the
+  // signal that ended it.
+  int Finish();
+  std::string Output() const;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::string output_path_;
+  TempFolder output_folder_;
+};
+
+// Runs the installer to its end with all answers given at once.
+struct SetupResult {
+  int status;  // exit status, or minus the signal that ended the program
+  std::string output;
+};
+SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
+                     const std::map<std::string, std::string>& extra_environment = {});
+
+}  // namespace setup::runtest
+
+#endif  // SETUP_TESTING_TEST_UPDATE_PACKAGE_H_

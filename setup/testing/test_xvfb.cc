@@ -1,0 +1,57 @@
+#include "testing/test_xvfb.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace setup::test {
+
+// Xvfb writes the number of the display it took to -displayfd once it
+// accepts connections: no guessing of free numbers, no waiting by the clock.
+Xvfb::Xvfb() {
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("pipe");
+  fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]),
+                                   "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int error = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  if (error != 0) {
+    close(ready[0]);
+    throw std::runtime_error(std::string("cannot start Xvfb: ") + std::strerror(error));
+  }
+  std::string number;
+  char c;
+  while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ready[0]);
+  if (number.empty()) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("Xvfb did not come up");
+  }
+  display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+}  // namespace setup::test

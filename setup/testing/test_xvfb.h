@@ -1,0 +1,30 @@
+// A private X server for the window tests: Xvfb on a display number it
+// picks itself (so that tests running at once never meet), 1280 x 1024 in
+// 24-bit colour, ended with the object.
+#ifndef SETUP_TESTING_TEST_XVFB_H_
+#define SETUP_TESTING_TEST_XVFB_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace setup::test {
+
+class Xvfb {
+ public:
+  Xvfb();  // throws std::runtime_error when the server does not come up
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace setup::test
+
+#endif  // SETUP_TESTING_TEST_XVFB_H_

@@ -1,0 +1,18 @@
+#include "update/file_system.h"
+
+#include <cstring>
+#include <utility>
+
+namespace setup {
+
+FileError::FileError(int number, std::string description, std::string path)
+    : std::runtime_error(path.empty() ? description : path + ": " + description),
+      number_(number),
+      description_(std::move(description)),
+      path_(std::move(path)) {}
+
+FileError FileError::FromErrno(int number, const std::string& path) {
+  return FileError(number, std::strerror(number), path);
+}
+
+}  // namespace setup

@@ -1,0 +1,534 @@
+#include "update/update_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "exit_status.h"
+#include "testing/test_faulty_file_system.h"
+#include "testing/test_run_files.h"
+#include "testing/test_scripted_front_end.h"
+
+namespace setup {
+namespace {
+
+using runtest::FileExists;
+using runtest::ModeOf;
+using runtest::ReadFile;
+using runtest::Snapshot;
+using runtest::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr char kSuccessText[] =
+    "Congratulations!\r\nYour update has completed successfully.";
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  UpdateRunTest() {
+    ep = temp / "ep";
+    package = temp / "package";
+    std::filesystem::create_directories(ep + "/Bin");
+    std::filesystem::create_directories(package);
+    config.ep_folder = ep;
+    config.installer_folder = package;
+  }
+
+  // An entry of section `system` installing `file` into `folder` (relative
+  // to EP, or %VAR% form).
+  void AddEntry(const std::string& system, const std::string& folder,
+                const std::string& file) {
+    config.entries.push_back({system, folder, file});
+  }
+
+  int Run() {
+    UpdateRun run(config, front_end, files);
+    if (stop) run.SetStopCheck(stop);
+    return run.Run();
+  }
+
+  // The failure dialogs shown, by their text.
+  std::vector<std::string> FailureTexts() const {
+    std::vector<std::string> texts;
+    for (const MessageBox& box : front_end.messages) {
+      if (box.title == "setup") texts.push_back(box.text);
+    }
+    return texts;
+  }
+
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> copies;
+    for (const std::string& line : files.log) {
+      if (line.rfind("copy ", 0) == 0) copies.push_back(line);
+    }
+    return copies;
+  }
+
+  runtest::TempFolder temp;
+  std::string ep;
+  std::string package;
+  Configuration config;
+  test::ScriptedFrontEnd front_end;
+  test::FaultyFileSystem files;
+  std::function<bool()> stop;
+};
+
+TEST(ErrorLineTest, PutsASpaceBeforeNumbersThatAreNotNegative) {
+  EXPECT_EQ(ErrorLine(2, "No such file or directory"), " 2 No such file or directory");
+  EXPECT_EQ(ErrorLine(0, "Success"), " 0 Success");
+  EXPECT_EQ(ErrorLine(-1, "odd"), "-1 odd");
+}
+
+TEST_F(UpdateRunTest, AnEmptyListScansCopiesNothingAndSucceeds) {
+  WriteFile(ep + "/Bin/ro.dll", "x", 0444);
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ModeOf(ep + "/Bin/ro.dll"), 0644u);
+  EXPECT_TRUE(Copies().empty());
+  ASSERT_EQ(front_end.messages.size(), 1u);
+  const MessageBox& box = front_end.messages[0];
+  EXPECT_EQ(box.title, "The Tarnwick Management System Update");
+  EXPECT_EQ(box.text, kSuccessText);
+  EXPECT_EQ(box.buttons, Buttons::kOk);
+  EXPECT_EQ(box.icon, Icon::kInformation);
+  EXPECT_THAT(front_end.events,
+              ElementsAre("close ignored", "show", "hide", "close allowed"));
+}
+
+TEST_F(UpdateRunTest, TheScanGoesDepthFirstWithAFoldersFilesBeforeItsSubfolders) {
+  WriteFile(ep + "/b", "", 0400);
+  WriteFile(ep + "/a", "");
+  WriteFile(ep + "/Z/c", "", 0555);
+  WriteFile(ep + "/Z/Y/d", "");
+  WriteFile(ep + "/m/e", "", 0444);
+  std::filesystem::remove(ep + "/Bin");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_THAT(front_end.from_captions, ElementsAre("a", "b", "c", "d", "e"));
+  // After each file, and before each of the three subfolders.
+  EXPECT_EQ(front_end.pending_event_calls, 5 + 3);
+  EXPECT_EQ(ModeOf(ep + "/b"), 0600u);
+  EXPECT_EQ(ModeOf(ep + "/Z/c"), 0755u);
+  EXPECT_EQ(ModeOf(ep + "/m/e"), 0644u);
+}
+
+TEST_F(UpdateRunTest, TheScanNeverFollowsALinkInsideTheInstallation) {
+  WriteFile(ep + "/Bin/app", "");
+  WriteFile(temp / "outside/ro.dll", "", 0444);
+  std::filesystem::create_directory_symlink(ep, ep + "/Bin/loop");
+  std::filesystem::create_directory_symlink("..", ep + "/Bin/up");
+  std::filesystem::create_directory_symlink(temp / "outside", ep + "/elsewhere");
+  std::filesystem::create_symlink(temp / "outside/ro.dll", ep + "/ro-link.dll");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_THAT(front_end.from_captions, ElementsAre("app"));
+  EXPECT_EQ(ModeOf(temp / "outside/ro.dll"), 0444u);
+}
+
+TEST_F(UpdateRunTest, TheScanFollowsTheInstallationFolderItselfWhenItIsALink) {
+  WriteFile(ep + "/Bin/ro.dll", "", 0444);
+  std::filesystem::create_directory_symlink(ep, temp / "ep-link");
+  config.ep_folder = temp / "ep-link";
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ModeOf(ep + "/Bin/ro.dll"), 0644u);
+}
+
+TEST_F(UpdateRunTest, AScanFailureEndsWithACriticalBoxAndTouchesNoFile) {
+  config.ep_folder = temp / "missing";
+  AddEntry("Reports", "Bin/", "A.dll");
+  WriteFile(package + "/A.dll", "new");
+  EXPECT_EQ(Run(), kExitStopped);
+  ASSERT_EQ(front_end.messages.size(), 1u);
+  const MessageBox& box = front_end.messages[0];
+  EXPECT_EQ(box.title, "The Tarnwick Management System Update");
+  EXPECT_EQ(box.text, temp / "missing" + "\r\n\r\n 2 No such file or directory");
+  EXPECT_EQ(box.icon, Icon::kCritical);
+  EXPECT_EQ(box.buttons, Buttons::kOk);
+  EXPECT_TRUE(Copies().empty());
+}
+
+TEST_F(UpdateRunTest, AFileWhoseModeCannotBeSetStopsTheScan) {
+  WriteFile(ep + "/Bin/a.dll", "", 0444);
+  WriteFile(ep + "/Bin/b.dll", "", 0444);
+  files.Fail("normal", "/a.dll", EPERM);
+  AddEntry("Reports", "Bin/", "A.dll");
+  EXPECT_EQ(Run(), kExitStopped);
+  ASSERT_EQ(front_end.messages.size(), 1u);
+  EXPECT_THAT(front_end.messages[0].text, HasSubstr("\r\n\r\n 1 Operation not permitted"));
+  EXPECT_EQ(ModeOf(ep + "/Bin/b.dll"), 0444u);
+  EXPECT_TRUE(Copies().empty());
+}
+
+TEST_F(UpdateRunTest, ANewFileIsInstalledWithoutBackupAndWithTheSourcesMode) {
+  WriteFile(package + "/New.dll", "new", 0750);
+  AddEntry("Reports", "Bin/", "New.dll");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ReadFile(ep + "/Bin/New.dll"), "new");
+  EXPECT_EQ(ModeOf(ep + "/Bin/New.dll"), 0750u);
+  EXPECT_THAT(files.log, ElementsAre("copy " + package + "/New.dll -> " + ep + "/Bin/New.dll"));
+  EXPECT_THAT(front_end.Repaints(),
+              ElementsAre("Reports | New.dll | " + ep + "/Bin/",
+                          "Clearing Rollback Details For Reports | New.dll | " + ep + "/Bin/"));
+}
+
+TEST_F(UpdateRunTest, AReplacedFileIsBackedUpFirstAndItsBackupClearedAtTheEnd) {
+  WriteFile(ep + "/Bin/App.exe", "old", 0555);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((ep + "/Bin/App.exe").c_str(), 1234, 5678), 0);
+  }
+  WriteFile(package + "/App.exe", "new", 0700);
+  AddEntry("Main", "Bin", "App.exe");
+  config.entries[0].folder = "Bin/";
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ReadFile(ep + "/Bin/App.exe"), "new");
+  EXPECT_EQ(ModeOf(ep + "/Bin/App.exe"), 0755u);  // the replaced file's, made writable
+  if (::geteuid() == 0) {
+    EXPECT_EQ(runtest::OwnerOf(ep + "/Bin/App.exe"), 1234u);
+    EXPECT_EQ(runtest::GroupOf(ep + "/Bin/App.exe"), 5678u);
+  }
+  EXPECT_THAT(files.log,
+              ElementsAre("normal " + ep + "/Bin/App.exe",
+                          "copy " + ep + "/Bin/App.exe -> " + ep + "/Bin/OLDApp.exe",
+                          "copy " + package + "/App.exe -> " + ep + "/Bin/App.exe",
+                          "delete " + ep + "/Bin/OLDApp.exe"));
+  EXPECT_FALSE(FileExists(ep + "/Bin/OLDApp.exe"));
+}
+
+TEST_F(UpdateRunTest, ClearingDeletesOnlyTheBackupsThisRunMade) {
+  WriteFile(package + "/New.dll", "new");
+  WriteFile(ep + "/Bin/OLDNew.dll", "somebody's file");
+  AddEntry("Reports", "Bin/", "New.dll");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ReadFile(ep + "/Bin/OLDNew.dll"), "somebody's file");
+}
+
+TEST_F(UpdateRunTest, TheFailureDialogForAMissingSourceSaysExactlyWhatFailed) {
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(front_end.messages.size(), 1u);
+  const MessageBox& box = front_end.messages[0];
+  EXPECT_EQ(box.title, "setup");
+  EXPECT_EQ(box.buttons, Buttons::kRetryCancel);
+  EXPECT_EQ(box.icon, Icon::kNone);
+  EXPECT_EQ(box.text,
+            "Instalation Update failed.\r\n\r\nFrom File: Missing.dll\r\nTo File  : " + ep +
+                "/Bin/\r\n\r\n 2 No such file or directory");
+}
+
+TEST_F(UpdateRunTest, AReadOnlyTargetOutsideTheInstallationFailsAndIsLeftAsItWas) {
+  WriteFile(temp / "system32/Grid.ocx", "old", 0444);
+  WriteFile(package + "/Grid.ocx", "new");
+  ::setenv("SETUP_TEST_SYSTEM", (temp / "system32").c_str(), 1);
+  AddEntry("Controls", "%SETUP_TEST_SYSTEM%/", "Grid.ocx");
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0],
+              HasSubstr("To File  : " + temp / "system32/" + "\r\n\r\n 13 Permission denied"));
+  EXPECT_EQ(ReadFile(temp / "system32/Grid.ocx"), "old");
+  EXPECT_EQ(ModeOf(temp / "system32/Grid.ocx"), 0444u);
+  // Its backup was made before the install failed, and goes with the rollback.
+  EXPECT_THAT(runtest::NamesIn(temp / "system32"), ElementsAre("Grid.ocx"));
+}
+
+TEST_F(UpdateRunTest, AFailureInTheFirstEntryThenCancelLeavesEverythingAsBefore) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  auto before = Snapshot(ep);
+  files.Fail("copy", "/Bin/A.dll", EBUSY);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n 16 Device or resource busy"));
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
+TEST_F(UpdateRunTest, AFailureBeforeTheFirstEntrysCopiesGoesToTheFailureDialog) {
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "%UNCLOSED/", "A.dll");
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("From File: A.dll\r\n"));
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n-1 "));
+  EXPECT_TRUE(Copies().empty());
+}
+
+// Entries 0 to 2 replace files of several modes and owners; entry 3 fails
+// after its backup; Cancel puts every byte, mode and owner back.
+TEST_F(UpdateRunTest, CancelAfterThreeReplacedFilesRestoresTheInstallationExactly) {
+  const char* names[] = {"A.dll", "B.dll", "C.dll", "D.dll"};
+  mode_t modes[] = {0644, 0750, 0600, 0640};
+  for (int i = 0; i < 4; ++i) {
+    std::string target = ep + "/Bin/" + names[i];
+    WriteFile(target, std::string("old ") + names[i] + std::string(1000 * i, 'x'), modes[i]);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(target.c_str(), 1000 + i, 2000 + i), 0);
+    }
+    WriteFile(package + "/" + names[i], std::string("new ") + names[i], 0755);
+    AddEntry("Reports", "Bin/", names[i]);
+  }
+  auto before = Snapshot(ep);
+  files.Fail("copy", "/Bin/D.dll", ENOSPC, -1);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  std::vector<std::string> repaints = front_end.Repaints();
+  ASSERT_EQ(repaints.size(), 8u);
+  EXPECT_THAT(std::vector<std::string>(repaints.begin() + 4, repaints.end()),
+              ElementsAre("Rolling back Reports | D.dll | " + ep + "/Bin/",
+                          "Rolling back Reports | C.dll | " + ep + "/Bin/",
+                          "Rolling back Reports | B.dll | " + ep + "/Bin/",
+                          "Rolling back Reports | A.dll | " + ep + "/Bin/"));
+}
+
+TEST_F(UpdateRunTest, RetryRunsOnlyTheFailedOperationAgain) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  front_end.answers = {Button::kRetry};
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title == "setup") WriteFile(package + "/A.dll", "new A");
+  };
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(FailureTexts().size(), 1u);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_THAT(Copies(), ElementsAre("copy " + ep + "/Bin/A.dll -> " + ep + "/Bin/OLDA.dll",
+                                    "copy " + package + "/A.dll -> " + ep + "/Bin/A.dll"));
+  EXPECT_EQ(front_end.messages.back().text, kSuccessText);
+}
+
+TEST_F(UpdateRunTest, RetryAsksAgainWhileTheFailureLasts) {
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.Fail("copy", "/Bin/A.dll", ETXTBSY, 2);
+  front_end.answers = {Button::kRetry, Button::kRetry};
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(FailureTexts().size(), 2u);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+}
+
+TEST_F(UpdateRunTest, ATargetNamedTwiceIsBackedUpOnceAndComesBackOnCancel) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Again", "Bin/./", "A.dll");
+  AddEntry("Broken", "Bin/", "Missing.dll");
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  int backups = 0;
+  for (const std::string& copy : Copies()) backups += copy.ends_with("/OLDA.dll");
+  EXPECT_EQ(backups, 1);
+}
+
+TEST_F(UpdateRunTest, ATargetNamedTwiceKeepsOneBackupToClear) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Again", "Bin/", "A.dll");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_FALSE(FileExists(ep + "/Bin/OLDA.dll"));
+  EXPECT_EQ(std::count(files.log.begin(), files.log.end(), "delete " + ep + "/Bin/OLDA.dll"), 1);
+}
+
+// The same file reached through a linked folder, as when the variable of a
+// %NAME% folder names the installation by another path.
+TEST_F(UpdateRunTest, ATargetNamedTwiceThroughALinkedFolderComesBackOnCancel) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  std::filesystem::create_directory_symlink(ep, temp / "alias");
+  ::setenv("SETUP_TEST_ALIAS", (temp / "alias").c_str(), 1);
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Again", "%SETUP_TEST_ALIAS%/Bin/", "A.dll");
+  AddEntry("Broken", "Bin/", "Missing.dll");
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
+// A copy can fail after it has put the new file in place (the folder's
+// flush comes after the rename): the original must still come back.
+TEST_F(UpdateRunTest, AnInstallThatFailsAfterReplacingTheTargetIsRolledBack) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.FailAfter("copy", "/Bin/A.dll", EIO);
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_EQ(FailureTexts().size(), 1u);
+}
+
+TEST_F(UpdateRunTest, ANewFileWhoseInstallFailedAfterItWasWrittenIsRemovedOnCancel) {
+  WriteFile(package + "/New.dll", "new");
+  AddEntry("Reports", "Bin/", "New.dll");
+  files.FailAfter("copy", "/Bin/New.dll", EIO);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Bin").empty());
+}
+
+TEST_F(UpdateRunTest, ABackupThatFailsAfterItWasWrittenIsRemovedOnCancel) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.FailAfter("copy", "/Bin/OLDA.dll", EIO);
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
+TEST_F(UpdateRunTest, RetryAfterABackupThatFailedOnceWrittenKeepsThatBackup) {
+  WriteFile(ep + "/Bin/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  files.FailAfter("copy", "/Bin/OLDA.dll", EIO);
+  front_end.answers = {Button::kRetry};
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_EQ(FailureTexts().size(), 2u);
+}
+
+TEST_F(UpdateRunTest, CancelRemovesTheFilesTheRunCreated) {
+  WriteFile(package + "/New.dll", "new", 0444);
+  WriteFile(package + "/Other.dll", "other");
+  std::filesystem::create_directories(ep + "/Help");
+  AddEntry("Reports", "Bin/", "New.dll");
+  AddEntry("Help", "Help/", "Other.dll");
+  AddEntry("Broken", "Bin/", "Missing.dll");
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Bin").empty());
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Help").empty());
+}
+
+TEST_F(UpdateRunTest, ARollbackThatCannotRestoreAFileKeepsItsBackupAndNamesIt) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(ep + "/Bin/B.dll", "old B");
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/B.dll", "new B");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title == "setup") files.Fail("copy", "/Bin/A.dll", EIO);
+  };
+  EXPECT_EQ(Run(), kExitStopped);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_EQ(ReadFile(ep + "/Bin/OLDA.dll"), "old A");
+  EXPECT_EQ(ReadFile(ep + "/Bin/B.dll"), "old B");
+  EXPECT_FALSE(FileExists(ep + "/Bin/OLDB.dll"));
+  const MessageBox& box = front_end.messages.back();
+  EXPECT_EQ(box.title, "The Tarnwick Management System Update");
+  EXPECT_EQ(box.icon, Icon::kCritical);
+  EXPECT_EQ(box.buttons, Buttons::kOk);
+  EXPECT_EQ(box.text,
+            "The update was cancelled, but these files could not be put back:\r\n\r\n" + ep +
+                "/Bin/A.dll (Input/output error; the original is kept as " + ep +
+                "/Bin/OLDA.dll)");
+}
+
+TEST_F(UpdateRunTest, ARollbackNamesCreatedFilesAndBackupsItCouldNotRemove) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/New.dll", "new");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "New.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title != "setup") return;
+    files.Fail("delete", "/Bin/OLDA.dll", EROFS);
+    files.Fail("delete", "/Bin/New.dll", EROFS);
+  };
+  EXPECT_EQ(Run(), kExitStopped);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "old A");
+  EXPECT_EQ(front_end.messages.back().text,
+            "The update was cancelled, but these files could not be put back:\r\n\r\n" + ep +
+                "/Bin/New.dll (Read-only file system; installed by this update)\r\n" + ep +
+                "/Bin/OLDA.dll (Read-only file system)");
+}
+
+TEST_F(UpdateRunTest, AStopInTheCopyLoopActsAsCancelAfterTheCurrentOperation) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(ep + "/Bin/B.dll", "old B");
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/B.dll", "new B");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  auto before = Snapshot(ep);
+  // The stop arrives while entry 1's backup is being written.
+  stop = [&] { return FileExists(ep + "/Bin/OLDB.dll"); };
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_TRUE(FailureTexts().empty());
+  EXPECT_EQ(Snapshot(ep), before);
+  for (const std::string& copy : Copies()) {
+    EXPECT_EQ(copy.find(package + "/B.dll"), std::string::npos) << copy;
+  }
+}
+
+TEST_F(UpdateRunTest, AStopDuringAFailingOperationCancelsWithoutTheDialog) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  bool stop_now = false;
+  stop = [&] { return stop_now; };
+  files.on_fault = [&] { stop_now = true; };
+  files.Fail("copy", "/Bin/A.dll", EIO);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_TRUE(front_end.messages.empty());
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "old A");
+  EXPECT_FALSE(FileExists(ep + "/Bin/OLDA.dll"));
+}
+
+TEST_F(UpdateRunTest, AStopDuringTheScanEndsTheRunBeforeAnyCopy) {
+  WriteFile(ep + "/Bin/a", "", 0444);
+  WriteFile(ep + "/Bin/b", "", 0444);
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  stop = [&] { return ModeOf(ep + "/Bin/a") == 0644; };
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(ModeOf(ep + "/Bin/b"), 0444u);
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_TRUE(front_end.messages.empty());
+}
+
+TEST_F(UpdateRunTest, AStopDuringClearingWaitsForItsEnd) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(ep + "/Bin/B.dll", "old B");
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/B.dll", "new B");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  stop = [&] {
+    for (const std::string& event : front_end.events) {
+      if (event.starts_with("Clearing")) return true;
+    }
+    return false;
+  };
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_FALSE(FileExists(ep + "/Bin/OLDB.dll"));
+  EXPECT_EQ(ReadFile(ep + "/Bin/B.dll"), "new B");
+}
+
+TEST_F(UpdateRunTest, TheLabelsCarryTheEntryThroughEveryPhase) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  ::setenv("SETUP_TEST_SYSTEM", (temp / "system32").c_str(), 1);
+  std::filesystem::create_directories(temp / "system32");
+  WriteFile(package + "/Grid.ocx", "grid");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Controls", "%SETUP_TEST_SYSTEM%", "Grid.ocx");
+  EXPECT_EQ(Run(), kExitSuccess);
+  std::string system32 = temp / "system32/";
+  EXPECT_THAT(front_end.Repaints(),
+              ElementsAre("Reports | A.dll | " + ep + "/Bin/",
+                          "Controls | Grid.ocx | " + system32,
+                          "Clearing Rollback Details For Reports | A.dll | " + ep + "/Bin/",
+                          "Clearing Rollback Details For Controls | Grid.ocx | " + system32));
+  EXPECT_EQ(ReadFile(system32 + "Grid.ocx"), "grid");
+}
+
+}  // namespace
+}  // namespace setup
