@@ -1,15 +1,14 @@
 // quillmark <export file>: prints the payroll's year-end export file, one
 // print job per record, on a printer chosen in the printer dialog.
+#include <QApplication>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
+#include "run.h"
 #include "ui/display.h"
 #include "ui/qt_frontend.h"
-#include "run.h"
 #include "ui/terminal_frontend.h"
 
 namespace {

@@ -54,7 +54,8 @@ class ProgramTest : public ::testing::Test {
 
   // The type 1 records of the bundled sample.
   std::vector<std::string> SampleRecords() const {
-    std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt", std::ios::binary);
+    std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
+                     std::ios::binary);
     std::stringstream all;
     all << in.rdbuf();
     std::vector<std::string> records;
@@ -115,27 +116,31 @@ TEST_F(ProgramTest, CancelInTheDialogExitsOneQuietly) {
     ProcessResult r = Quillmark({"payroll.txt"}, answers);
     EXPECT_EQ(r.status, 1) << answers;
     EXPECT_EQ(r.err, "") << answers;
-    EXPECT_TRUE(r.out.starts_with("Select Printer For PAYGW Summaries\n"
-                                  "  1) PDF files  ./payroll-NNNN.pdf (default)\n"
-                                  "Printer [1]: "))
+    EXPECT_TRUE(
+        r.out.starts_with("Select Printer For PAYGW Summaries\n"
+                          "  1) PDF files  ./payroll-NNNN.pdf (default)\n"
+                          "Printer [1]: "))
         << r.out;
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"});
 }
 
 TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {
-  Write("payroll.txt", Payg() + "\r\n" + Payg("4") + "\r\n" + Payg("1", 40) + "\r\n" + Payg() + "\r\n");
+  Write("payroll.txt",
+        Payg() + "\r\n" + Payg("4") + "\r\n" + Payg("1", 40) + "\r\n" + Payg() + "\r\n");
   ProcessResult r = Quillmark({"payroll.txt"}, "\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
-                   "1 records printed before it\n");
+  EXPECT_EQ(r.err,
+            "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
+            "1 records printed before it\n");
   EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n")) << r.out;
   EXPECT_EQ(Files(), (std::vector<std::string>{"payroll-0001.pdf", "payroll.txt"}));
 }
 
 TEST_F(ProgramTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstRecord) {
   Write("payroll.txt", Payg() + "\r\n");
-  ProcessResult r = RunProcess({QUILLMARK_BIN, (dir_ / "payroll.txt").string()}, "1\n", "/proc", kNoDesktop);
+  ProcessResult r =
+      RunProcess({QUILLMARK_BIN, (dir_ / "payroll.txt").string()}, "1\n", "/proc", kNoDesktop);
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.starts_with("quillmark: cannot write in /proc/: ")) << r.err;
   EXPECT_EQ(SplitLines(r.err).size(), 1u);
@@ -152,10 +157,12 @@ TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmounts
   ProcessResult r = Quillmark({"payroll-export.txt"}, "garbage\n1\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("Please answer with a number from 1 to 1, or c to cancel.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Please answer with a number from 1 to 1, or c to cancel.\n"),
+            std::string::npos);
   char last[32];
   std::snprintf(last, sizeof last, "%04zu", records.size());
-  EXPECT_TRUE(r.out.ends_with("Wrote payroll-export-0001.pdf to payroll-export-" + std::string(last) + ".pdf\n"))
+  EXPECT_TRUE(r.out.ends_with("Wrote payroll-export-0001.pdf to payroll-export-" +
+                              std::string(last) + ".pdf\n"))
       << r.out;
   EXPECT_EQ(Files().size(), records.size() + 1) << "no temporary file is left";
 

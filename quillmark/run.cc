@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "forms/documents.h"
+#include "forms/layout.h"
+#include "job/job_surface.h"
 #include "reader/export_reader.h"
 #include "reader/fields.h"
-#include "job/job_surface.h"
-#include "forms/layout.h"
 #include "reader/record_type.h"
 #include "run_error.h"
 

@@ -82,7 +82,8 @@ class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = (std::filesystem::temp_directory_path() /
-             ("quillmark-run-" + std::to_string(::getpid()) + ".txt")).string();
+             ("quillmark-run-" + std::to_string(::getpid()) + ".txt"))
+                .string();
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
@@ -99,7 +100,8 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, EveryRecordIsAJobOfItsOwnTitledWithItsDocumentAndLine) {
   EXPECT_EQ(Run(Payg() + "\r\n" + Payg("4") + "\r\n" + Payg() + "\r\n"), kExitDone);
-  EXPECT_EQ(log.titles, (std::vector<std::string>{"PAYG payment summary 1", "PAYG payment summary 3"}));
+  EXPECT_EQ(log.titles,
+            (std::vector<std::string>{"PAYG payment summary 1", "PAYG payment summary 3"}));
   EXPECT_EQ(log.pages, (std::vector<int>{1, 1}));
   EXPECT_EQ(frontend.dialog_title, "Select Printer For PAYGW Summaries");
   EXPECT_EQ(frontend.dialog_path, path_);
@@ -114,9 +116,10 @@ TEST_F(RunTest, TheTypeIsComparedAsANumber) {
   for (const char* type : {"01", " 1", "1.0", "+1", "4", "0", "2.5", "-1", "1e400", "1e0"})
     file += Payg(type) + "\r\n";
   EXPECT_EQ(Run(file), kExitDone);
-  EXPECT_EQ(log.titles, (std::vector<std::string>{"PAYG payment summary 1", "PAYG payment summary 2",
-                                                  "PAYG payment summary 3", "PAYG payment summary 4",
-                                                  "PAYG payment summary 10"}));
+  EXPECT_EQ(log.titles,
+            (std::vector<std::string>{"PAYG payment summary 1", "PAYG payment summary 2",
+                                      "PAYG payment summary 3", "PAYG payment summary 4",
+                                      "PAYG payment summary 10"}));
 }
 
 TEST_F(RunTest, AnEmptyFileShowsTheDialogAndPrintsNothing) {
@@ -139,14 +142,16 @@ TEST_F(RunTest, ABlankLineStopsTheRunAfterTheRecordsBeforeIt) {
 TEST_F(RunTest, ATypeThatIsNoNumberStopsTheRun) {
   EXPECT_EQ(Run(Payg("4") + "\rX\t1\r" + Payg()), kExitStopped);
   EXPECT_TRUE(log.titles.empty());
-  EXPECT_EQ(err.str(), "quillmark: " + path_ + ":2: record type \"X\" is not a number; 0 records printed before it\n");
+  EXPECT_EQ(err.str(), "quillmark: " + path_ +
+                           ":2: record type \"X\" is not a number; 0 records printed before it\n");
 }
 
 TEST_F(RunTest, ARecordThatFailsPartWayIsAbandonedAndTheEarlierOnesStay) {
   EXPECT_EQ(Run(Payg() + "\r\n" + Payg("1", 40) + "\r\n" + Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(log.titles, std::vector<std::string>{"PAYG payment summary 1"});
-  EXPECT_EQ(err.str(), "quillmark: " + path_ +
-                           ":2: record has 40 fields, field 77 is missing; 1 records printed before it\n");
+  EXPECT_EQ(err.str(),
+            "quillmark: " + path_ +
+                ":2: record has 40 fields, field 77 is missing; 1 records printed before it\n");
 }
 
 TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
@@ -154,7 +159,8 @@ TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
   EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(log.titles.size(), 1u);
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
-                           ":2: cannot write payroll-0002.pdf: No space left on device; 1 records printed before it\n");
+                           ":2: cannot write payroll-0002.pdf: No space left on device; 1 records "
+                           "printed before it\n");
 }
 
 TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {

@@ -1,17 +1,16 @@
 // setup: installs an update package over the installed management system.
+#include <QApplication>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
-#include <QApplication>
-
 #include "config/configuration.h"
-#include "ui/display_check.h"
 #include "exit_status.h"
+#include "start_up.h"
+#include "ui/display_check.h"
 #include "ui/front_end.h"
 #include "ui/qt_front_end.h"
-#include "start_up.h"
 #include "ui/terminal_front_end.h"
 #include "update/update_on_disk.h"
 
@@ -21,8 +20,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::error_code error;
-  std::filesystem::path installer =
-      std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path installer = std::filesystem::read_symlink("/proc/self/exe", error);
   // Windows where a display answers, the terminal everywhere else; the
   // logic is the same for both.
   std::unique_ptr<QApplication> application;
@@ -35,8 +33,7 @@ int main(int argc, char** argv) {
   }
 
   int exit_status = setup::kExitSuccess;
-  std::optional<setup::Configuration> config =
-      setup::StartUp(*front_end, installer, exit_status);
+  std::optional<setup::Configuration> config = setup::StartUp(*front_end, installer, exit_status);
   if (!config) return exit_status;
 
   // ---- Hand-over to the update run -------------------------------------

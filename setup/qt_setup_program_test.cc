@@ -4,11 +4,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "testing/test_files.h"
 #include "testing/test_program.h"
@@ -27,8 +27,7 @@ class KeyPresser {
         "while :; do xdotool search --onlyvisible --name "
         "'^The Tarnwick Management System Update$' key --window %@ " +
         key + " 2>/dev/null; sleep 0.1; done";
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(),
-                    nullptr};
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(), nullptr};
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -87,9 +86,9 @@ TEST_F(QtSetupProgramTest, TheDefaultAnswersInstallTheBundledExample) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   for (const char* installed : {"Reports/Rep.dll", "Reports/Rep.hlp", "Bin/Payroll.exe"}) {
-    EXPECT_EQ(test::ReadFile(dir_ / ("inst/" + std::string(installed))),
-              test::ReadFile(dir_ / ("pkg/" + std::filesystem::path(installed)
-                                                  .filename().string())));
+    EXPECT_EQ(
+        test::ReadFile(dir_ / ("inst/" + std::string(installed))),
+        test::ReadFile(dir_ / ("pkg/" + std::filesystem::path(installed).filename().string())));
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "inst/Reports/OLDRep.dll"));
 }

@@ -4,11 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "testing/test_files.h"
 #include "testing/test_program.h"
@@ -43,8 +43,7 @@ class SetupProgramTest : public testing::Test {
     std::filesystem::create_directories(dir_ / "pkg");
     std::filesystem::copy_file(SETUP_BIN, Installer());
     WriteFile(dir_ / "pkg/Rep.dll", "new report library");
-    WriteFile(dir_ / "pkg/setup.ini",
-              "[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
+    WriteFile(dir_ / "pkg/setup.ini", "[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
     WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
     WriteFile(dir_ / "inst/Reports/Rep.dll", "old report library");
     WriteFile(dir_ / "inst/Bin/Payroll.exe", "payroll");
@@ -117,8 +116,8 @@ TEST_F(SetupProgramTest, CorvaleIniNotFound) {
 
 TEST_F(SetupProgramTest, EpKeyMissingOrEmpty) {
   std::string corvale = dir_ / "inst/corvale.ini";
-  for (std::string text : {"[CORVALE]\nEP=\n", "[CORVALE]\nEPX=/srv\n",
-                           "[OTHER]\nEP=/srv\n", "EP=/srv\n[CORVALE]\n", ""}) {
+  for (std::string text : {"[CORVALE]\nEP=\n", "[CORVALE]\nEPX=/srv\n", "[OTHER]\nEP=/srv\n",
+                           "EP=/srv\n[CORVALE]\n", ""}) {
     WriteFile(corvale, text);
     ExpectConfigurationError("EP key value not found in " + corvale);
   }
@@ -126,55 +125,44 @@ TEST_F(SetupProgramTest, EpKeyMissingOrEmpty) {
 
 TEST_F(SetupProgramTest, UpdateListMissingOrWithoutSections) {
   std::filesystem::remove(List());
-  ExpectConfigurationError("Invalid or non-existant initialisation file: " +
-                           List());
+  ExpectConfigurationError("Invalid or non-existant initialisation file: " + List());
   WriteFile(List(), "; nothing here\nFOLDER=Reports\n");
-  ExpectConfigurationError("Invalid or non-existant initialisation file: " +
-                           List());
+  ExpectConfigurationError("Invalid or non-existant initialisation file: " + List());
 }
 
 TEST_F(SetupProgramTest, TheUpdateListIsNamedAfterTheInstaller) {
   std::filesystem::rename(Installer(), dir_ / "pkg/update.run");
-  ProgramResult result =
-      test::RunProgram(dir_ / "pkg/update.run", "\n\n", environment_);
-  EXPECT_EQ(result.out,
-            kWelcome + ErrorBox("Invalid or non-existant initialisation file: " +
-                                (dir_ / "pkg/update.ini")));
+  ProgramResult result = test::RunProgram(dir_ / "pkg/update.run", "\n\n", environment_);
+  EXPECT_EQ(result.out, kWelcome + ErrorBox("Invalid or non-existant initialisation file: " +
+                                            (dir_ / "pkg/update.ini")));
 }
 
 TEST_F(SetupProgramTest, ASectionWithoutFolder) {
   WriteFile(List(),
             "[Reports]\nFOLDER=Reports\nFILE01=Rep.dll\n[Controls]\n"
             "FILE01=Grid.ocx\nFOLDER=\n");
-  ExpectConfigurationError("Key value FOLDER in section Controls not found in " +
-                           List());
+  ExpectConfigurationError("Key value FOLDER in section Controls not found in " + List());
 }
 
 TEST_F(SetupProgramTest, FileValuesThatAreNotFileNames) {
   WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=..\\corvale.ini\n");
-  ExpectConfigurationError(
-      "Key value FILE01 in section Reports is not a file name in " + List());
+  ExpectConfigurationError("Key value FILE01 in section Reports is not a file name in " + List());
   WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=Rep.dll\nFILE02=..\n");
-  ExpectConfigurationError(
-      "Key value FILE02 in section Reports is not a file name in " + List());
+  ExpectConfigurationError("Key value FILE02 in section Reports is not a file name in " + List());
 }
 
 TEST_F(SetupProgramTest, ValuesSectionsAndFilesBeyondTheLimits) {
-  WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=" +
-                        std::string(127, 'r') + "\n");
-  ExpectConfigurationError("Key value FILE01 in section Reports is too long in " +
-                           List());
+  WriteFile(List(), "[Reports]\nFOLDER=Reports\nFILE01=" + std::string(127, 'r') + "\n");
+  ExpectConfigurationError("Key value FILE01 in section Reports is too long in " + List());
 
   std::string sections;
-  for (int i = 0; i < 102; ++i)
-    sections += "[System" + std::to_string(i) + "]\nFOLDER=Reports\n";
+  for (int i = 0; i < 102; ++i) sections += "[System" + std::to_string(i) + "]\nFOLDER=Reports\n";
   WriteFile(List(), sections);
   ExpectConfigurationError("Too many sections in " + List());
 
   std::string long_names;
   for (int i = 0; i < 20; ++i)
-    long_names += "[" + std::to_string(i) + std::string(100, 's') +
-                  "]\nFOLDER=Reports\n";
+    long_names += "[" + std::to_string(i) + std::string(100, 's') + "]\nFOLDER=Reports\n";
   WriteFile(List(), long_names);
   ExpectConfigurationError("Too many sections in " + List());
 
@@ -191,18 +179,18 @@ TEST_F(SetupProgramTest, ValuesSectionsAndFilesBeyondTheLimits) {
 TEST_F(SetupProgramTest, PercentFoldersWithoutCloseOrVariable) {
   environment_["TARNWICK_UNDEFINED"] = std::nullopt;
   WriteFile(List(), "[Controls]\nFOLDER=%SystemRoot\\System32\nFILE01=a\n");
-  ExpectConfigurationError(
-      "Key value FOLDER in section Controls has no closing % in " + List());
+  ExpectConfigurationError("Key value FOLDER in section Controls has no closing % in " + List());
   WriteFile(List(), "[Controls]\nFOLDER=%TARNWICK_UNDEFINED%\\x\nFILE01=a\n");
   ExpectConfigurationError(
       "Key value FOLDER in section Controls names the undefined environment "
-      "variable TARNWICK_UNDEFINED in " + List());
+      "variable TARNWICK_UNDEFINED in " +
+      List());
 }
 
 TEST_F(SetupProgramTest, ABackupLeftByAnInterruptedUpdate) {
   WriteFile(dir_ / "inst/Reports/OLDRep.dll", "the only original");
-  ExpectConfigurationError("A backup from an earlier update is in the way: " +
-                           Ep() + "/Reports/OLDRep.dll");
+  ExpectConfigurationError("A backup from an earlier update is in the way: " + Ep() +
+                           "/Reports/OLDRep.dll");
 }
 
 TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
@@ -218,27 +206,23 @@ TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
 TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
   environment_["KXWINIPATH"] = std::nullopt;
   ProgramResult result = Run("\n");
-  EXPECT_EQ(result.out,
-            kWelcome + ErrorBox("KXWINIPATH environment variable not found."));
+  EXPECT_EQ(result.out, kWelcome + ErrorBox("KXWINIPATH environment variable not found."));
   EXPECT_EQ(result.exit_status, 2);
 }
 
 TEST(BundledExampleTest, TheExampleUpdateIsAValidConfiguration) {
   TempDir dir;
-  std::filesystem::path examples =
-      std::filesystem::path(SETUP_SOURCE_DIR) / "examples";
+  std::filesystem::path examples = std::filesystem::path(SETUP_SOURCE_DIR) / "examples";
   std::filesystem::copy(examples / "update-package", dir.path() / "pkg",
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy(examples / "installation", dir.path() / "inst",
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(SETUP_BIN, dir.path() / "pkg/setup");
-  WriteFile(dir.path() / "inst/corvale.ini",
-            "[CORVALE]\r\nEP=" + (dir / "inst") + "\r\n");
-  ProgramResult result = test::RunProgram(
-      dir / "pkg/setup", "ok\n", {{"KXWINIPATH", dir / "inst"}});
+  WriteFile(dir.path() / "inst/corvale.ini", "[CORVALE]\r\nEP=" + (dir / "inst") + "\r\n");
+  ProgramResult result =
+      test::RunProgram(dir / "pkg/setup", "ok\n", {{"KXWINIPATH", dir / "inst"}});
   EXPECT_EQ(result.out.substr(0, kWelcome.size()), kWelcome);
-  EXPECT_EQ(result.out.find("cannot continue"), std::string::npos)
-      << result.out;
+  EXPECT_EQ(result.out.find("cannot continue"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -17,13 +17,11 @@ MessageBox WelcomeBox() {
 }  // namespace
 
 MessageBox ConfigurationErrorBox(const std::string& error_text) {
-  return {std::string(kUpdateTitle),
-          "The update procedure cannot continue.\r\n\r\n" + error_text,
+  return {std::string(kUpdateTitle), "The update procedure cannot continue.\r\n\r\n" + error_text,
           Buttons::kOk, Icon::kCritical};
 }
 
-std::optional<Configuration> StartUp(FrontEnd& front_end,
-                                     const std::filesystem::path& installer,
+std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
                                      int& exit_status) {
   if (front_end.ShowMessage(WelcomeBox()) == Button::kCancel) {
     exit_status = kExitCancelledAtWelcome;

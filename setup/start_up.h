@@ -16,8 +16,7 @@ namespace setup {
 // The configuration to hand to the update run, or nothing when the run ends
 // here; `exit_status` then says how (cancelled at the welcome box, or a
 // configuration error).
-std::optional<Configuration> StartUp(FrontEnd& front_end,
-                                     const std::filesystem::path& installer,
+std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
                                      int& exit_status);
 
 // The error exit's box for `error_text`.

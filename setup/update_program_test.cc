@@ -1,6 +1,4 @@
 // The update run through the built installer, on a pipe, over real files.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "testing/test_run_files.h"
 #include "testing/test_update_package.h"
@@ -54,8 +55,9 @@ TEST(UpdateProgramTest, InstallsNewAndReplacedFilesKeepingOwnersAndModes) {
 
   SetupResult result = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_THAT(result.output,
-              HasSubstr("System: Main | From File: App.exe | To Folder: " + package.ep + "/Bin/\n"));
+  EXPECT_THAT(
+      result.output,
+      HasSubstr("System: Main | From File: App.exe | To Folder: " + package.ep + "/Bin/\n"));
   EXPECT_THAT(result.output, HasSubstr("System: Clearing Rollback Details For Help | "
                                        "From File: Guide.hlp | To Folder: " +
                                        package.ep + "/Help/\n"));
@@ -158,8 +160,8 @@ TEST(UpdateProgramTest, CancelAfterThreeReplacedFilesRestoresEveryByte) {
   EXPECT_EQ(Snapshot(package.ep), before);
   EXPECT_FALSE(HasTemporaryFiles(package.ep));
   EXPECT_THAT(result.output,
-              HasSubstr("System: Rolling back Help | From File: C.hlp | To Folder: " +
-                        package.ep + "/Help/\nSystem: Rolling back Main | From File: B.dll"));
+              HasSubstr("System: Rolling back Help | From File: C.hlp | To Folder: " + package.ep +
+                        "/Help/\nSystem: Rolling back Main | From File: B.dll"));
 }
 
 TEST(UpdateProgramTest, RetryAfterTheCauseIsGoneGoesOn) {
@@ -194,7 +196,8 @@ TEST(UpdateProgramTest, ATargetNamedTwiceGetsItsOriginalBackOnCancel) {
 
 TEST(UpdateProgramTest, CancelRemovesTheFilesTheRunCreated) {
   UpdatePackage package;
-  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=New.dll\r\nFILE02=Other.dll\r\nFILE03=Missing.dll\r\n");
+  package.WriteList(
+      "[Main]\r\nFOLDER=Bin\r\nFILE01=New.dll\r\nFILE02=Other.dll\r\nFILE03=Missing.dll\r\n");
   std::filesystem::create_directories(package.ep + "/Bin");
   package.WriteUpdate("New.dll", "new", 0444);
   package.WriteUpdate("Other.dll", "other");
@@ -222,7 +225,8 @@ TEST(UpdateProgramTest, AMissingInstallationFolderIsAScanFailure) {
   std::filesystem::remove(package.ep);
   SetupResult result = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(result.status, 4);
-  EXPECT_THAT(result.output, HasSubstr("(X) " + package.ep + "\n\n 2 No such file or directory\n[O]K: "));
+  EXPECT_THAT(result.output,
+              HasSubstr("(X) " + package.ep + "\n\n 2 No such file or directory\n[O]K: "));
 }
 
 TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheLock) {
@@ -277,7 +281,8 @@ TEST(UpdateProgramTest, TerminateDuringTheCopyLoopCancelsAfterTheCurrentOperatio
 
 TEST(UpdateProgramTest, AnInterruptDuringTheRollbackWaitsForItsEnd) {
   UpdatePackage package;
-  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\nFILE03=Missing.dll\r\n");
+  package.WriteList(
+      "[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\nFILE03=Missing.dll\r\n");
   for (const char* name : {"A.dll", "B.dll"}) {
     WriteFile(package.ep + "/Bin/" + name, std::string("old ") + name);
     package.WriteUpdate(name, std::string("new ") + name);
@@ -330,8 +335,9 @@ TEST(UpdateProgramTest, ABackupLeftByAKilledRunStopsTheNextRun) {
   ASSERT_EQ(killed.status, -SIGKILL);
   SetupResult next = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(next.status, 2);
-  EXPECT_THAT(next.output, HasSubstr("A backup from an earlier update is in the way: " +
-                                     package.ep + "/Bin/OLDA.dll"));
+  EXPECT_THAT(
+      next.output,
+      HasSubstr("A backup from an earlier update is in the way: " + package.ep + "/Bin/OLDA.dll"));
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "old A");
   EXPECT_EQ(ReadFile(package.ep + "/Bin/OLDA.dll"), "old A");
 }
@@ -351,10 +357,8 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
   std::string big_old(200000, 'o');
   std::string big_new(250000, 'n');
   std::vector<Target> targets = {
-      {"Bin/A.dll", "old A", "new A"},
-      {"Bin/New.dll", std::nullopt, "new dll"},
-      {"Bin/B.dll", big_old, big_new},
-      {"Help/Guide.hlp", "old guide", "new guide"},
+      {"Bin/A.dll", "old A", "new A"}, {"Bin/New.dll", std::nullopt, "new dll"},
+      {"Bin/B.dll", big_old, big_new}, {"Help/Guide.hlp", "old guide", "new guide"},
       {"Bin/C.dll", "old C", "new C"},
   };
   std::string list =
@@ -409,9 +413,8 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
     for (const Target& target : targets) {
       SCOPED_TRACE(target.path + " killed at change " + std::to_string(kill_at));
       std::string path = package.ep + "/" + target.path;
-      std::filesystem::path backup =
-          std::filesystem::path(path).parent_path() /
-          ("OLD" + std::filesystem::path(path).filename().string());
+      std::filesystem::path backup = std::filesystem::path(path).parent_path() /
+                                     ("OLD" + std::filesystem::path(path).filename().string());
       std::optional<std::string> now;
       if (FileExists(path)) now = ReadFile(path);
       if (now) {
@@ -433,9 +436,7 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SuccessAndCancel, CrashTest, ::testing::Bool(),
-                         [](const auto& info) {
-                           return info.param ? "Cancelled" : "Completed";
-                         });
+                         [](const auto& info) { return info.param ? "Cancelled" : "Completed"; });
 
 }  // namespace
 }  // namespace setup::runtest

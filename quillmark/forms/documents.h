@@ -2,8 +2,8 @@
 #ifndef QUILLMARK_FORMS_DOCUMENTS_H_
 #define QUILLMARK_FORMS_DOCUMENTS_H_
 
-#include "reader/fields.h"
 #include "forms/layout.h"
+#include "reader/fields.h"
 
 namespace quillmark {
 
@@ -11,8 +11,8 @@ namespace quillmark {
 using PrintDocument = void (*)(Layout& layout, const Fields& fields);
 
 struct Document {
-  int type;            // the record type that selects it
-  const char* name;    // in job titles: "quillmark - <name> <line>"
+  int type;          // the record type that selects it
+  const char* name;  // in job titles: "quillmark - <name> <line>"
   PrintDocument print;
 };
 

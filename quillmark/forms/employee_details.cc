@@ -19,6 +19,7 @@ constexpr float kGridSlack = 0.5f;
 constexpr std::size_t kFirstListIndex = 12;
 
 // The frame, the footer and everything above the section heading.
+// clang-format off
 constexpr Step kSheet[] = {
     ResetCursor(),
     Rectangle(20, 15, 155, 200),
@@ -45,6 +46,7 @@ constexpr Step kSheet[] = {
     Continue(Font::kKeep, Label("  ")),
     Continue(Font::kKeep, Field(10)),
 };
+// clang-format on
 
 // One sheet: the fixed part, then the heading of the section the list on it
 // begins in (field 11 on the first page), leaving the position at the first

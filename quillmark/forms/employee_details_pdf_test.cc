@@ -1,7 +1,5 @@
 // The sheet as a user gets it: the program run on an export file, printing to
 // PDF files, and the files read back with poppler's tools.
-#include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
@@ -14,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace quillmark {
 namespace {
@@ -82,7 +82,8 @@ class EmployeeDetailsPdfTest : public ::testing::Test {
     file.close();
     std::string command = "cd '" + dir_.string() +
                           "' && echo 1 | env -u DISPLAY -u WAYLAND_DISPLAY "
-                          "QT_QPA_PLATFORM=offscreen '" QUILLMARK_BIN "' sheets.txt "
+                          "QT_QPA_PLATFORM=offscreen '" QUILLMARK_BIN
+                          "' sheets.txt "
                           ">out.txt 2>err.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -104,9 +105,9 @@ class EmployeeDetailsPdfTest : public ::testing::Test {
 
 // Fields 1 to 11 as single words, so that each is one word of the PDF text.
 std::vector<std::string> Sheet(std::vector<std::string> list) {
-  std::vector<std::string> record = {"2",     "Statement", "Harbourside", "12345678901",
-                                     "123456782", "Citizen", "Jane",    "Mary",
-                                     "Wharf", "Balmain",   "NSW",       "Earnings"};
+  std::vector<std::string> record = {"2",         "Statement", "Harbourside", "12345678901",
+                                     "123456782", "Citizen",   "Jane",        "Mary",
+                                     "Wharf",     "Balmain",   "NSW",         "Earnings"};
   record.insert(record.end(), list.begin(), list.end());
   return record;
 }
@@ -119,17 +120,20 @@ std::vector<std::string> Sheet(std::vector<std::string> list) {
         std::fabs(w.y_min - Points(y)) < 0.3f)
       return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "no \"" << text << "\" at (" << x << ", " << y
-                                       << ") mm on page " << page + 1;
+  return ::testing::AssertionFailure()
+         << "no \"" << text << "\" at (" << x << ", " << y << ") mm on page " << page + 1;
 }
 
 TEST_F(EmployeeDetailsPdfTest, SheetStandsOnThePageWhereTheFormPutsIt) {
   ASSERT_EQ(Print({Sheet({"Salary", "1,000.00", "Deductions", "Tax", "250.00"})}), 0) << Err();
   ASSERT_EQ(Pages(Pdf(1)), 1);
   std::vector<Word> words = Words(Pdf(1));
-  struct At { const char* text; float x, y; };
+  struct At {
+    const char* text;
+    float x, y;
+  };
   const At fixed[] = {
-      {"Printed", 25, 211},  {"Statement", 55, 20},  {"Employer", 25, 30},
+      {"Printed", 25, 211},  {"Statement", 55, 20},   {"Employer", 25, 30},
       {"Employer", 145, 30}, {"Harbourside", 25, 35}, {"12345678901", 145, 35},
       {"Employee", 25, 45},  {"Tax", 25, 50},         {"123456782", 25, 55},
       {"Surname", 25, 62},   {"Given", 115, 62},      {"Citizen", 25, 67},

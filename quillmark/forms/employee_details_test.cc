@@ -1,14 +1,14 @@
 #include "forms/employee_details.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "forms/documents.h"
-#include "testing/recording_surface.h"
 #include "run_error.h"
+#include "testing/recording_surface.h"
 
 namespace quillmark {
 namespace {
@@ -18,9 +18,18 @@ constexpr float kContinues = -1;  // x: right where the text before ended
 
 // A type 2 record: distinct values in fields 1 to 11, then the list.
 std::vector<std::string> FixedFields() {
-  return {"2",           "Employee Details 2024", "Harbour Rowing Club", "12 345 678 901",
-          "123 456 782", "Citizen",               "Jane",                "Mary",
-          "1 Wharf St",  "Balmain",               "NSW 2041",            "Earnings"};
+  return {"2",
+          "Employee Details 2024",
+          "Harbour Rowing Club",
+          "12 345 678 901",
+          "123 456 782",
+          "Citizen",
+          "Jane",
+          "Mary",
+          "1 Wharf St",
+          "Balmain",
+          "NSW 2041",
+          "Earnings"};
 }
 
 Fields Record(const std::vector<std::string>& list) {
@@ -216,8 +225,8 @@ TEST_F(EmployeeDetailsTest, DeductionsFirstStandsUnderTheFirstHeading) {
 }
 
 TEST_F(EmployeeDetailsTest, OnlyTheExactWordInANamePlaceIsAHeading) {
-  PrintEmployeeDetails(layout, Record({"deductions", "1.00", "Deductions ", "2.00",
-                                       "Fee", "Deductions", "C", "3.00"}));
+  PrintEmployeeDetails(layout, Record({"deductions", "1.00", "Deductions ", "2.00", "Fee",
+                                       "Deductions", "C", "3.00"}));
   std::vector<Recorded> list = ListOnPage(0);
   ASSERT_EQ(list.size(), 8u);
   ExpectItem(list[0], list[1], "deductions", 104);

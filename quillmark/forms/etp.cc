@@ -7,21 +7,26 @@ namespace {
 
 constexpr const char* kHeading = "ETP Payment Summary    Payer to complete";
 
+// clang-format off
 constexpr Step kPersonalRecordCopyHeading[] = {
     ResetCursor(),
     Move(Font::k12Bold, 25, 0, Label(kHeading)),
     Move(Font::kKeep, 90, 0, Label("Payee's Personal Record Copy")),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kTaxReturnCopyHeading[] = {
     ResetCursor(),
     Move(Font::k12Bold, 25, 0, Label(kHeading)),
     Move(Font::kKeep, 90, 0, Label("Payee's Tax Return Copy")),
 };
+// clang-format on
 
 // From the frame down to the payee's postcode, ending where the death-benefit
 // marks begin. Moves start at the caption's position (115, 0); the frame is
 // absolute and leaves the cursor alone.
+// clang-format off
 constexpr Step kFormAboveMarks[] = {
     Rectangle(16, 25, 160, 205),
     Line(97, 25, 0, 163),
@@ -89,10 +94,12 @@ constexpr Step kFormAboveMarks[] = {
     Move(Font::k10Bold, 25, 0, Field(18)),
     MoveOnly(0, 7),
 };
+// clang-format on
 
 // Not a death benefit: the mark after "No". The recipient labels stand 1 mm
 // further right than in the death-benefit layout, and so does everything
 // placed after them.
+// clang-format off
 constexpr Step kNotDeathBenefitMarks[] = {
     Move(Font::k6, 62, 0, Label("No")),
     Move(Font::k8Bold, 5, 0, Label("X")),
@@ -100,25 +107,33 @@ constexpr Step kNotDeathBenefitMarks[] = {
     Move(Font::k6, 19, -3, Label("Trustee of deceased estate")),
     Move(Font::k6, 0, 7, Label("Non dependant")),
 };
+// clang-format on
 
 // A death benefit: the mark after "Yes", then the recipient labels, each
 // with room for its own mark to the right of it.
+// clang-format off
 constexpr Step kDeathBenefitMarks[] = {
     Move(Font::k6, 62, 0, Label("No")),
     Move(Font::k6, 18, 0, Label("Yes")),
     Move(Font::k8Bold, 5, 0, Label("X")),
     Move(Font::k6, 13, -3, Label("Trustee of deceased estate")),
 };
+// clang-format on
+// clang-format off
 constexpr Step kRecipientMark[] = {
     Move(Font::k8Bold, 27, 0, Label("X")),
     MoveOnly(-27, 0),
 };
+// clang-format on
+// clang-format off
 constexpr Step kNonDependantLabel[] = {
     Move(Font::k6, 0, 7, Label("Non dependant")),
 };
+// clang-format on
 
 // The notes, interleaved with the date of birth, and the contact band. The
 // continued lines print straight after their first part, with no move.
+// clang-format off
 constexpr Step kFormBelowMarks[] = {
     Move(Font::k6Bold, -42, 4, Label("Note:")),
     Move(Font::k6, 7, 0,
@@ -145,6 +160,7 @@ constexpr Step kFormBelowMarks[] = {
     Move(Font::k6, 35, 0, Label("Date")),
     Move(Font::k10Bold, 15, 0, Field(33)),
 };
+// clang-format on
 
 // Field 30 is compared as text, case-sensitively: one blank says "not a death
 // benefit", "T" says "paid to the trustee", anything else (empty, two blanks,

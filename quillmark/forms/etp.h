@@ -3,8 +3,8 @@
 #ifndef QUILLMARK_FORMS_ETP_H_
 #define QUILLMARK_FORMS_ETP_H_
 
-#include "reader/fields.h"
 #include "forms/layout.h"
+#include "reader/fields.h"
 
 namespace quillmark {
 

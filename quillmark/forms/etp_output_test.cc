@@ -1,7 +1,8 @@
 // The ETP payment summary as a user gets it: the program run on an export
 // file, printing to the PDF printer, and the PDF files read back with
 // poppler's tools.
-#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include "testing/test_etp_form.h"
 #include "job/text_metrics.h"
+#include "testing/test_etp_form.h"
 
 namespace quillmark {
 namespace {
@@ -41,9 +41,9 @@ struct Word {
 };
 
 std::string Unescape(std::string s) {
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"},
-      {"&amp;", "&"}};
+  const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},    {"&gt;", ">"},
+                                                          {"&quot;", "\""}, {"&#39;", "'"},
+                                                          {"&apos;", "'"},  {"&amp;", "&"}};
   for (const auto& [from, to] : entities)
     for (std::size_t at; (at = s.find(from)) != std::string::npos;)
       s.replace(at, std::string(from).size(), to);
@@ -60,8 +60,8 @@ std::vector<std::vector<Word>> ReadWords(const fs::path& pdf) {
   std::vector<std::vector<Word>> pages;
   static const std::regex item(
       R"re(<page [^>]*>|<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), item);
-       it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), item); it != std::sregex_iterator();
+       ++it) {
     const std::smatch& m = *it;
     if (!m[1].matched) {
       pages.emplace_back();
@@ -105,8 +105,9 @@ class EtpOutputTest : public ::testing::Test {
       out << "\r\n";
     }
     out.close();
-    std::string command = "cd '" + dir_.string() + "' && printf '1\\n' | QT_QPA_PLATFORM=offscreen '" +
-                          QUILLMARK_BIN + "' etp.txt > stdout.txt 2> stderr.txt";
+    std::string command = "cd '" + dir_.string() +
+                          "' && printf '1\\n' | QT_QPA_PLATFORM=offscreen '" + QUILLMARK_BIN +
+                          "' etp.txt > stdout.txt 2> stderr.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -135,8 +136,8 @@ std::vector<Placed> Place(const std::vector<Expected>& items, const Fields& fiel
       case Edge::kAfterPrevious: {
         const Placed& before = placed.back();
         const Expected& prior = items[placed.size() - 1];
-        double end = before.start + metrics.WidthMm({"Times New Roman", prior.points, prior.bold},
-                                                    before.text);
+        double end = before.start +
+                     metrics.WidthMm({"Times New Roman", prior.points, prior.bold}, before.text);
         placed.push_back({text, end, before.y});
         break;
       }
@@ -208,7 +209,8 @@ TEST_F(EtpOutputTest, RecordMissingItsLastFieldLeavesNoPdf) {
   EXPECT_NE(err.find("etp.txt:2:"), std::string::npos) << err;
   EXPECT_NE(err.find("1 records printed before it"), std::string::npos) << err;
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path().extension() == ".pdf";
+  for (const auto& entry : fs::directory_iterator(dir_))
+    files += entry.path().extension() == ".pdf";
   EXPECT_EQ(files, 1);
 }
 

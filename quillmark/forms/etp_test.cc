@@ -1,13 +1,13 @@
 #include "forms/etp.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "forms/documents.h"
-#include "testing/recording_surface.h"
 #include "run_error.h"
+#include "testing/recording_surface.h"
 #include "testing/test_etp_form.h"
 
 namespace quillmark {
@@ -17,7 +17,6 @@ using etp_form::Edge;
 using etp_form::Expected;
 using etp_form::Page;
 using etp_form::Record;
-
 
 constexpr float kTolerance = 1e-3f;
 
@@ -114,9 +113,11 @@ TEST_F(EtpTest, FrameComesFirstWithItsCornersAndRules) {
   EXPECT_FLOAT_EQ(frame.y, 25);
   EXPECT_FLOAT_EQ(frame.x + frame.width, 176);
   EXPECT_FLOAT_EQ(frame.y + frame.height, 230);
-  struct Rule { float x0, y0, x1, y1; };
-  const Rule rules[] = {{97, 25, 97, 188}, {16, 93, 97, 93}, {16, 188, 176, 188},
-                        {16, 206, 176, 206}};
+  struct Rule {
+    float x0, y0, x1, y1;
+  };
+  const Rule rules[] = {
+      {97, 25, 97, 188}, {16, 93, 97, 93}, {16, 188, 176, 188}, {16, 206, 176, 206}};
   for (int i = 0; i < 4; ++i) {
     const Recorded& line = ops[3 + i];
     SCOPED_TRACE("rule " + std::to_string(i));
@@ -239,9 +240,9 @@ TEST_F(EtpTest, ShortRecordsStopAtTheFirstFieldTheFormNeeds) {
 
 TEST_F(EtpTest, ValuesPrintExactlyAsGiven) {
   std::vector<std::string> record = Record("N");
-  record[27] = "";              // right-aligned and empty: nothing, at the edge
-  record[28] = "6,912.00   ";   // trailing blanks count in the width
-  record[29] = "  33,125.00";   // leading blanks stay
+  record[27] = "";                    // right-aligned and empty: nothing, at the edge
+  record[28] = "6,912.00   ";         // trailing blanks count in the width
+  record[29] = "  33,125.00";         // leading blanks stay
   record[3] = std::string(150, 'W');  // far too long: printed whole
   Print(record);
   std::vector<Recorded> texts = Texts(0);

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "reader/fields.h"
 #include "job/printer_surface.h"
+#include "reader/fields.h"
 
 namespace quillmark {
 
@@ -102,15 +102,11 @@ struct Step {
 constexpr Step Move(Font font, float dx, float dy, Text text) {
   return {font, Op::kMove, dx, dy, 0, 0, text};
 }
-constexpr Step MoveOnly(float dx, float dy) {
-  return {Font::kKeep, Op::kMove, dx, dy, 0, 0, {}};
-}
+constexpr Step MoveOnly(float dx, float dy) { return {Font::kKeep, Op::kMove, dx, dy, 0, 0, {}}; }
 constexpr Step RightAligned(Font font, float dx, float dy, Text text) {
   return {font, Op::kMoveRightAligned, dx, dy, 0, 0, text};
 }
-constexpr Step Continue(Font font, Text text) {
-  return {font, Op::kContinue, 0, 0, 0, 0, text};
-}
+constexpr Step Continue(Font font, Text text) { return {font, Op::kContinue, 0, 0, 0, 0, text}; }
 constexpr Step Rectangle(float x, float y, float width, float height) {
   return {Font::kKeep, Op::kRectangle, x, y, width, height, {}};
 }
@@ -120,13 +116,11 @@ constexpr Step Line(float x, float y, float dx, float dy) {
 constexpr Step ResetCursor() { return {Font::kKeep, Op::kResetCursor, 0, 0, 0, 0, {}}; }
 constexpr Step SetCursorX(float x) { return {Font::kKeep, Op::kSetCursorX, x, 0, 0, 0, {}}; }
 constexpr Step SetCursorY(float y) { return {Font::kKeep, Op::kSetCursorY, y, 0, 0, 0, {}}; }
-constexpr Step Footer(float dx, float dy) {
-  return {Font::kKeep, Op::kFooter, dx, dy, 0, 0, {}};
-}
+constexpr Step Footer(float dx, float dy) { return {Font::kKeep, Op::kFooter, dx, dy, 0, 0, {}}; }
 
 // Draws the rows in order. A row reads its field after its preset (and,
-// unless right-aligned, after its move), so a record too short for the form stops at the first row that needs
-// a missing field (RunError), with every earlier row drawn.
+// unless right-aligned, after its move), so a record too short for the form stops at the first row
+// that needs a missing field (RunError), with every earlier row drawn.
 void DrawSteps(Layout& layout, std::span<const Step> steps, const Fields& fields);
 void DrawStep(Layout& layout, const Step& step, const Fields& fields);
 

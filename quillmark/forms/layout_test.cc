@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/recording_surface.h"
 #include "run_error.h"
+#include "testing/recording_surface.h"
 
 namespace quillmark {
 namespace {
@@ -72,7 +72,11 @@ TEST_F(LayoutTest, FooterIsOneLineInEightPointBold) {
 }
 
 TEST_F(LayoutTest, PresetsSetTimesNewRomanSizeAndWeight) {
-  struct Case { void (Layout::*preset)(); float points; bool bold; };
+  struct Case {
+    void (Layout::*preset)();
+    float points;
+    bool bold;
+  };
   const Case cases[] = {
       {&Layout::SetFont14Bold, 14, true}, {&Layout::SetFont12Bold, 12, true},
       {&Layout::SetFont10Bold, 10, true}, {&Layout::SetFont10, 10, false},

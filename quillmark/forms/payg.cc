@@ -27,6 +27,7 @@ std::string LocalityLine(const Fields& f) { return JoinTrimmed(f, {12, 13, 14}, 
 // From the title at (37, 15) down to the allowances note. The comment on
 // each row is where the row lands on the page (for right-aligned amounts,
 // where the text ends).
+// clang-format off
 constexpr Step kFormAboveTable[] = {
     Move(Font::k10Bold, 19, 9, Label("Payment Summary for year ending 30 June")),   // 56, 24
     Move(Font::k10Bold, 75, 0, Field(1)),                                           // 131, 24
@@ -97,8 +98,10 @@ constexpr Step kFormAboveTable[] = {
     Move(Font::k8, 25, -1, Label("Total allowances are not included in Gross Payments above.")),   // 120, 143
     Move(Font::k8, 0, 4, Label("This amount needs to be shown seperately in your tax return.")),   // 120, 147
 };
+// clang-format on
 
 // From the rule under the detail table to the signature box.
+// clang-format off
 constexpr Step kFormBelowTable[] = {
     Line(15, 240, 170, 0),
     ResetCursor(),
@@ -115,6 +118,7 @@ constexpr Step kFormBelowTable[] = {
     Move(Font::k10, 75, 0, Label("Date")),                                          // 142, 264
     Move(Font::k10Bold, 15, 0, Field(30)),                                          // 157, 264
 };
+// clang-format on
 
 // Fifteen unlabelled rows of three fields from field 31 on, at y = 155 + 5k.
 // Rows are grouped by their first column: it is printed only where it

@@ -2,8 +2,8 @@
 #ifndef QUILLMARK_FORMS_PAYG_H_
 #define QUILLMARK_FORMS_PAYG_H_
 
-#include "reader/fields.h"
 #include "forms/layout.h"
+#include "reader/fields.h"
 
 namespace quillmark {
 

@@ -89,8 +89,8 @@ class PaygPdfTest : public ::testing::Test {
   int PrintToPdf(const std::string& name) {
     std::string command = "cd '" + dir_.string() +
                           "' && echo 1 | env -u DISPLAY -u WAYLAND_DISPLAY "
-                          "QT_QPA_PLATFORM=offscreen '" QUILLMARK_BIN "' '" + name +
-                          "' >stdout.txt 2>stderr.txt";
+                          "QT_QPA_PLATFORM=offscreen '" QUILLMARK_BIN "' '" +
+                          name + "' >stdout.txt 2>stderr.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -104,7 +104,8 @@ TEST_F(PaygPdfTest, OneRecordIsOnePageWithTheTitleAndAmountsWhereTheFormPutsThem
   fs::path pdf = dir_ / "payroll-0001.pdf";
   ASSERT_TRUE(fs::exists(pdf)) << ReadFile(dir_ / "stdout.txt");
   EXPECT_FALSE(fs::exists(dir_ / "payroll-0002.pdf"));
-  EXPECT_NE(Output("pdfinfo '" + pdf.string() + "'").find("\nPages:           1\n"), std::string::npos);
+  EXPECT_NE(Output("pdfinfo '" + pdf.string() + "'").find("\nPages:           1\n"),
+            std::string::npos);
 
   std::vector<Word> words = WordsOf(pdf);
   const Word* title = FindWord(words, "PAYG");

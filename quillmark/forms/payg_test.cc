@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/recording_surface.h"
 #include "run_error.h"
+#include "testing/recording_surface.h"
 
 namespace quillmark {
 namespace {
@@ -197,12 +197,8 @@ std::vector<Item> StandardPage() {
 void ExpectItem(const Recorded& r, const Recorded* previous, const Item& e) {
   ASSERT_EQ(static_cast<int>(r.kind), static_cast<int>(e.kind));
   switch (e.anchor) {
-    case Item::Anchor::kTopLeft:
-      EXPECT_NEAR(r.x, e.x, kMm);
-      break;
-    case Item::Anchor::kRightEdge:
-      EXPECT_NEAR(r.right(), e.x, kMm);
-      break;
+    case Item::Anchor::kTopLeft: EXPECT_NEAR(r.x, e.x, kMm); break;
+    case Item::Anchor::kRightEdge: EXPECT_NEAR(r.right(), e.x, kMm); break;
     case Item::Anchor::kAfterPrevious:
       ASSERT_NE(previous, nullptr);
       EXPECT_NEAR(r.x, previous->right(), kMm);
@@ -213,8 +209,7 @@ void ExpectItem(const Recorded& r, const Recorded* previous, const Item& e) {
       EXPECT_NEAR(r.x + r.width, e.x2, kMm);
       EXPECT_NEAR(r.y + r.height, e.y2, kMm);
       return;
-    case Item::Anchor::kNone:
-      return;
+    case Item::Anchor::kNone: return;
   }
   EXPECT_EQ(r.text, e.text);
   EXPECT_NEAR(r.y, e.y, kMm);
@@ -252,9 +247,7 @@ std::string TextAt(const RecordingSurface& surface, float x, float y) {
 
 class PaygTest : public ::testing::Test {
  protected:
-  void Print(const std::vector<std::string>& fields) {
-    PrintPaygSummary(layout, Fields(fields));
-  }
+  void Print(const std::vector<std::string>& fields) { PrintPaygSummary(layout, Fields(fields)); }
 
   RecordingSurface surface;
   Layout layout{surface};
@@ -313,9 +306,11 @@ TEST_F(PaygTest, ShortRecordStopsAtTheLumpSumATypeWithItsJobLeftOpen) {
 TEST_F(PaygTest, AVeryShortRecordIsReportedAtTheFirstFieldTheFormReads) {
   // The name line reads its parts in printed order: first given name, other
   // given names, surname.
-  const std::pair<std::size_t, std::string> cases[] = {
-      {1, "field 1 is missing"}, {9, "field 9 is missing"}, {10, "field 10 is missing"},
-      {11, "field 11 is missing"}, {13, "field 13 is missing"}};
+  const std::pair<std::size_t, std::string> cases[] = {{1, "field 1 is missing"},
+                                                       {9, "field 9 is missing"},
+                                                       {10, "field 10 is missing"},
+                                                       {11, "field 11 is missing"},
+                                                       {13, "field 13 is missing"}};
   for (const auto& [count, reason] : cases) {
     RecordingSurface short_surface;
     Layout short_layout(short_surface);
@@ -333,7 +328,7 @@ TEST_F(PaygTest, AmountsGrowLeftFromTheirEdgeAndEmptyOnesMoveNothing) {
   f[23] = "123456789012345.67";  // wider than its box
   f[17] = "";
   f[22] = "7";
-  f[76] = " 780.00  ";           // printed as exported, blanks and all
+  f[76] = " 780.00  ";  // printed as exported, blanks and all
   Print(f);
   const Recorded* gross = surface.Find(f[23]);
   ASSERT_NE(gross, nullptr);
@@ -344,7 +339,8 @@ TEST_F(PaygTest, AmountsGrowLeftFromTheirEdgeAndEmptyOnesMoveNothing) {
   // The items after an empty or a wide amount keep their places.
   EXPECT_EQ(TextAt(surface, 140, 108), "A");
   EXPECT_EQ(TextAt(surface, 189, 108), "R");
-  EXPECT_EQ(TextAt(surface, 120, 143), "Total allowances are not included in Gross Payments above.");
+  EXPECT_EQ(TextAt(surface, 120, 143),
+            "Total allowances are not included in Gross Payments above.");
   EXPECT_EQ(TextAt(surface, 105, 94), "TOTAL TAX WITHHELD");
   std::vector<Recorded> texts = surface.texts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -365,7 +361,7 @@ TEST_F(PaygTest, TypeHeadingStandsAtTheLumpSumATypeBox) {
 }
 
 struct FirstColumnCase {
-  std::vector<std::string> rows;                 // column 1 of rows 0, 1, ...
+  std::vector<std::string> rows;                     // column 1 of rows 0, 1, ...
   std::vector<std::pair<int, std::string>> printed;  // (row, text) printed
 };
 
@@ -412,10 +408,10 @@ TEST_F(PaygTest, NameAndLocalityPartsLoseOnlyTrailingBlanks) {
     const char *name_line, *locality_line;
   };
   const Case cases[] = {
-      {"Jane  ", "", "Citizen   ", "Springfield ", "", "4300 ",
-       "Jane  Citizen", "Springfield    4300"},
-      {"  Jane", " Mary ", "Citizen", " Springfield", "QLD\xc2\xa0", "4300",
-       "  Jane  Mary Citizen", " Springfield  QLD\xc2\xa0  4300"},
+      {"Jane  ", "", "Citizen   ", "Springfield ", "", "4300 ", "Jane  Citizen",
+       "Springfield    4300"},
+      {"  Jane", " Mary ", "Citizen", " Springfield", "QLD\xc2\xa0", "4300", "  Jane  Mary Citizen",
+       " Springfield  QLD\xc2\xa0  4300"},
       {"", "", "", "", "", "", "  ", "    "},
       {"   ", "Mary", "  ", "A", "   ", "B", " Mary ", "A    B"},
   };

@@ -64,7 +64,8 @@ TEST_F(JobSurfaceTest, AnAbandonedJobNeverReachesThePrinter) {
   layout.Print("the next record");
   surface.EndJob();
   ASSERT_EQ(printer.jobs.size(), 1u);
-  ASSERT_EQ(printer.jobs[0].pages[0].items.size(), 1u) << "nothing of the abandoned job is carried over";
+  ASSERT_EQ(printer.jobs[0].pages[0].items.size(), 1u)
+      << "nothing of the abandoned job is carried over";
 }
 
 TEST_F(JobSurfaceTest, WarnsOnceWhenTheFaceHasOtherWidths) {
@@ -75,7 +76,8 @@ TEST_F(JobSurfaceTest, WarnsOnceWhenTheFaceHasOtherWidths) {
   std::string text = warnings.str();
   if (IsTimesMetricCompatible(metrics.ResolvedFamily({"Courier New", 10, false})))
     GTEST_SKIP() << "even Courier New resolves to a Times face here";
-  EXPECT_NE(text.find("quillmark: warning: \"Courier New\" resolves to"), std::string::npos) << text;
+  EXPECT_NE(text.find("quillmark: warning: \"Courier New\" resolves to"), std::string::npos)
+      << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 

@@ -4,13 +4,12 @@
 #ifndef QUILLMARK_JOB_TEXT_METRICS_H_
 #define QUILLMARK_JOB_TEXT_METRICS_H_
 
+#include <QFont>
+#include <QRawFont>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include <QFont>
-#include <QRawFont>
 
 namespace quillmark {
 
@@ -35,9 +34,9 @@ class TextMetrics {
 
  private:
   struct Face {
-    QRawFont raw;        // at one pixel per design unit
+    QRawFont raw;  // at one pixel per design unit
     double units_per_em = 2048;
-    float latin1[256];   // advances in design units; < 0 until looked up
+    float latin1[256];  // advances in design units; < 0 until looked up
   };
   Face& FaceFor(const FontSpec& wanted);
 

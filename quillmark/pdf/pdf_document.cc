@@ -193,7 +193,8 @@ void PdfDocument::Point(double x, double y) {
   Number(height_ - y);
 }
 
-void PdfDocument::Text(TrueTypeFont& font, double size_pt, double x, double y, const std::u32string& text) {
+void PdfDocument::Text(TrueTypeFont& font, double size_pt, double x, double y,
+                       const std::u32string& text) {
   std::string& page = pages_.back();
   auto [it, added] = fonts_.try_emplace(&font, FontUse{static_cast<int>(fonts_.size()) + 1, {}});
   FontUse& use = it->second;
@@ -257,18 +258,21 @@ QByteArray PdfDocument::Finish() {
   ObjectWriter w(count);
 
   std::string kids, font_resources;
-  for (std::size_t p = 0; p < pages_.size(); ++p) kids += std::to_string(first_page + 2 * p) + " 0 R ";
+  for (std::size_t p = 0; p < pages_.size(); ++p)
+    kids += std::to_string(first_page + 2 * p) + " 0 R ";
   w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.Object(2, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
+  w.Object(2,
+           "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
   char date[32];
   std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", std::gmtime(&now));
-  w.Object(3, "<< /Title " + TextString(title_) + " /Creator (quillmark) /Producer (quillmark) /CreationDate " +
-                  date + " >>");
+  w.Object(3, "<< /Title " + TextString(title_) +
+                  " /Creator (quillmark) /Producer (quillmark) /CreationDate " + date + " >>");
 
   for (auto& [font, use] : fonts_) {
     const int n = first_font + 5 * (use.index - 1);
-    const PdfFontCache::Embedding& e = cache_.For(*font, PdfFontCache::WithAscii(*font, use.glyphs));
+    const PdfFontCache::Embedding& e =
+        cache_.For(*font, PdfFontCache::WithAscii(*font, use.glyphs));
     const std::string name = "/" + e.tag + "+" + font->postscript_name();
     const TrueTypeFont::Descriptor d = font->descriptor();
 
@@ -278,23 +282,25 @@ QByteArray PdfDocument::Finish() {
                     " 0 R ] /ToUnicode " + std::to_string(n + 4) + " 0 R >>");
     w.Object(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
                         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                        " /FontDescriptor " + std::to_string(n + 2) +
-                        " 0 R /CIDToGIDMap /Identity /W [ " + e.widths + "] >>");
+                        " /FontDescriptor " +
+                        std::to_string(n + 2) + " 0 R /CIDToGIDMap /Identity /W [ " + e.widths +
+                        "] >>");
     w.Object(n + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags 34 /FontBBox [ " +
                         Format(d.x_min) + " " + Format(d.y_min) + " " + Format(d.x_max) + " " +
-                        Format(d.y_max) + " ] /ItalicAngle " + Format(d.italic_angle) + " /Ascent " +
-                        Format(d.ascent) + " /Descent " + Format(d.descent) + " /CapHeight " +
-                        Format(d.cap_height) + " /StemV " + (d.bold ? "140" : "80") + " /FontFile2 " +
-                        std::to_string(n + 3) + " 0 R >>");
+                        Format(d.y_max) + " ] /ItalicAngle " + Format(d.italic_angle) +
+                        " /Ascent " + Format(d.ascent) + " /Descent " + Format(d.descent) +
+                        " /CapHeight " + Format(d.cap_height) + " /StemV " +
+                        (d.bold ? "140" : "80") + " /FontFile2 " + std::to_string(n + 3) +
+                        " 0 R >>");
     w.Stream(n + 3, "/Filter /FlateDecode /Length1 " + std::to_string(e.program_length), e.program);
     w.Stream(n + 4, "/Filter /FlateDecode", e.to_unicode);
   }
 
   for (std::size_t p = 0; p < pages_.size(); ++p) {
     const int n = first_page + 2 * static_cast<int>(p);
-    w.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + Format(width_) + " " + Format(height_) +
-                    " ] /Resources << /Font << " + font_resources + ">> >> /Contents " +
-                    std::to_string(n + 1) + " 0 R >>");
+    w.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + Format(width_) + " " +
+                    Format(height_) + " ] /Resources << /Font << " + font_resources +
+                    ">> >> /Contents " + std::to_string(n + 1) + " 0 R >>");
     w.Stream(n + 1, "/Filter /FlateDecode", Deflate(pages_[p], 1));
   }
   return w.Finish();

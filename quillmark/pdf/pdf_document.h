@@ -5,12 +5,11 @@
 #ifndef QUILLMARK_PDF_PDF_DOCUMENT_H_
 #define QUILLMARK_PDF_PDF_DOCUMENT_H_
 
+#include <QByteArray>
 #include <list>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <QByteArray>
 
 #include "pdf/truetype_font.h"
 
@@ -64,7 +63,7 @@ class PdfDocument {
 
  private:
   struct FontUse {
-    int index;                           // /F<index>
+    int index;  // /F<index>
     GlyphMap glyphs;
   };
   void Number(double v);

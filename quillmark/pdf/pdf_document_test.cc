@@ -2,16 +2,15 @@
 
 #include <unistd.h>
 
+#include <QFont>
+#include <QRawFont>
 #include <filesystem>
 #include <fstream>
 
-#include <QFont>
-#include <QRawFont>
-
 #include <gtest/gtest.h>
 
-#include "testing/test_pdf.h"
 #include "job/text_metrics.h"
+#include "testing/test_pdf.h"
 
 namespace quillmark {
 namespace {
@@ -23,7 +22,8 @@ constexpr double kPt = 25.4 / 72;  // millimetres per point
 class PdfDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (fs::temp_directory_path() / ("quillmark-doc-" + std::to_string(::getpid()) + ".pdf")).string();
+    path_ = (fs::temp_directory_path() / ("quillmark-doc-" + std::to_string(::getpid()) + ".pdf"))
+                .string();
   }
   void TearDown() override { fs::remove(path_); }
 
@@ -96,9 +96,11 @@ TEST_F(PdfDocumentTest, RecordsOfTheSameLettersShareOneEmbedding) {
   const PdfFontCache::Embedding& again = cache_.For(regular_, PdfFontCache::WithAscii(regular_, a));
   EXPECT_EQ(&first, &again);
   GlyphMap ascii_only{{regular_.GlyphFor(U'Z'), U'Z'}};
-  const PdfFontCache::Embedding& plain = cache_.For(regular_, PdfFontCache::WithAscii(regular_, ascii_only));
+  const PdfFontCache::Embedding& plain =
+      cache_.For(regular_, PdfFontCache::WithAscii(regular_, ascii_only));
   EXPECT_NE(plain.tag, first.tag) << "é makes another subset";
-  EXPECT_EQ(&plain, &cache_.For(regular_, PdfFontCache::WithAscii(regular_, {}))) << "ASCII is always in";
+  EXPECT_EQ(&plain, &cache_.For(regular_, PdfFontCache::WithAscii(regular_, {})))
+      << "ASCII is always in";
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "pdf/pdf_paint_device.h"
 
-#include <climits>
-
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QRawFont>
+#include <climits>
 
 #include "job/text_metrics.h"
 

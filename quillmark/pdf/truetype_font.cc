@@ -1,9 +1,8 @@
 #include "pdf/truetype_font.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstring>
-
-#include <QString>
 
 namespace quillmark {
 namespace {
@@ -13,7 +12,9 @@ std::uint16_t U16(const QByteArray& t, qsizetype at) {
   auto* p = reinterpret_cast<const unsigned char*>(t.constData()) + at;
   return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
-std::int16_t S16(const QByteArray& t, qsizetype at) { return static_cast<std::int16_t>(U16(t, at)); }
+std::int16_t S16(const QByteArray& t, qsizetype at) {
+  return static_cast<std::int16_t>(U16(t, at));
+}
 std::uint32_t U32(const QByteArray& t, qsizetype at) {
   return static_cast<std::uint32_t>(U16(t, at)) << 16 | U16(t, at + 2);
 }
@@ -68,9 +69,12 @@ void AddComponents(const QByteArray& glyph, std::vector<std::uint16_t>& out) {
     std::uint16_t flags = U16(glyph, at);
     out.push_back(U16(glyph, at + 2));
     at += 4 + ((flags & 0x0001) ? 4 : 2);
-    if (flags & 0x0008) at += 2;
-    else if (flags & 0x0040) at += 4;
-    else if (flags & 0x0080) at += 8;
+    if (flags & 0x0008)
+      at += 2;
+    else if (flags & 0x0040)
+      at += 4;
+    else if (flags & 0x0080)
+      at += 8;
     if (!(flags & 0x0020) || at >= glyph.size()) break;
   }
 }
@@ -112,8 +116,10 @@ std::uint16_t TrueTypeFont::GlyphFor(char32_t c) {
   std::uint16_t glyph = glyphs.size() == 1 && glyphs[0] < static_cast<quint32>(num_glyphs_)
                             ? static_cast<std::uint16_t>(glyphs[0])
                             : 0;
-  if (c < 256) latin1_[c] = glyph;
-  else other_glyphs_[c] = glyph;
+  if (c < 256)
+    latin1_[c] = glyph;
+  else
+    other_glyphs_[c] = glyph;
   return glyph;
 }
 
@@ -137,7 +143,8 @@ TrueTypeFont::Descriptor TrueTypeFont::descriptor() const {
   if (os2 != tables_.end() && U16(os2->second, 0) >= 2 && os2->second.size() >= 90)
     d.cap_height = em(S16(os2->second, 88));
   auto post = tables_.find("post");
-  if (post != tables_.end()) d.italic_angle = static_cast<std::int32_t>(U32(post->second, 4)) / 65536.0;
+  if (post != tables_.end())
+    d.italic_angle = static_cast<std::int32_t>(U32(post->second, 4)) / 65536.0;
   d.bold = (U16(head, 44) & 1) != 0;
   return d;
 }
@@ -179,8 +186,8 @@ QByteArray TrueTypeFont::Subset(std::vector<std::uint16_t> glyphs) const {
   Append32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
 
   QByteArray head = tables_.at("head");
-  Put32(head, 8, 0);       // checksum adjustment: not needed inside a PDF
-  Put16(head, 50, 1);      // long loca offsets
+  Put32(head, 8, 0);   // checksum adjustment: not needed inside a PDF
+  Put16(head, 50, 1);  // long loca offsets
   QByteArray hhea = tables_.at("hhea");
   const int h_metrics = std::min(num_h_metrics_, count);
   Put16(hhea, 34, static_cast<std::uint32_t>(h_metrics));
@@ -188,7 +195,7 @@ QByteArray TrueTypeFont::Subset(std::vector<std::uint16_t> glyphs) const {
   Put16(maxp, 4, static_cast<std::uint32_t>(count));
   QByteArray hmtx = tables_.at("hmtx").left(4 * h_metrics + 2 * (count - h_metrics));
 
-  std::map<std::string, QByteArray> out{{"head", head}, {"hhea", hhea}, {"maxp", maxp},
+  std::map<std::string, QByteArray> out{{"head", head}, {"hhea", hhea},     {"maxp", maxp},
                                         {"hmtx", hmtx}, {"loca", new_loca}, {"glyf", new_glyf}};
   // The hinting programs, which instructed glyphs call into.
   for (const char* tag : {"cvt ", "fpgm", "prep"}) {

@@ -46,7 +46,8 @@ TEST(TrueTypeFontTest, ASubsetHoldsTheChosenGlyphsUnderTheirNumbersAndNothingEls
   QRawFont raw = RawTimes(false);
   TrueTypeFont font(raw);
   // "é" is a composite in many faces: its parts must come along.
-  std::vector<std::uint16_t> chosen{font.GlyphFor(U'P'), font.GlyphFor(U'\u00E9'), font.GlyphFor(U'5')};
+  std::vector<std::uint16_t> chosen{font.GlyphFor(U'P'), font.GlyphFor(U'\u00E9'),
+                                    font.GlyphFor(U'5')};
   QByteArray program = font.Subset(chosen);
   EXPECT_LT(program.size(), 30000) << "a subset, not the whole face";
 

@@ -1,13 +1,13 @@
 #include "printers/cups_printer.h"
 
-#include <cups/cups.h>
-
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+
+#include <cups/cups.h>
 
 #include "run_error.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "printers/job_painter.h"
 #include "job/printer.h"
+#include "printers/job_painter.h"
 
 namespace quillmark {
 

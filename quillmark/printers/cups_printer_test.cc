@@ -1,9 +1,12 @@
 // The program printing on CUPS as a printer gets it: a private spooler whose
 // queues keep every job's document and title as they arrived, read back with
 // poppler.
-#include <cups/cups.h>
 #include <stdlib.h>
 
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,12 +17,8 @@
 #include <set>
 #include <sstream>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
-
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include "forms/documents.h"
 #include "reader/record_type.h"
@@ -35,7 +34,8 @@ namespace fs = std::filesystem;
 constexpr double kMmPerPoint = 25.4 / 72;
 
 std::string Payg(int count = 78) {
-  std::string line = "1\tv1\tv2\tv3\tv4\tv5\tv6\tv7\tv8\tv9\tv10\tv11\tv12\tv13\tv14\tv15\tv16\tv17";
+  std::string line =
+      "1\tv1\tv2\tv3\tv4\tv5\tv6\tv7\tv8\tv9\tv10\tv11\tv12\tv13\tv14\tv15\tv16\tv17";
   for (int i = 18; i < count; ++i) line += i == 23 ? "\t31,406.00" : "\tv" + std::to_string(i);
   return line;
 }
@@ -94,7 +94,8 @@ void ExpectWordsMovedBy(const std::string& job, const std::string& reference, do
     for (const PdfWord& e : expected[p]) {
       auto at = std::find_if(left.begin(), left.end(), [&](const PdfWord& w) {
         return w.text == e.text && std::abs(w.x_min - (e.x_min + dx)) < 0.2 &&
-               std::abs(w.x_max - (e.x_max + dx)) < 0.2 && std::abs(w.y_min - (e.y_min + dy)) < 0.05;
+               std::abs(w.x_max - (e.x_max + dx)) < 0.2 &&
+               std::abs(w.y_min - (e.y_min + dy)) < 0.05;
       });
       if (at == left.end()) {
         ADD_FAILURE() << job << " page " << p + 1 << ": no \"" << e.text << "\" at ("
@@ -192,8 +193,9 @@ TEST_F(CupsPrinterTest, ARecordThatFailsPartWaySendsNothing) {
   WriteExport({Payg(), Payg(40), Payg()});
   ProcessResult r = Quillmark("2\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "quillmark: payroll.txt:2: record has 40 fields, field 77 is missing; "
-                   "1 records printed before it\n");
+  EXPECT_EQ(r.err,
+            "quillmark: payroll.txt:2: record has 40 fields, field 77 is missing; "
+            "1 records printed before it\n");
   EXPECT_EQ(Titles(), std::vector<std::string>{"quillmark - PAYG payment summary 1"});
 }
 
@@ -202,7 +204,8 @@ TEST_F(CupsPrinterTest, LpdestNamesTheDefault) {
   WriteExport({Payg()});
   ProcessResult r = Quillmark("c\n", "Other");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("  2) Capture\n  3) Other (default)\nPrinter [3]: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  2) Capture\n  3) Other (default)\nPrinter [3]: "), std::string::npos)
+      << r.out;
   EXPECT_TRUE(Titles().empty());
 }
 

@@ -23,7 +23,8 @@ const JobPainter::DeviceFont& JobPainter::FontFor(const FontSpec& wanted) {
   return it->second;
 }
 
-void JobPainter::Paint(const Job& job, QPaintDevice& device, const std::function<bool()>& new_page) {
+void JobPainter::Paint(const Job& job, QPaintDevice& device,
+                       const std::function<bool()>& new_page) {
   QPainter painter;
   if (!painter.begin(&device)) throw RunError("the printer refused the job");
   // Device units throughout: a scaled painter would write PDF text that
@@ -52,8 +53,8 @@ void JobPainter::Paint(const Job& job, QPaintDevice& device, const std::function
           break;
         }
         case PageItem::Kind::kRectangle:
-          painter.drawRect(QRectF(item.x * dots, item.y * dots, item.width * dots,
-                                  item.height * dots));
+          painter.drawRect(
+              QRectF(item.x * dots, item.y * dots, item.width * dots, item.height * dots));
           break;
         case PageItem::Kind::kLine:
           painter.drawLine(QLineF(item.x * dots, item.y * dots, (item.x + item.width) * dots,

@@ -3,17 +3,15 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include <algorithm>
-#include <cstdio>
-#include <vector>
-
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "printers/pending_file.h"
 #include "run_error.h"
@@ -110,9 +108,11 @@ void PdfPrinter::PrintJob(const Job& job) {
   QByteArray bytes = Render(job);
   PendingFile pending(path);
   for (qsizetype done = 0; done < bytes.size();) {
-    ssize_t n = ::write(pending.fd(), bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    ssize_t n = ::write(pending.fd(), bytes.constData() + done,
+                        static_cast<std::size_t>(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+    if (n <= 0)
+      throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
     done += n;
   }
   pending.Commit();

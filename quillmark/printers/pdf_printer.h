@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "printers/job_painter.h"
-#include "pdf/pdf_paint_device.h"
 #include "job/printer.h"
+#include "pdf/pdf_paint_device.h"
+#include "printers/job_painter.h"
 
 namespace quillmark {
 

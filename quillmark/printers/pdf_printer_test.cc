@@ -3,19 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFont>
+#include <QRawFont>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <QFont>
-#include <QRawFont>
-
 #include <gtest/gtest.h>
 
+#include "pdf/truetype_font.h"
 #include "run_error.h"
 #include "testing/test_pdf.h"
 #include "testing/test_process.h"
-#include "pdf/truetype_font.h"
 
 namespace quillmark {
 namespace {

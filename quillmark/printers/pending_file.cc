@@ -74,8 +74,8 @@ std::string NameOf(const std::string& path) {
 
 PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_path)) {
   InstallHandlersOnce();
-  std::string stem = FolderOf(final_path_) + "." + NameOf(final_path_) + "." +
-                     std::to_string(::getpid()) + ".";
+  std::string stem =
+      FolderOf(final_path_) + "." + NameOf(final_path_) + "." + std::to_string(::getpid()) + ".";
   for (unsigned attempt = 0;; ++attempt) {
     std::string candidate = stem + std::to_string(attempt) + ".tmp";
     SignalBlock block;

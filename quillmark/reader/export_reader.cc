@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "run_error.h"
 #include "reader/text_decoding.h"
+#include "run_error.h"
 
 namespace quillmark {
 namespace {

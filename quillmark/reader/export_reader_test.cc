@@ -42,7 +42,8 @@ class ScriptedSource : public ByteSource {
   std::size_t at_ = 0, call_ = 0;
 };
 
-std::vector<std::string> Lines(const std::string& bytes, std::vector<std::size_t> pieces = {1 << 20}) {
+std::vector<std::string> Lines(const std::string& bytes,
+                               std::vector<std::size_t> pieces = {1 << 20}) {
   ExportReader reader(std::make_unique<ScriptedSource>(bytes, pieces));
   std::vector<std::string> lines;
   std::string line;
@@ -60,7 +61,8 @@ TEST(ExportReaderTest, CarriageReturnEndsALineAndTakesTheLineFeedAfterIt) {
   EXPECT_EQ(Lines("a\r\nb\r\nc\r\n"), (L{"a", "b", "c"}));
   EXPECT_EQ(Lines("a\rb\rc"), (L{"a", "b", "c"}));
   EXPECT_EQ(Lines("a\r\rb"), (L{"a", "", "b"}));
-  EXPECT_EQ(Lines("a\r\n\nb"), (L{"a", "\nb"})) << "only the first line feed belongs to the terminator";
+  EXPECT_EQ(Lines("a\r\n\nb"), (L{"a", "\nb"}))
+      << "only the first line feed belongs to the terminator";
 }
 
 TEST(ExportReaderTest, ALoneLineFeedIsPartOfTheLine) {
@@ -78,7 +80,9 @@ TEST(ExportReaderTest, TheEndOfTheFileMakesNoEmptyLastRecord) {
 }
 
 TEST(ExportReaderTest, FramingDoesNotDependOnWhereReadsEnd) {
-  const std::string bytes = "\xEF\xBB\xBF" "1\tA\r\n2\tB\rC\nD\r\n";
+  const std::string bytes =
+      "\xEF\xBB\xBF"
+      "1\tA\r\n2\tB\rC\nD\r\n";
   const L expected{"1\tA", "2\tB", "C\nD"};
   for (std::size_t piece : {1, 2, 3, 4, 5, 7}) EXPECT_EQ(Lines(bytes, {piece}), expected) << piece;
   // A carriage return at the end of one read and its line feed in the next.
@@ -86,10 +90,16 @@ TEST(ExportReaderTest, FramingDoesNotDependOnWhereReadsEnd) {
 }
 
 TEST(ExportReaderTest, AByteOrderMarkOnlyAtTheStartIsDropped) {
-  EXPECT_EQ(Lines("\xEF\xBB\xBF" "1\tx"), (L{"1\tx"}));
+  EXPECT_EQ(Lines("\xEF\xBB\xBF"
+                  "1\tx"),
+            (L{"1\tx"}));
   EXPECT_EQ(Lines("\xEF\xBB\xBF"), L{}) << "a file of just the mark is empty";
   EXPECT_EQ(Lines("\xEF\xBB\xBF\r\n"), (L{""}));
-  EXPECT_EQ(Lines("a\r\xEF\xBB\xBF" "b"), (L{"a", "\xEF\xBB\xBF" "b"}));
+  EXPECT_EQ(Lines("a\r\xEF\xBB\xBF"
+                  "b"),
+            (L{"a",
+               "\xEF\xBB\xBF"
+               "b"}));
 }
 
 TEST(ExportReaderTest, EachLineIsDecodedOnItsOwn) {
@@ -97,7 +107,8 @@ TEST(ExportReaderTest, EachLineIsDecodedOnItsOwn) {
 }
 
 TEST(ExportReaderTest, AReadErrorNamesTheLineThatCouldNotBeRead) {
-  ExportReader reader(std::make_unique<ScriptedSource>("a\r\nb\r\nhalf", std::vector<std::size_t>{4}, true));
+  ExportReader reader(
+      std::make_unique<ScriptedSource>("a\r\nb\r\nhalf", std::vector<std::size_t>{4}, true));
   std::string line;
   ASSERT_TRUE(reader.Next(&line));
   ASSERT_TRUE(reader.Next(&line));
@@ -119,8 +130,8 @@ TEST(ExportReaderTest, LongLinesAndLongFilesKeepMemoryFlat) {
 class OpenExportFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quillmark-open-" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("quillmark-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

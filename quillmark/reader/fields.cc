@@ -22,8 +22,8 @@ Fields Fields::Split(std::string_view line) {
 
 const std::string& Fields::operator[](std::size_t i) const {
   if (i >= pieces_.size()) {
-    throw RunError("record has " + std::to_string(pieces_.size()) +
-                   " fields, field " + std::to_string(i) + " is missing");
+    throw RunError("record has " + std::to_string(pieces_.size()) + " fields, field " +
+                   std::to_string(i) + " is missing");
   }
   return pieces_[i];
 }

@@ -48,9 +48,10 @@ std::optional<double> ParseRecordType(std::string_view text) {
   if (ec == std::errc::result_out_of_range) {
     // Far too large names no document; far too small is as good as zero.
     std::size_t e = number.find_first_of("eE");
-    bool tiny = e != std::string_view::npos
-                    ? number[e + 1] == '-'
-                    : number.substr(0, int_end - i).find_first_not_of('0') == std::string_view::npos;
+    bool tiny =
+        e != std::string_view::npos
+            ? number[e + 1] == '-'
+            : number.substr(0, int_end - i).find_first_not_of('0') == std::string_view::npos;
     value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
   }
   return negative ? -value : value;

@@ -27,9 +27,7 @@ void RecordingSurface::Print(const std::string& text) {
   x_ += r.width;
 }
 
-float RecordingSurface::TextWidth(const std::string& text) {
-  return metrics_.WidthMm(font_, text);
-}
+float RecordingSurface::TextWidth(const std::string& text) { return metrics_.WidthMm(font_, text); }
 
 void RecordingSurface::DrawRectangle(float x, float y, float width, float height) {
   Recorded r;

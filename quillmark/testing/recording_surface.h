@@ -15,12 +15,12 @@ namespace quillmark {
 struct Recorded {
   enum class Kind { kText, kRectangle, kLine, kNewPage, kEndJob, kAbandonJob };
   Kind kind = Kind::kText;
-  float x = 0, y = 0;          // text: top-left corner; drawings: start
-  float width = 0, height = 0; // text: printed width; rectangle: extent; line: (dx, dy)
+  float x = 0, y = 0;           // text: top-left corner; drawings: start
+  float width = 0, height = 0;  // text: printed width; rectangle: extent; line: (dx, dy)
   std::string text;
   FontSpec font;
-  int job = 0;                 // counts jobs from 0
-  int page = 0;                // counts pages within the job from 0
+  int job = 0;   // counts jobs from 0
+  int page = 0;  // counts pages within the job from 0
   std::string job_title;
 
   float right() const { return x + width; }

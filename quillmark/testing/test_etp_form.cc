@@ -10,7 +10,9 @@ Expected L6B(const char* t, float x, float y) { return {t, -1, x, y, 6, true, Ed
 Expected L12B(const char* t, float x, float y) { return {t, -1, x, y, 12, true, Edge::kLeft}; }
 Expected Mark(float x, float y) { return {"X", -1, x, y, 8, true, Edge::kLeft}; }
 Expected Value(int f, float x, float y) { return {nullptr, f, x, y, 10, true, Edge::kLeft}; }
-Expected ValueEndingAt(int f, float x, float y) { return {nullptr, f, x, y, 10, true, Edge::kRight}; }
+Expected ValueEndingAt(int f, float x, float y) {
+  return {nullptr, f, x, y, 10, true, Edge::kRight};
+}
 Expected Continued(const char* t) { return {t, -1, 0, 0, 6, true, Edge::kAfterPrevious}; }
 
 std::vector<Expected> Heading(const char* caption) {
@@ -89,12 +91,15 @@ std::vector<Expected> Marks(Outcome outcome) {
       return {L6("No", 109, 172), Mark(114, 172), L6("Yes", 127, 172),
               L6("Trustee of deceased estate", 146, 169), L6("Non dependant", 146, 176)};
     case Outcome::kTrustee:
-      return {L6("No", 109, 172), L6("Yes", 127, 172), Mark(132, 172),
-              L6("Trustee of deceased estate", 145, 169), Mark(172, 169),
-              L6("Non dependant", 145, 176)};
+      return {L6("No", 109, 172), L6("Yes", 127, 172),
+              Mark(132, 172),     L6("Trustee of deceased estate", 145, 169),
+              Mark(172, 169),     L6("Non dependant", 145, 176)};
     case Outcome::kNonDependant:
-      return {L6("No", 109, 172), L6("Yes", 127, 172), Mark(132, 172),
-              L6("Trustee of deceased estate", 145, 169), L6("Non dependant", 145, 176),
+      return {L6("No", 109, 172),
+              L6("Yes", 127, 172),
+              Mark(132, 172),
+              L6("Trustee of deceased estate", 145, 169),
+              L6("Non dependant", 145, 176),
               Mark(172, 176)};
   }
   return {};
@@ -109,8 +114,7 @@ std::vector<Expected> BelowMarks(float dx) {
       Value(19, 51, 182),
       L6("to a dependant of the deceased", 110, 182),
       L6B("RBLs", 21, 192),
-      L6B("- If the gross amount of this cash payment is more than $5000 employers must", 33,
-          192),
+      L6B("- If the gross amount of this cash payment is more than $5000 employers must", 33, 192),
       Continued(" report the ETP to the ATO. Employers can get an Reasonable"),
       L6B("  Benefits Limits (RBLs) form to report this payment from your local ATO or phone "
           "13 28 64.",
@@ -145,13 +149,39 @@ std::vector<Expected> Page(const char* caption, const std::string& code) {
 }
 
 std::vector<std::string> Record(const std::string& code) {
-  return {"3",          "53 004 085 616",    "001",          "Riverside Bowling Club Ltd",
-          "trading as Riverside Bowls",      "12 Wharf Street", "PO Box 44",  "Nowra",
-          "NSW",        "2541",              "123 456 782",  "Hartley",    "Margaret",
-          "Anne Louise", "7 Jacaranda Close", "Unit 3",      "Bomaderry",  "ACT",
-          "2600",       "14/03/1951",        "30/06/2001",   "01/02/1979", "1612",
-          "6359",       "4,210.00",          "0.00",         "1,050.00",   "38,400.00",
-          "6,912.00",   "33,125.00",         code,           "Peter Gill", "02 4421 7788",
+  return {"3",
+          "53 004 085 616",
+          "001",
+          "Riverside Bowling Club Ltd",
+          "trading as Riverside Bowls",
+          "12 Wharf Street",
+          "PO Box 44",
+          "Nowra",
+          "NSW",
+          "2541",
+          "123 456 782",
+          "Hartley",
+          "Margaret",
+          "Anne Louise",
+          "7 Jacaranda Close",
+          "Unit 3",
+          "Bomaderry",
+          "ACT",
+          "2600",
+          "14/03/1951",
+          "30/06/2001",
+          "01/02/1979",
+          "1612",
+          "6359",
+          "4,210.00",
+          "0.00",
+          "1,050.00",
+          "38,400.00",
+          "6,912.00",
+          "33,125.00",
+          code,
+          "Peter Gill",
+          "02 4421 7788",
           "28/07/2001"};
 }
 

@@ -11,15 +11,14 @@ namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
-std::string Tool(const std::vector<std::string>& argv) {
-  return RunProcess(argv, "", "/").out;
-}
+std::string Tool(const std::vector<std::string>& argv) { return RunProcess(argv, "", "/").out; }
 
 std::string Unescape(std::string text) {
   static const std::pair<const char*, const char*> kEntities[] = {
       {"&apos;", "'"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
   for (const auto& [entity, plain] : kEntities)
-    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+    for (std::size_t at = text.find(entity); at != std::string::npos;
+         at = text.find(entity, at + 1))
       text.replace(at, std::strlen(entity), plain);
   return text;
 }
@@ -36,7 +35,8 @@ std::vector<std::vector<PdfWord>> PdfWords(const std::string& path) {
     std::smatch m;
     if (pages.empty() || !std::regex_search(line, m, word)) continue;
     pages.back().push_back({Unescape(m[5].str()), std::stod(m[1].str()) * kMmPerPoint,
-                            std::stod(m[2].str()) * kMmPerPoint, std::stod(m[3].str()) * kMmPerPoint,
+                            std::stod(m[2].str()) * kMmPerPoint,
+                            std::stod(m[3].str()) * kMmPerPoint,
                             std::stod(m[4].str()) * kMmPerPoint});
   }
   return pages;

@@ -105,13 +105,24 @@ std::string PassThroughPpd(const std::string& page_size, int width, int height,
          "*cupsFilter: \"application/pdf 0 -\"\n"
          "*OpenUI *PageSize/Media Size: PickOne\n"
          "*OrderDependency: 10 AnySetup *PageSize\n"
-         "*DefaultPageSize: " + page_size + "\n"
-         "*PageSize " + page_size + ": \"<</PageSize[" + size + "]>>setpagedevice\"\n"
+         "*DefaultPageSize: " +
+         page_size +
+         "\n"
+         "*PageSize " +
+         page_size + ": \"<</PageSize[" + size +
+         "]>>setpagedevice\"\n"
          "*CloseUI: *PageSize\n"
-         "*DefaultImageableArea: " + page_size + "\n"
-         "*ImageableArea " + page_size + ": \"" + printable_area + "\"\n"
-         "*DefaultPaperDimension: " + page_size + "\n"
-         "*PaperDimension " + page_size + ": \"" + size + "\"\n";
+         "*DefaultImageableArea: " +
+         page_size +
+         "\n"
+         "*ImageableArea " +
+         page_size + ": \"" + printable_area +
+         "\"\n"
+         "*DefaultPaperDimension: " +
+         page_size +
+         "\n"
+         "*PaperDimension " +
+         page_size + ": \"" + size + "\"\n";
 }
 
 }  // namespace quillmark

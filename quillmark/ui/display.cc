@@ -3,11 +3,12 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <xcb/xcb.h>
 
 namespace quillmark {
 namespace {

@@ -4,21 +4,10 @@
 // what they show go to the build folder's test-artefacts.
 #include "ui/qt_frontend.h"
 
-#include <cups/cups.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <regex>
-#include <sstream>
-#include <thread>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +20,17 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
 #include <QtTest/QTest>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
 
 #include "run.h"
 #include "testing/test_pdf.h"
@@ -192,7 +191,8 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
   EXPECT_EQ(PdfPageCount(jobs[0].pdf), 2);
   std::string info = RunProcess({"/usr/bin/pdfinfo", jobs[0].pdf}, "", "/").out;
   std::smatch size;
-  ASSERT_TRUE(std::regex_search(info, size, std::regex(R"(Page size: +([0-9.]+) x ([0-9.]+) pts \(A4\))")))
+  ASSERT_TRUE(
+      std::regex_search(info, size, std::regex(R"(Page size: +([0-9.]+) x ([0-9.]+) pts \(A4\))")))
       << info;
   EXPECT_LT(std::stod(size[1]), std::stod(size[2])) << "portrait";
 }
@@ -250,8 +250,8 @@ TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = '\0';
-  ProcessResult r = RunProcess(
-      {"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"}, "", "/", Desktop());
+  ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
+                               "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[==========] 4 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png"})
@@ -272,7 +272,8 @@ TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   for (int i = 0; i < 200 && !shown; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::string windows =
-        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/").out;
+        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/")
+            .out;
     shown = windows.find("\"Select Printer For PAYGW Summaries\"") != std::string::npos;
   }
   kill(pid, SIGTERM);

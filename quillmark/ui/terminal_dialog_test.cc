@@ -7,7 +7,8 @@
 namespace quillmark {
 namespace {
 
-const std::vector<std::string> kEntries{"PDF files  ./payroll-NNNN.pdf", "office-laser", "front-desk"};
+const std::vector<std::string> kEntries{"PDF files  ./payroll-NNNN.pdf", "office-laser",
+                                        "front-desk"};
 
 struct Answer {
   std::optional<int> choice;
@@ -30,7 +31,8 @@ TEST(TerminalDialogTest, ShowsTheTitleTheEntriesAndThePrompt) {
             "  2) office-laser (default)\n"
             "  3) front-desk\n"
             "Printer [2]: ");
-  EXPECT_NE(Ask("\n", 0).shown.find("  1) PDF files  ./payroll-NNNN.pdf (default)\n"), std::string::npos);
+  EXPECT_NE(Ask("\n", 0).shown.find("  1) PDF files  ./payroll-NNNN.pdf (default)\n"),
+            std::string::npos);
   EXPECT_NE(Ask("\n", 0).shown.find("Printer [1]: "), std::string::npos);
 }
 
@@ -53,11 +55,13 @@ TEST(TerminalDialogTest, CancelAndTheEndOfInputCancel) {
 }
 
 TEST(TerminalDialogTest, AnythingElseAsksAgain) {
-  const std::string again = "Please answer with a number from 1 to 3, or c to cancel.\nPrinter [2]: ";
+  const std::string again =
+      "Please answer with a number from 1 to 3, or c to cancel.\nPrinter [2]: ";
   Answer a = Ask("0\n4\nx\n-1\n+1\n1.0\ncan\n99999999999999999999999\n3\n");
   EXPECT_EQ(a.choice, 2);
   std::size_t asked = 0;
-  for (std::size_t at = a.shown.find(again); at != std::string::npos; at = a.shown.find(again, at + 1))
+  for (std::size_t at = a.shown.find(again); at != std::string::npos;
+       at = a.shown.find(again, at + 1))
     ++asked;
   EXPECT_EQ(asked, 8u);
   EXPECT_EQ(Ask("nonsense\n").choice, std::nullopt) << "then the end of input cancels";

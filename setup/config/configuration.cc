@@ -34,8 +34,7 @@ std::string CorvaleIniPath() {
 }
 
 std::string ReadEpFolder(const std::string& corvale_ini) {
-  if (!IsRegularFile(corvale_ini))
-    throw ConfigurationError(corvale_ini + " not found.");
+  if (!IsRegularFile(corvale_ini)) throw ConfigurationError(corvale_ini + " not found.");
   std::optional<std::string> ep = ReadIniString("CORVALE", "EP", corvale_ini);
   if (!ep) throw ConfigurationError("EP key value not found in " + corvale_ini);
   return WithSlashes(*ep);
@@ -50,21 +49,19 @@ void CheckFolderVariable(const std::string& folder, const std::string& section,
   if (folder.empty() || folder[0] != '%') return;
   std::string::size_type close = folder.find('%', 1);
   if (close == std::string::npos)
-    throw ConfigurationError("Key value FOLDER in section " + section +
-                             " has no closing % in " + list);
+    throw ConfigurationError("Key value FOLDER in section " + section + " has no closing % in " +
+                             list);
   std::string name = folder.substr(1, close - 1);
   const char* value = std::getenv(name.c_str());
   if (value == nullptr || *value == '\0')
     throw ConfigurationError("Key value FOLDER in section " + section +
-                             " names the undefined environment variable " +
-                             name + " in " + list);
+                             " names the undefined environment variable " + name + " in " + list);
 }
 
 std::string ReadFolder(const std::string& section, const std::string& list) {
   std::optional<std::string> folder = ReadIniString(section, "FOLDER", list);
   if (!folder)
-    throw ConfigurationError("Key value FOLDER in section " + section +
-                             " not found in " + list);
+    throw ConfigurationError("Key value FOLDER in section " + section + " not found in " + list);
   std::string value = WithSlashes(*folder);
   CheckFolderVariable(value, section, list);
   return EndingInSlash(value);
@@ -115,22 +112,18 @@ Configuration ReadConfiguration(const std::filesystem::path& installer) {
   std::string list = UpdateListPath(installer).string();
   std::vector<std::string> sections = ReadIniSections(list);
   if (sections.empty())
-    throw ConfigurationError("Invalid or non-existant initialisation file: " +
-                             list);
-  for (const std::string& section : sections)
-    ReadSectionEntries(section, list, config.entries);
+    throw ConfigurationError("Invalid or non-existant initialisation file: " + list);
+  for (const std::string& section : sections) ReadSectionEntries(section, list, config.entries);
   return config;
 }
 
 void PrepareInstallation(Configuration& config) {
   config.lock = InstallationLock::Take(config.ep_folder);
   for (const UpdateEntry& entry : config.entries) {
-    std::string backup =
-        ResolveTargetFolder(config.ep_folder, entry.folder) + "OLD" + entry.file;
+    std::string backup = ResolveTargetFolder(config.ep_folder, entry.folder) + "OLD" + entry.file;
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(backup, error)))
-      throw ConfigurationError(
-          "A backup from an earlier update is in the way: " + backup);
+      throw ConfigurationError("A backup from an earlier update is in the way: " + backup);
   }
 }
 

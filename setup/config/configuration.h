@@ -59,8 +59,7 @@ class ConfigurationError : public std::runtime_error {
 // rest; anything else is appended to the EP folder after a "/" (an EP ending
 // in "/" gives a doubled "/", kept). A "%" without its closing "%" throws
 // ConfigurationError; the configuration never holds one.
-std::string ResolveTargetFolder(const std::string& ep_folder,
-                                const std::string& folder);
+std::string ResolveTargetFolder(const std::string& ep_folder, const std::string& folder);
 
 // The update list next to the installer: <folder>/<name without extension>.ini.
 std::filesystem::path UpdateListPath(const std::filesystem::path& installer);

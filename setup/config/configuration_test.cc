@@ -1,13 +1,13 @@
 #include "config/configuration.h"
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "testing/test_files.h"
 
@@ -22,10 +22,16 @@ class ScopedVariable {
  public:
   ScopedVariable(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -37,8 +43,7 @@ class ScopedVariable {
 // named `setup` (the file itself is never run here).
 class ConfigurationTest : public testing::Test {
  protected:
-  ConfigurationTest()
-      : kxwinipath_("KXWINIPATH", (dir_ / "inst").c_str()) {
+  ConfigurationTest() : kxwinipath_("KXWINIPATH", (dir_ / "inst").c_str()) {
     WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
   }
   std::string Ep() const { return dir_ / "inst"; }
@@ -89,8 +94,7 @@ TEST_F(ConfigurationTest, TheWorkedExampleGivesThreeEntriesInFileOrder) {
   EXPECT_EQ(e[2].system, "Controls");
   EXPECT_EQ(e[2].folder, "%SystemRoot%/System32/");
   EXPECT_EQ(e[2].file, "Grid.ocx");
-  EXPECT_EQ(ResolveTargetFolder(config.ep_folder, e[2].folder),
-            "/srv/winnt/System32/");
+  EXPECT_EQ(ResolveTargetFolder(config.ep_folder, e[2].folder), "/srv/winnt/System32/");
 }
 
 TEST_F(ConfigurationTest, FileKeysRunFromFile01ToTheFirstMissingNumber) {
@@ -119,12 +123,9 @@ TEST_F(ConfigurationTest, SectionsWithoutFile01GiveAnEmptyList) {
 }
 
 TEST_F(ConfigurationTest, ExactlyOneHundredAndOneFilesAreAccepted) {
-  EXPECT_EQ(Read("[A]\nFOLDER=A\n" + Files(1, 60) + "[B]\nFOLDER=B\n" +
-                 Files(1, 41))
-                .LastEntry(),
+  EXPECT_EQ(Read("[A]\nFOLDER=A\n" + Files(1, 60) + "[B]\nFOLDER=B\n" + Files(1, 41)).LastEntry(),
             100);
-  EXPECT_EQ(ErrorOf("[A]\nFOLDER=A\n" + Files(1, 60) + "[B]\nFOLDER=B\n" +
-                    Files(1, 42)),
+  EXPECT_EQ(ErrorOf("[A]\nFOLDER=A\n" + Files(1, 60) + "[B]\nFOLDER=B\n" + Files(1, 42)),
             "Too many files to install in " + List());
 }
 
@@ -132,15 +133,13 @@ TEST_F(ConfigurationTest, BackslashesInKxwinipathEpAndFolderReadAsSlashes) {
   std::string windows_style = Ep();
   std::replace(windows_style.begin(), windows_style.end(), '/', '\\');
   ScopedVariable kxwinipath("KXWINIPATH", (windows_style + "\\").c_str());
-  WriteFile(dir_ / "inst/corvale.ini",
-            "[corvale]\nep = \"" + windows_style + "\\\"\n");
+  WriteFile(dir_ / "inst/corvale.ini", "[corvale]\nep = \"" + windows_style + "\\\"\n");
   Configuration config = Read("[Bin]\nFOLDER=Bin\\Tools\\\nFILE01=a.exe\n");
   EXPECT_EQ(config.ep_folder, Ep() + "/");
   EXPECT_EQ(config.entries[0].folder, "Bin/Tools/");
   // An EP ending in a separator gives a doubled one, which names the same
   // folder and is kept.
-  EXPECT_EQ(ResolveTargetFolder(config.ep_folder, config.entries[0].folder),
-            Ep() + "//Bin/Tools/");
+  EXPECT_EQ(ResolveTargetFolder(config.ep_folder, config.entries[0].folder), Ep() + "//Bin/Tools/");
 }
 
 TEST_F(ConfigurationTest, TheUpdateListIsNamedAfterTheInstallerWithoutExtension) {
@@ -150,12 +149,10 @@ TEST_F(ConfigurationTest, TheUpdateListIsNamedAfterTheInstallerWithoutExtension)
 }
 
 TEST_F(ConfigurationTest, FileValuesMustBePlainFileNames) {
-  for (std::string bad : {"../corvale.ini", "sub/Rep.dll", "sub\\Rep.dll",
-                          "/etc/passwd", ".", ".."}) {
-    EXPECT_EQ(ErrorOf("[Reports]\nFOLDER=Reports\nFILE01=ok.dll\nFILE02=" +
-                      bad + "\n"),
-              "Key value FILE02 in section Reports is not a file name in " +
-                  List())
+  for (std::string bad :
+       {"../corvale.ini", "sub/Rep.dll", "sub\\Rep.dll", "/etc/passwd", ".", ".."}) {
+    EXPECT_EQ(ErrorOf("[Reports]\nFOLDER=Reports\nFILE01=ok.dll\nFILE02=" + bad + "\n"),
+              "Key value FILE02 in section Reports is not a file name in " + List())
         << bad;
   }
   EXPECT_EQ(Read("[R]\nFOLDER=R\nFILE01=...\nFILE02=.hidden\n").LastEntry(), 1);
@@ -167,13 +164,13 @@ TEST_F(ConfigurationTest, PercentFoldersMustCloseAndNameADefinedVariable) {
             "Key value FOLDER in section Ctl has no closing % in " + List());
   EXPECT_EQ(ErrorOf("[Ctl]\nFOLDER=%TARNWICK_UNDEFINED%\\x\nFILE01=a\n"),
             "Key value FOLDER in section Ctl names the undefined environment "
-            "variable TARNWICK_UNDEFINED in " + List());
+            "variable TARNWICK_UNDEFINED in " +
+                List());
   // Checked whether or not the section names a file.
   EXPECT_EQ(ErrorOf("[Ctl]\nFOLDER=%\n"),
             "Key value FOLDER in section Ctl has no closing % in " + List());
   // A "%" later in the value is part of the folder's name.
-  EXPECT_EQ(Read("[Ctl]\nFOLDER=Reports%1\nFILE01=a\n").entries[0].folder,
-            "Reports%1/");
+  EXPECT_EQ(Read("[Ctl]\nFOLDER=Reports%1\nFILE01=a\n").entries[0].folder, "Reports%1/");
 }
 
 // An empty variable would put the folder at the root of the file system,
@@ -182,7 +179,8 @@ TEST_F(ConfigurationTest, APercentFolderNamingAnEmptyVariableIsRefused) {
   ScopedVariable empty("TARNWICK_EMPTY", "");
   EXPECT_EQ(ErrorOf("[Ctl]\nFOLDER=%TARNWICK_EMPTY%\\x\nFILE01=a\n"),
             "Key value FOLDER in section Ctl names the undefined environment "
-            "variable TARNWICK_EMPTY in " + List());
+            "variable TARNWICK_EMPTY in " +
+                List());
 }
 
 TEST_F(ConfigurationTest, ValuesTooLongToReadWholeAreRefused) {
@@ -190,15 +188,11 @@ TEST_F(ConfigurationTest, ValuesTooLongToReadWholeAreRefused) {
             "Key value FOLDER in section Rep is too long in " + List());
   EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=R\nFILE01=" + std::string(127, 'f') + "\n"),
             "Key value FILE01 in section Rep is too long in " + List());
-  EXPECT_EQ(Read("[Rep]\nFOLDER=" + std::string(126, 'f') + "\nFILE01=a\n")
-                .entries[0]
-                .folder,
+  EXPECT_EQ(Read("[Rep]\nFOLDER=" + std::string(126, 'f') + "\nFILE01=a\n").entries[0].folder,
             std::string(126, 'f') + "/");
-  WriteFile(dir_ / "inst/corvale.ini",
-            "[CORVALE]\nEP=/" + std::string(126, 'e') + "\n");
+  WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\nEP=/" + std::string(126, 'e') + "\n");
   EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=R\n"),
-            "Key value EP in section CORVALE is too long in " +
-                (dir_ / "inst/corvale.ini"));
+            "Key value EP in section CORVALE is too long in " + (dir_ / "inst/corvale.ini"));
 }
 
 TEST(ResolveTargetFolderTest, RelativeFoldersGoBelowTheEpFolder) {
@@ -211,10 +205,8 @@ TEST(ResolveTargetFolderTest, PercentFoldersTakeTheVariableAndEndInASlash) {
   ScopedVariable root("SystemRoot", "/srv/winnt");
   ScopedVariable slash("TARNWICK_SLASHED", "/srv/shared/");
   ScopedVariable undefined("TARNWICK_UNDEFINED", nullptr);
-  EXPECT_EQ(ResolveTargetFolder("/ep", "%SystemRoot%/System32/"),
-            "/srv/winnt/System32/");
-  EXPECT_EQ(ResolveTargetFolder("/ep", "%SystemRoot%/System32"),
-            "/srv/winnt/System32/");
+  EXPECT_EQ(ResolveTargetFolder("/ep", "%SystemRoot%/System32/"), "/srv/winnt/System32/");
+  EXPECT_EQ(ResolveTargetFolder("/ep", "%SystemRoot%/System32"), "/srv/winnt/System32/");
   EXPECT_EQ(ResolveTargetFolder("/ep", "%SystemRoot%"), "/srv/winnt/");
   EXPECT_EQ(ResolveTargetFolder("/ep", "%TARNWICK_SLASHED%"), "/srv/shared/");
   EXPECT_EQ(ResolveTargetFolder("/ep", "%TARNWICK_UNDEFINED%/x"), "/x/");
@@ -240,9 +232,8 @@ TEST_F(PrepareInstallationTest, ABackupLeftInTheWayIsRefused) {
     PrepareInstallation(config);
     FAIL() << "the backup in the way was not seen";
   } catch (const ConfigurationError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "A backup from an earlier update is in the way: " +
-                  (dir_ / "shared") + "/OLDGrid.ocx");
+    EXPECT_EQ(std::string(error.what()), "A backup from an earlier update is in the way: " +
+                                             (dir_ / "shared") + "/OLDGrid.ocx");
   }
 }
 
@@ -257,8 +248,7 @@ TEST_F(PrepareInstallationTest, OneRunAtATimeHoldsTheInstallation) {
     PrepareInstallation(second);
     FAIL() << "a second run took the installation";
   } catch (const ConfigurationError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Another update of " + Ep() + " is running.");
+    EXPECT_EQ(std::string(error.what()), "Another update of " + Ep() + " is running.");
   }
   config.lock.reset();
   EXPECT_NO_THROW(PrepareInstallation(second));

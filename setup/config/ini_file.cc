@@ -55,8 +55,7 @@ Section* FindSection(std::vector<Section>& sections, std::string_view name) {
 // repeated section, whose keys the first occurrence hides.
 constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
 
-void ReadLine(std::string_view line, std::vector<Section>& sections,
-              std::size_t& current) {
+void ReadLine(std::string_view line, std::vector<Section>& sections, std::size_t& current) {
   line = TrimBlanks(line);
   if (line.empty() || line.front() == ';') return;
   if (line.front() == '[') {
@@ -80,8 +79,7 @@ void ReadLine(std::string_view line, std::vector<Section>& sections,
   for (const Key& key : keys)
     if (SameName(key.name, name)) return;
   keys.push_back(
-      {std::string(name),
-       std::string(StripQuotes(TrimBlanks(line.substr(equals + 1))))});
+      {std::string(name), std::string(StripQuotes(TrimBlanks(line.substr(equals + 1))))});
 }
 
 // The whole file, or nothing when it is not a readable regular file.
@@ -90,8 +88,7 @@ std::optional<std::vector<Section>> ReadIniFile(const std::string& file) {
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   std::string_view rest(bytes);
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
@@ -110,8 +107,7 @@ std::optional<std::vector<Section>> ReadIniFile(const std::string& file) {
 
 }  // namespace
 
-std::optional<std::string> ReadIniString(const std::string& section,
-                                         const std::string& key,
+std::optional<std::string> ReadIniString(const std::string& section, const std::string& key,
                                          const std::string& file) {
   std::optional<std::vector<Section>> sections = ReadIniFile(file);
   if (!sections) return std::nullopt;
@@ -121,8 +117,8 @@ std::optional<std::string> ReadIniString(const std::string& section,
     if (!SameName(entry.name, key)) continue;
     if (entry.value.empty()) return std::nullopt;
     if (CountCharacters(entry.value) > kMaxValueCharacters)
-      throw ConfigurationError("Key value " + key + " in section " + section +
-                               " is too long in " + file);
+      throw ConfigurationError("Key value " + key + " in section " + section + " is too long in " +
+                               file);
     return entry.value;
   }
   return std::nullopt;
@@ -147,4 +143,3 @@ std::vector<std::string> ReadIniSections(const std::string& file) {
 }
 
 }  // namespace setup
-

@@ -32,8 +32,7 @@ inline constexpr int kMaxSections = 101;
 // section or the key is missing or the value is empty (the installer treats
 // them alike). Throws ConfigurationError "Key value K in section S is too
 // long in P" for a value over 126 characters.
-std::optional<std::string> ReadIniString(const std::string& section,
-                                         const std::string& key,
+std::optional<std::string> ReadIniString(const std::string& section, const std::string& key,
                                          const std::string& file);
 
 // The names of the sections of `file` in file order (SectionNames); empty

@@ -1,8 +1,8 @@
 #include "config/ini_file.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "config/configuration.h"
 #include "testing/test_files.h"
@@ -77,8 +77,7 @@ TEST_F(IniFileTest, FirstOccurrenceWinsAndARepeatedSectionIsListedOnce) {
   EXPECT_EQ(ReadIniString("Reports", "FILE01", file), "First.dll");
   EXPECT_EQ(ReadIniString("Reports", "FILE02", file), std::nullopt);
   EXPECT_EQ(ReadIniString("Controls", "FOLDER", file), "A");
-  EXPECT_EQ(ReadIniSections(file),
-            (std::vector<std::string>{"Reports", "Controls"}));
+  EXPECT_EQ(ReadIniSections(file), (std::vector<std::string>{"Reports", "Controls"}));
 }
 
 TEST_F(IniFileTest, MissingAndEmptyAreAlikeButOneCharacterIsAValue) {
@@ -100,8 +99,8 @@ TEST_F(IniFileTest, ValuesOfUpTo126CharactersArriveWholeLongerOnesAreRefused) {
   // 126 characters of two bytes each: the limit counts characters.
   std::string wide;
   for (int i = 0; i < 126; ++i) wide += "\xC3\xA9";
-  std::string file = Write("[S]\nFOLDER=" + v126 + "\nFILE01=" + v127 +
-                           "\nFILE02=\"" + v126 + "\"\nWIDE=" + wide + "\n");
+  std::string file = Write("[S]\nFOLDER=" + v126 + "\nFILE01=" + v127 + "\nFILE02=\"" + v126 +
+                           "\"\nWIDE=" + wide + "\n");
   EXPECT_EQ(ReadIniString("S", "FOLDER", file), v126);
   EXPECT_EQ(ReadIniString("S", "FILE02", file), v126);
   EXPECT_EQ(ReadIniString("S", "WIDE", file), wide);
@@ -109,16 +108,13 @@ TEST_F(IniFileTest, ValuesOfUpTo126CharactersArriveWholeLongerOnesAreRefused) {
     ReadIniString("S", "FILE01", file);
     FAIL() << "a 127-character value was read";
   } catch (const ConfigurationError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Key value FILE01 in section S is too long in " + file);
+    EXPECT_EQ(std::string(error.what()), "Key value FILE01 in section S is too long in " + file);
   }
 }
 
 TEST_F(IniFileTest, LinesEndInCrLfOrLfAndAByteOrderMarkIsDropped) {
-  std::string file = Write(
-      "\xEF\xBB\xBF[First]\r\nA=1\r\n[Second]\nB=2\r\nC=3\n[Third]\r\nD=4");
-  EXPECT_EQ(ReadIniSections(file),
-            (std::vector<std::string>{"First", "Second", "Third"}));
+  std::string file = Write("\xEF\xBB\xBF[First]\r\nA=1\r\n[Second]\nB=2\r\nC=3\n[Third]\r\nD=4");
+  EXPECT_EQ(ReadIniSections(file), (std::vector<std::string>{"First", "Second", "Third"}));
   EXPECT_EQ(ReadIniString("First", "A", file), "1");
   EXPECT_EQ(ReadIniString("Second", "B", file), "2");
   EXPECT_EQ(ReadIniString("Second", "C", file), "3");
@@ -127,15 +123,12 @@ TEST_F(IniFileTest, LinesEndInCrLfOrLfAndAByteOrderMarkIsDropped) {
 
 TEST_F(IniFileTest, LinesThatAreNotUtf8AreWindows1252) {
   std::string file = Write(
-      "[R\xE9sum\xE9]\n"                   // Windows-1252
-      "FILE01=Caf\xC3\xA9.dll\n"           // UTF-8
-      "FILE02=\x80uro\x81.dat\n");         // Euro sign, an undefined byte
-  EXPECT_EQ(ReadIniSections(file),
-            std::vector<std::string>{"R\xC3\xA9sum\xC3\xA9"});
-  EXPECT_EQ(ReadIniString("R\xC3\xA9sum\xC3\xA9", "FILE01", file),
-            "Caf\xC3\xA9.dll");
-  EXPECT_EQ(ReadIniString("R\xC3\xA9sum\xC3\xA9", "FILE02", file),
-            "\xE2\x82\xACuro\xC2\x81.dat");
+      "[R\xE9sum\xE9]\n"            // Windows-1252
+      "FILE01=Caf\xC3\xA9.dll\n"    // UTF-8
+      "FILE02=\x80uro\x81.dat\n");  // Euro sign, an undefined byte
+  EXPECT_EQ(ReadIniSections(file), std::vector<std::string>{"R\xC3\xA9sum\xC3\xA9"});
+  EXPECT_EQ(ReadIniString("R\xC3\xA9sum\xC3\xA9", "FILE01", file), "Caf\xC3\xA9.dll");
+  EXPECT_EQ(ReadIniString("R\xC3\xA9sum\xC3\xA9", "FILE02", file), "\xE2\x82\xACuro\xC2\x81.dat");
 }
 
 // Section names that give a list of exactly `characters` characters as the
@@ -162,16 +155,13 @@ TEST_F(IniFileTest, SectionListOfUpTo2047CharactersAndUpTo101Sections) {
   } catch (const ConfigurationError& error) {
     EXPECT_EQ(std::string(error.what()), "Too many sections in " + too_long);
   }
-  EXPECT_EQ(ReadIniSections(Write(SectionsOfListLength(1000, 101))).size(),
-            101u);
-  EXPECT_THROW(ReadIniSections(Write(SectionsOfListLength(1000, 102))),
-               ConfigurationError);
+  EXPECT_EQ(ReadIniSections(Write(SectionsOfListLength(1000, 101))).size(), 101u);
+  EXPECT_THROW(ReadIniSections(Write(SectionsOfListLength(1000, 102))), ConfigurationError);
 }
 
 TEST_F(IniFileTest, SectionsKeepFileOrderAndAnEmptyNameEndsNothing) {
   std::string file = Write("[Zeta]\n[Alpha]\n[]\nK=v\n[Mid]\n[ Alpha ]\n");
-  EXPECT_EQ(ReadIniSections(file),
-            (std::vector<std::string>{"Zeta", "Alpha", "Mid"}));
+  EXPECT_EQ(ReadIniSections(file), (std::vector<std::string>{"Zeta", "Alpha", "Mid"}));
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 
 namespace setup {
 
-std::unique_ptr<InstallationLock> InstallationLock::Take(
-    const std::string& ep_folder) {
+std::unique_ptr<InstallationLock> InstallationLock::Take(const std::string& ep_folder) {
   int fd = open(ep_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -19,8 +18,7 @@ std::unique_ptr<InstallationLock> InstallationLock::Take(
     if (error == EINTR) continue;
     close(fd);
     if (error == EWOULDBLOCK)
-      throw ConfigurationError("Another update of " + ep_folder +
-                               " is running.");
+      throw ConfigurationError("Another update of " + ep_folder + " is running.");
     // A file system without flock cannot hold two runs apart either way;
     // going on is no worse than the installer has always been.
     return nullptr;

@@ -5,8 +5,7 @@
 
 namespace setup {
 
-std::string ResolveTargetFolder(const std::string& ep_folder,
-                                const std::string& folder) {
+std::string ResolveTargetFolder(const std::string& ep_folder, const std::string& folder) {
   if (folder.empty() || folder[0] != '%') return ep_folder + "/" + folder;
   std::string::size_type close = folder.find('%', 1);
   if (close == std::string::npos)

@@ -2,13 +2,13 @@
 
 namespace setup::test {
 
-void FaultyFileSystem::Fail(const std::string& operation, const std::string& path_end,
-                            int error, int times) {
+void FaultyFileSystem::Fail(const std::string& operation, const std::string& path_end, int error,
+                            int times) {
   faults_.push_back({operation, path_end, error, times});
 }
 
-void FaultyFileSystem::FailAfter(const std::string& operation,
-                                 const std::string& path_end, int error, int times) {
+void FaultyFileSystem::FailAfter(const std::string& operation, const std::string& path_end,
+                                 int error, int times) {
   faults_.push_back({operation, path_end, error, times, true});
 }
 
@@ -18,8 +18,7 @@ void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string
   for (Fault& fault : faults_) {
     if (fault.times == 0 || fault.operation != operation || fault.after != after) continue;
     if (path.size() < fault.path_end.size() ||
-        path.compare(path.size() - fault.path_end.size(), std::string::npos,
-                     fault.path_end) != 0) {
+        path.compare(path.size() - fault.path_end.size(), std::string::npos, fault.path_end) != 0) {
       continue;
     }
     --fault.times;

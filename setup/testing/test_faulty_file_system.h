@@ -16,18 +16,16 @@ class FaultyFileSystem : public FileSystem {
   // Makes the next `times` calls of `operation` ("list", "normal", "exists",
   // "ownership", "copy", "delete") whose path (for a copy: the destination)
   // ends in `path_end` fail with `error` before they touch anything.
-  void Fail(const std::string& operation, const std::string& path_end, int error,
-            int times = 1);
+  void Fail(const std::string& operation, const std::string& path_end, int error, int times = 1);
 
   // Called before every operation with its name and path (for a copy: the
   // destination), before any fault: a test can look at the run there.
-  std::function<void(const std::string& operation, const std::string& path)>
-      before_each;
+  std::function<void(const std::string& operation, const std::string& path)> before_each;
 
   // Like Fail, but the fault strikes once the operation has done its work,
   // as a failing flush after a copy's rename does.
-  void FailAfter(const std::string& operation, const std::string& path_end,
-                 int error, int times = 1);
+  void FailAfter(const std::string& operation, const std::string& path_end, int error,
+                 int times = 1);
 
   // Runs when a fault strikes, before the operation throws.
   std::function<void()> on_fault;
@@ -52,8 +50,7 @@ class FaultyFileSystem : public FileSystem {
     int times;
     bool after = false;
   };
-  void MaybeFail(const std::string& operation, const std::string& path,
-                 bool after = false);
+  void MaybeFail(const std::string& operation, const std::string& path, bool after = false);
 
   DiskFileSystem disk_;
   std::vector<Fault> faults_;

@@ -11,8 +11,7 @@
 namespace setup::test {
 
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "setup-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "setup-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot make a temporary folder");
   path_ = pattern;
@@ -24,8 +23,7 @@ TempDir::~TempDir() {
   for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
        it != std::filesystem::recursive_directory_iterator(); it.increment(error))
     if (it->is_directory(error) && !it->is_symlink(error))
-      std::filesystem::permissions(it->path(),
-                                   std::filesystem::perms::owner_all,
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, error);
   std::filesystem::remove_all(path_, error);
 }
@@ -39,21 +37,17 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)),
-                     std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::map<std::string, std::string> SnapshotTree(
-    const std::filesystem::path& root) {
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root) {
   std::map<std::string, std::string> tree;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(root)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     struct stat info {};
     lstat(entry.path().c_str(), &info);
     std::string description = "mode " + std::to_string(info.st_mode) + " ";
     if (S_ISREG(info.st_mode)) description += ReadFile(entry.path());
-    if (S_ISLNK(info.st_mode))
-      description += std::filesystem::read_symlink(entry.path()).string();
+    if (S_ISLNK(info.st_mode)) description += std::filesystem::read_symlink(entry.path()).string();
     tree[std::filesystem::relative(entry.path(), root).string()] = description;
   }
   return tree;

@@ -17,9 +17,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const {
-    return (path_ / name).string();
-  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;
@@ -31,8 +29,7 @@ std::string ReadFile(const std::filesystem::path& path);
 
 // Everything below `root`: each entry's relative path mapped to its kind,
 // mode and content, for "nothing was touched" comparisons.
-std::map<std::string, std::string> SnapshotTree(
-    const std::filesystem::path& root);
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root);
 
 }  // namespace setup::test
 

@@ -1,6 +1,5 @@
 // The tests' entry point: a QGuiApplication for the tests that paint.
 #include <QGuiApplication>
-
 #include <csignal>
 #include <cstdlib>
 

@@ -23,8 +23,7 @@ std::vector<std::string> ChildEnvironment(
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
-    if (!changes.contains(text.substr(0, text.find('='))))
-      result.push_back(text);
+    if (!changes.contains(text.substr(0, text.find('=')))) result.push_back(text);
   }
   for (const auto& [name, value] : changes)
     if (value) result.push_back(name + "=" + *value);
@@ -55,12 +54,10 @@ void ReadBoth(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-ProgramResult RunProgram(
-    const std::string& program, const std::string& input,
-    const std::map<std::string, std::optional<std::string>>& environment) {
+ProgramResult RunProgram(const std::string& program, const std::string& input,
+                         const std::map<std::string, std::optional<std::string>>& environment) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) ||
-      pipe2(err_pipe, O_CLOEXEC))
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -76,8 +73,7 @@ ProgramResult RunProgram(
   char* argv[] = {program_copy.data(), nullptr};
 
   pid_t pid;
-  int spawn_error =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -10,8 +10,8 @@
 namespace setup::test {
 
 struct ProgramResult {
-  std::string out;  // stdout
-  std::string err;  // stderr
+  std::string out;       // stdout
+  std::string err;       // stderr
   int exit_status = -1;  // -1 when it did not exit normally
 };
 
@@ -19,9 +19,8 @@ struct ProgramResult {
 // sets a variable (a value) or removes it (nothing). DISPLAY and
 // WAYLAND_DISPLAY are removed unless `environment` sets them: the program
 // then talks on stdin and stdout, whatever desktop the tests run on.
-ProgramResult RunProgram(
-    const std::string& program, const std::string& input,
-    const std::map<std::string, std::optional<std::string>>& environment);
+ProgramResult RunProgram(const std::string& program, const std::string& input,
+                         const std::map<std::string, std::optional<std::string>>& environment);
 
 }  // namespace setup::test
 

@@ -84,8 +84,8 @@ std::vector<FileState> Snapshot(const std::string& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     std::string path = entry.path().string();
-    files.push_back({fs::relative(entry.path(), folder).string(), ReadFile(path),
-                     ModeOf(path), OwnerOf(path), GroupOf(path)});
+    files.push_back({fs::relative(entry.path(), folder).string(), ReadFile(path), ModeOf(path),
+                     OwnerOf(path), GroupOf(path)});
   }
   std::sort(files.begin(), files.end(),
             [](const FileState& a, const FileState& b) { return a.path < b.path; });

@@ -29,8 +29,7 @@ class TempFolder {
 };
 
 // Writes a file, creating its folders; `mode` is set exactly.
-void WriteFile(const std::string& path, const std::string& content,
-               mode_t mode = 0644);
+void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);  // without following links
 mode_t ModeOf(const std::string& path);    // the lower twelve bits

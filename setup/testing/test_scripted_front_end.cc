@@ -12,8 +12,8 @@ Button ScriptedFrontEnd::ShowMessage(const MessageBox& box) {
 }
 
 void ScriptedFrontEnd::Repaint() {
-  events.push_back(Caption(ValueLabel::kSystem) + " | " + Caption(ValueLabel::kFrom) +
-                   " | " + Caption(ValueLabel::kTo));
+  events.push_back(Caption(ValueLabel::kSystem) + " | " + Caption(ValueLabel::kFrom) + " | " +
+                   Caption(ValueLabel::kTo));
 }
 
 void ScriptedFrontEnd::SetCaption(ValueLabel label, const std::string& text) {

@@ -22,8 +22,7 @@ class UpdatePackage {
   // Writes the update list, package/setup.ini.
   void WriteList(const std::string& text) const;
   // Writes an update file into the package.
-  void WriteUpdate(const std::string& name, const std::string& content,
-                   mode_t mode = 0644) const;
+  void WriteUpdate(const std::string& name, const std::string& content, mode_t mode = 0644) const;
 
   std::string Program() const { return package + "/setup"; }
   // KXWINIPATH, plus whatever the test adds.
@@ -37,8 +36,7 @@ class UpdatePackage {
 // The installer running in the background, stdin a pipe, stdout a file.
 class RunningSetup {
  public:
-  RunningSetup(const std::string& program,
-               const std::map<std::string, std::string>& environment);
+  RunningSetup(const std::string& program, const std::map<std::string, std::string>& environment);
   ~RunningSetup();
   RunningSetup(const RunningSetup&) = delete;
   RunningSetup& operator=(const RunningSetup&) = delete;

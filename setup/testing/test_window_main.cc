@@ -2,7 +2,6 @@
 // QApplication on it, so that the tests see real windows on a real X server
 // whether or not the machine has a display of its own.
 #include <QApplication>
-
 #include <csignal>
 #include <cstdlib>
 

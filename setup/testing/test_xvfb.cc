@@ -24,9 +24,9 @@ Xvfb::Xvfb() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]),
-                                   "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                   "-screen",   "0",          "1280x1024x24",
+                                   "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

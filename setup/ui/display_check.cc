@@ -51,8 +51,7 @@ bool WaylandAnswers(const std::string& name) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  bool answers =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return answers;
 }
@@ -70,8 +69,7 @@ bool DisplayAnswers() {
   std::string x_display = Variable("DISPLAY");
   std::string wayland_display = Variable("WAYLAND_DISPLAY");
   return (x_allowed && !x_display.empty() && XDisplayAnswers(x_display)) ||
-         (wayland_allowed && !wayland_display.empty() &&
-          WaylandAnswers(wayland_display));
+         (wayland_allowed && !wayland_display.empty() && WaylandAnswers(wayland_display));
 }
 
 }  // namespace setup

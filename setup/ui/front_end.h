@@ -19,8 +19,7 @@ namespace setup {
 
 // Title of every message box but the failure dialog, and of the progress
 // window.
-inline constexpr std::string_view kUpdateTitle =
-    "The Tarnwick Management System Update";
+inline constexpr std::string_view kUpdateTitle = "The Tarnwick Management System Update";
 
 // The failure dialog's title: the program's own, whatever the executable is
 // called.

@@ -1,8 +1,8 @@
 #include "ui/program_icon.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
+
+#include <gtest/gtest.h>
 
 #include "ui/progress_window_layout.h"
 

@@ -7,8 +7,7 @@ std::string_view RowCaption(ValueLabel label) {
   for (const Control& control : kProgressControls)
     if (control.value == label) top = control.top;
   for (const Control& control : kProgressControls)
-    if (control.kind == ControlKind::kLabel && !control.value &&
-        control.top == top)
+    if (control.kind == ControlKind::kLabel && !control.value && control.top == top)
       return control.caption;
   return {};
 }

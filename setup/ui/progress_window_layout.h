@@ -23,19 +23,16 @@ struct Control {
   std::string_view name;
   ControlKind kind;
   int left, top, width, height;
-  std::string_view caption;             // the caption at start
-  std::optional<ValueLabel> value;      // set for the three value labels
+  std::string_view caption;         // the caption at start
+  std::optional<ValueLabel> value;  // set for the three value labels
 };
 
 inline constexpr std::array<Control, 7> kProgressControls{{
     {"Picture1", ControlKind::kPicture, 120, 120, 384, 384, "", std::nullopt},
     {"Label1", ControlKind::kLabel, 1080, 0, 852, 252, "System:", std::nullopt},
-    {"Label2", ControlKind::kLabel, 1080, 360, 852, 252, "From File:",
-     std::nullopt},
-    {"Label3", ControlKind::kLabel, 1080, 720, 852, 252, "To Folder:",
-     std::nullopt},
-    {"lblSystem", ControlKind::kLabel, 2160, 0, 4572, 252, "",
-     ValueLabel::kSystem},
+    {"Label2", ControlKind::kLabel, 1080, 360, 852, 252, "From File:", std::nullopt},
+    {"Label3", ControlKind::kLabel, 1080, 720, 852, 252, "To Folder:", std::nullopt},
+    {"lblSystem", ControlKind::kLabel, 2160, 0, 4572, 252, "", ValueLabel::kSystem},
     {"lblFrom", ControlKind::kLabel, 2160, 360, 4572, 252, "", ValueLabel::kFrom},
     {"lblTo", ControlKind::kLabel, 2160, 720, 4572, 252, "", ValueLabel::kTo},
 }};

@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <cmath>
 
+#include "config/text_decoding.h"
 #include "ui/program_icon.h"
 #include "ui/progress_window_layout.h"
-#include "config/text_decoding.h"
 
 namespace setup {
 namespace {
@@ -100,8 +100,7 @@ void QtProgressWindow::Load() {
   form.setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon())));
   double dpi_x = form.screen()->logicalDotsPerInchX();
   double dpi_y = form.screen()->logicalDotsPerInchY();
-  form.resize(TwipsToPixels(kClientWidthTwips, dpi_x),
-              TwipsToPixels(kClientHeightTwips, dpi_y));
+  form.resize(TwipsToPixels(kClientWidthTwips, dpi_x), TwipsToPixels(kClientHeightTwips, dpi_y));
   for (const Control& control : kProgressControls) {
     QLabel* label = MakeControl(form, control, dpi_x, dpi_y);
     if (control.value) value_labels_[IndexOf(*control.value)] = label;
@@ -132,15 +131,11 @@ void QtProgressWindow::SetCaption(ValueLabel label, const std::string& text) {
   value_labels_[IndexOf(label)]->setText(Shown(text));
 }
 
-std::string QtProgressWindow::Caption(ValueLabel label) const {
-  return captions_[IndexOf(label)];
-}
+std::string QtProgressWindow::Caption(ValueLabel label) const { return captions_[IndexOf(label)]; }
 
 void QtProgressWindow::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
-void QtProgressWindow::IgnoreCloseRequests(bool ignore) {
-  LoadedForm().ignore_close = ignore;
-}
+void QtProgressWindow::IgnoreCloseRequests(bool ignore) { LoadedForm().ignore_close = ignore; }
 
 QtFrontEnd::QtFrontEnd() {
   // The boxes come one after another without a main event loop; closing the
@@ -153,8 +148,7 @@ QtFrontEnd::QtFrontEnd() {
 // otherwise OK, as the end of input does on a terminal.
 Button QtFrontEnd::ShowMessage(const MessageBox& box) {
   QString text = Shown(box.text).replace("\r\n", "\n");
-  QMessageBox dialog(IconOf(box.icon), Shown(box.title), text,
-                     StandardButtonsOf(box.buttons));
+  QMessageBox dialog(IconOf(box.icon), Shown(box.title), text, StandardButtonsOf(box.buttons));
   dialog.setTextFormat(Qt::PlainText);
   bool has_cancel = box.buttons != Buttons::kOk;
   dialog.setDefaultButton(box.buttons == Buttons::kRetryCancel ? QMessageBox::Retry

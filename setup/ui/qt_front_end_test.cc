@@ -4,8 +4,6 @@
 // window-screenshots/ in the build folder.
 #include "ui/qt_front_end.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,14 +20,16 @@
 #include <map>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include "config/configuration.h"
+#include "config/text_decoding.h"
 #include "exit_status.h"
-#include "ui/program_icon.h"
-#include "ui/progress_window_layout.h"
 #include "start_up.h"
 #include "testing/test_faulty_file_system.h"
 #include "testing/test_files.h"
-#include "config/text_decoding.h"
+#include "ui/program_icon.h"
+#include "ui/progress_window_layout.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -90,8 +90,7 @@ class User {
  private:
   void Look() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible() || !box->windowHandle()->isExposed())
-      return;
+    if (box == nullptr || !box->isVisible() || !box->windowHandle()->isExposed()) return;
     QWidget* form = ProgressForm();
     seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
                     box->standardButton(box->defaultButton()),
@@ -164,7 +163,8 @@ View LookAt(QWidget& form, const std::string& screenshot, ProgressWindow& window
   view.shot = Screenshot(form, screenshot);
   QColor ground = form.palette().color(QPalette::Window);
   for (auto [name, label] : {std::pair{"lblSystem", ValueLabel::kSystem},
-                             {"lblFrom", ValueLabel::kFrom}, {"lblTo", ValueLabel::kTo}}) {
+                             {"lblFrom", ValueLabel::kFrom},
+                             {"lblTo", ValueLabel::kTo}}) {
     view.shown[name] = Control(form, name).text();
     view.captions[name] = window.Caption(label);
     EXPECT_EQ(view.shown[name], Q(DecodeLine(view.captions[name]))) << name;
@@ -206,8 +206,9 @@ TEST(QtBoxesTest, WelcomeThenConfigurationError) {
   EXPECT_EQ(welcome.default_button, QMessageBox::Ok);
   const SeenBox& error = user.seen[1];
   EXPECT_EQ(error.title, Q(kUpdateTitle));
-  EXPECT_EQ(error.text, "The update procedure cannot continue.\n\n"
-                        "KXWINIPATH environment variable not found.");
+  EXPECT_EQ(error.text,
+            "The update procedure cannot continue.\n\n"
+            "KXWINIPATH environment variable not found.");
   EXPECT_EQ(error.icon, QMessageBox::Critical);
   EXPECT_EQ(error.buttons, QMessageBox::Ok);
   // Loaded with the hourglass, never shown.
@@ -269,13 +270,12 @@ class QtUpdateRunTest : public testing::Test {
   void Watch(const std::string& operation) {
     ProgressWindow& window = front_end_.Progress();
     std::string system = window.Caption(ValueLabel::kSystem);
-    std::string phase = system.starts_with("Checking") ? "scan"
-                        : system.starts_with("Clearing") ? "clearing"
+    std::string phase = system.starts_with("Checking")       ? "scan"
+                        : system.starts_with("Clearing")     ? "clearing"
                         : system.starts_with("Rolling back") ? "rollback"
                                                              : "copy";
     if (on_phase) on_phase(phase);
-    if (views.contains(phase) || window.Caption(ValueLabel::kFrom).empty() ||
-        operation == "list")
+    if (views.contains(phase) || window.Caption(ValueLabel::kFrom).empty() || operation == "list")
       return;
     views[phase] = LookAt(*ProgressForm(), "progress-" + phase, window);
   }
@@ -383,7 +383,8 @@ TEST(QtProgressWindowTest, ALongFolderIsCutOnScreenAndKeptWhole) {
   for (const setup::Control& control : kProgressControls)
     EXPECT_EQ(Control(form, control.name).geometry(), places[control.name]);
   QImage larger = Screenshot(form, "progress-resized");
-  EXPECT_EQ(InkIn(larger, beyond.adjusted(0, 0, 300, 0), form.palette().color(QPalette::Window)), 0);
+  EXPECT_EQ(InkIn(larger, beyond.adjusted(0, 0, 300, 0), form.palette().color(QPalette::Window)),
+            0);
 }
 
 }  // namespace

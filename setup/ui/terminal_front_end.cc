@@ -77,8 +77,7 @@ std::string TrimAnswer(std::string line) {
   return line.substr(start, end - start);
 }
 
-std::optional<Button> Chosen(const std::string& answer,
-                             const std::vector<Button>& buttons) {
+std::optional<Button> Chosen(const std::string& answer, const std::vector<Button>& buttons) {
   if (answer.empty()) return buttons.front();
   std::string wanted = Lowercase(answer);
   for (Button button : buttons) {
@@ -96,26 +95,20 @@ Button AtEndOfInput(const std::vector<Button>& buttons) {
 
 int TerminalColumns() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-    return size.ws_col;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out,
-                                   bool echoes_input,
+TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, bool echoes_input,
                                    std::unique_ptr<TerminalProgress> progress)
-    : in_(in),
-      out_(out),
-      echoes_input_(echoes_input),
-      progress_(std::move(progress)) {}
+    : in_(in), out_(out), echoes_input_(echoes_input), progress_(std::move(progress)) {}
 
 Button TerminalFrontEnd::ShowMessage(const MessageBox& box) {
   progress_->ClearRows();
   std::vector<Button> buttons = ButtonsOf(box.buttons);
-  out_ << "== " << box.title << " ==\n"
-       << IconMark(box.icon) << WithNewlines(box.text) << '\n';
+  out_ << "== " << box.title << " ==\n" << IconMark(box.icon) << WithNewlines(box.text) << '\n';
   for (;;) {
     out_ << ButtonsLine(buttons) << std::flush;
     std::string line;
@@ -126,8 +119,7 @@ Button TerminalFrontEnd::ShowMessage(const MessageBox& box) {
       out_ << std::flush;
       return AtEndOfInput(buttons);
     }
-    if (std::optional<Button> button = Chosen(TrimAnswer(line), buttons))
-      return *button;
+    if (std::optional<Button> button = Chosen(TrimAnswer(line), buttons)) return *button;
   }
 }
 
@@ -135,11 +127,9 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd() {
   bool out_is_terminal = isatty(STDOUT_FILENO) == 1;
   bool in_is_terminal = isatty(STDIN_FILENO) == 1;
   auto progress = std::make_unique<TerminalProgress>(
-      std::cout, out_is_terminal, TerminalColumns,
-      [] { return std::chrono::steady_clock::now(); });
-  return std::make_unique<TerminalFrontEnd>(
-      std::cin, std::cout, out_is_terminal && in_is_terminal,
-      std::move(progress));
+      std::cout, out_is_terminal, TerminalColumns, [] { return std::chrono::steady_clock::now(); });
+  return std::make_unique<TerminalFrontEnd>(std::cin, std::cout, out_is_terminal && in_is_terminal,
+                                            std::move(progress));
 }
 
 }  // namespace setup

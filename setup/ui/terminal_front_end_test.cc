@@ -1,8 +1,8 @@
 #include "ui/terminal_front_end.h"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "ui/terminal_progress.h"
 
@@ -13,15 +13,12 @@ using Time = std::chrono::steady_clock::time_point;
 
 // A terminal front end on strings, its clock moved by hand.
 struct Terminal {
-  explicit Terminal(const std::string& answers, bool is_terminal = false,
-                    int columns = 80)
+  explicit Terminal(const std::string& answers, bool is_terminal = false, int columns = 80)
       : in(answers) {
     auto progress = std::make_unique<TerminalProgress>(
-        out, is_terminal, [columns] { return columns; },
-        [this] { return now; });
+        out, is_terminal, [columns] { return columns; }, [this] { return now; });
     rows = progress.get();
-    front_end = std::make_unique<TerminalFrontEnd>(in, out, false,
-                                                   std::move(progress));
+    front_end = std::make_unique<TerminalFrontEnd>(in, out, false, std::move(progress));
   }
   Button Ask(Buttons buttons, Icon icon = Icon::kNone) {
     return front_end->ShowMessage({"Title", "One\r\n\r\nTwo", buttons, icon});
@@ -127,8 +124,8 @@ TEST(TerminalProgressTest, OnATerminalRowsAreRedrawnInPlace) {
   EXPECT_EQ(t.Take(), "System:    Reports\nFrom File: \nTo Folder: \n");
   window.SetCaption(ValueLabel::kFrom, "Rep.dll");
   window.Repaint();
-  EXPECT_EQ(t.Take(), std::string(kErase) +
-                          "System:    Reports\nFrom File: Rep.dll\nTo Folder: \n");
+  EXPECT_EQ(t.Take(),
+            std::string(kErase) + "System:    Reports\nFrom File: Rep.dll\nTo Folder: \n");
   // A message box stands alone; the next repaint puts the rows back.
   t.Ask(Buttons::kOk);
   EXPECT_EQ(t.Take(), std::string(kErase) + "== Title ==\nOne\n\nTwo\n[O]K: \n");
@@ -150,8 +147,7 @@ TEST(TerminalProgressTest, TheScanIsDrawnAtMostTwentyTimesASecond) {
   EXPECT_EQ(t.Take(), "");
   t.now += std::chrono::milliseconds(1);
   window.ProcessPendingEvents();
-  EXPECT_EQ(t.Take(),
-            std::string(kErase) + "System:    \nFrom File: a\nTo Folder: \n");
+  EXPECT_EQ(t.Take(), std::string(kErase) + "System:    \nFrom File: a\nTo Folder: \n");
   // Nothing new: nothing drawn, however long it has been.
   t.now += std::chrono::seconds(1);
   window.ProcessPendingEvents();
@@ -160,8 +156,7 @@ TEST(TerminalProgressTest, TheScanIsDrawnAtMostTwentyTimesASecond) {
   window.SetCaption(ValueLabel::kFrom, "b");
   window.Repaint();
   window.Repaint();
-  EXPECT_NE(t.Take().find("From File: b\nTo Folder: \n\x1b[3F\x1b[J"),
-            std::string::npos);
+  EXPECT_NE(t.Take().find("From File: b\nTo Folder: \n\x1b[3F\x1b[J"), std::string::npos);
 }
 
 TEST(TerminalProgressTest, WideValuesAreCutOnScreenButReadBackWhole) {

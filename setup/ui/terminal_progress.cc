@@ -5,8 +5,7 @@
 namespace setup {
 namespace {
 
-constexpr std::array<ValueLabel, 3> kRows{ValueLabel::kSystem, ValueLabel::kFrom,
-                                          ValueLabel::kTo};
+constexpr std::array<ValueLabel, 3> kRows{ValueLabel::kSystem, ValueLabel::kFrom, ValueLabel::kTo};
 constexpr std::chrono::milliseconds kMinimumDrawInterval{50};
 constexpr std::size_t kCaptionColumn = 11;  // "To Folder: " and its value
 
@@ -62,9 +61,7 @@ void TerminalProgress::SetCaption(ValueLabel label, const std::string& text) {
   changed_since_draw_ = true;
 }
 
-std::string TerminalProgress::Caption(ValueLabel label) const {
-  return captions_[Index(label)];
-}
+std::string TerminalProgress::Caption(ValueLabel label) const { return captions_[Index(label)]; }
 
 void TerminalProgress::ProcessPendingEvents() {
   if (!out_is_terminal_ || !shown_ || !changed_since_draw_) return;
@@ -93,9 +90,8 @@ std::string TerminalProgress::Row(ValueLabel label, int columns) const {
   row.resize(kCaptionColumn, ' ');
   // One column spare: a row that fills the last column moves the cursor on
   // some terminals.
-  std::size_t room = columns > static_cast<int>(kCaptionColumn) + 1
-                         ? columns - kCaptionColumn - 1
-                         : 0;
+  std::size_t room =
+      columns > static_cast<int>(kCaptionColumn) + 1 ? columns - kCaptionColumn - 1 : 0;
   return row + FirstCharacters(captions_[Index(label)], room);
 }
 

@@ -23,8 +23,8 @@ class TerminalProgress : public ProgressWindow {
 
   // `columns` gives the terminal's width; it is asked at each draw, so that
   // a resized terminal is followed.
-  TerminalProgress(std::ostream& out, bool out_is_terminal,
-                   std::function<int()> columns, Clock clock);
+  TerminalProgress(std::ostream& out, bool out_is_terminal, std::function<int()> columns,
+                   Clock clock);
 
   void Load() override {}
   void SetHourglass() override {}

@@ -37,9 +37,7 @@ class UniqueFd {
   int fd_;
 };
 
-[[noreturn]] void ThrowErrno(const std::string& path) {
-  throw FileError::FromErrno(errno, path);
-}
+[[noreturn]] void ThrowErrno(const std::string& path) { throw FileError::FromErrno(errno, path); }
 
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   std::size_t slash = path.rfind('/');
@@ -66,12 +64,11 @@ std::string TemporaryName(const std::string& name) {
 
 // Creates the temporary file exclusively, so that it never opens somebody
 // else's file; a name already taken just means another try.
-UniqueFd CreateTemporary(int folder_fd, const std::string& name,
-                         const std::string& destination, std::string* temp_name) {
+UniqueFd CreateTemporary(int folder_fd, const std::string& name, const std::string& destination,
+                         std::string* temp_name) {
   for (;;) {
     *temp_name = TemporaryName(name);
-    int fd = ::openat(folder_fd, temp_name->c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::openat(folder_fd, temp_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return UniqueFd(fd);
     if (errno != EEXIST) ThrowErrno(destination);
   }
@@ -130,9 +127,8 @@ void CopyData(int in, int out, const std::string& destination) {
   constexpr std::size_t kChunk = std::size_t{64} << 20;
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   off_t copied = 0;
-  if (CopyInKernel(out, copied, destination, [&] {
-        return ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-      }))
+  if (CopyInKernel(out, copied, destination,
+                   [&] { return ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0); }))
     return;
   if (CopyInKernel(out, copied, destination, [&] { return ::sendfile(out, in, nullptr, kChunk); }))
     return;
@@ -144,8 +140,7 @@ void CopyData(int in, int out, const std::string& destination) {
 // which must come after: a change of owner clears the set-id bits.
 void ApplyOwnership(int fd, const FileOwnership& ownership, bool set_owner,
                     const std::string& destination) {
-  if (set_owner && ::fchown(fd, ownership.owner, ownership.group) != 0 &&
-      errno != EPERM) {
+  if (set_owner && ::fchown(fd, ownership.owner, ownership.group) != 0 && errno != EPERM) {
     ThrowErrno(destination);
   }
   if (::fchmod(fd, ownership.mode) != 0) ThrowErrno(destination);

@@ -33,9 +33,7 @@ class DiskFileSystem : public FileSystem {
   // Called after every step that changes the disk (a temporary file created,
   // filled, flushed, renamed; a mode set; a file deleted), so that a test can
   // stop the program at an exact point of its work.
-  void SetCheckpoint(std::function<void()> checkpoint) {
-    checkpoint_ = std::move(checkpoint);
-  }
+  void SetCheckpoint(std::function<void()> checkpoint) { checkpoint_ = std::move(checkpoint); }
 
  private:
   void Checkpoint() {

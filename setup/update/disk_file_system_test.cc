@@ -1,12 +1,13 @@
 #include "update/disk_file_system.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "testing/test_run_files.h"
 
@@ -50,8 +51,7 @@ TEST_F(DiskFileSystemTest, ListsRegularFilesAndFoldersInByteOrder) {
   ::mkfifo((temp / "pipe").c_str(), 0600);
 
   FolderContents contents = disk.ListFolder(temp.path());
-  EXPECT_EQ(contents.files,
-            (std::vector<std::string>{"B", "a.txt", "b", "\xC3\xA9t\xC3\xA9"}));
+  EXPECT_EQ(contents.files, (std::vector<std::string>{"B", "a.txt", "b", "\xC3\xA9t\xC3\xA9"}));
   EXPECT_EQ(contents.subfolders, (std::vector<std::string>{"Sub", "sub2"}));
 }
 
@@ -185,10 +185,8 @@ TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {
 TEST_F(DiskFileSystemTest, CopyFailuresNameTheirCauseAndLeaveNothing) {
   WriteFile(temp / "from", "new");
   std::filesystem::create_directory(temp / "folder");
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "missing", temp / "to", std::nullopt); }),
-            ENOENT);
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "from", temp / "nofolder/to", std::nullopt); }),
-            ENOENT);
+  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "missing", temp / "to", std::nullopt); }), ENOENT);
+  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "from", temp / "nofolder/to", std::nullopt); }), ENOENT);
   EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "folder", temp / "to", std::nullopt); }), EISDIR);
   EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "from", temp / "folder", std::nullopt); }), EISDIR);
   EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"folder", "from"}));

@@ -22,8 +22,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 std::string NormalPath(const std::string& path) {
   std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
   std::error_code error;
-  std::filesystem::path folder =
-      std::filesystem::weakly_canonical(normal.parent_path(), error);
+  std::filesystem::path folder = std::filesystem::weakly_canonical(normal.parent_path(), error);
   if (error) return normal.string();
   return (folder / normal.filename()).string();
 }
@@ -39,8 +38,7 @@ std::string ErrorLine(int number, const std::string& description) {
   return (number >= 0 ? " " + digits : digits) + " " + description;
 }
 
-UpdateRun::UpdateRun(const Configuration& config, FrontEnd& front_end,
-                     FileSystem& files)
+UpdateRun::UpdateRun(const Configuration& config, FrontEnd& front_end, FileSystem& files)
     : config_(config), front_end_(front_end), files_(files) {}
 
 int UpdateRun::Run() {
@@ -65,10 +63,10 @@ bool UpdateRun::ScanAttributes(int* status) {
   try {
     ClearFileAttributes(config_.ep_folder);
   } catch (const FileError& error) {
-    front_end_.ShowMessage({std::string(kUpdateTitle),
-                            error.path() + kCrLf + kCrLf +
-                                ErrorLine(error.number(), error.description()),
-                            Buttons::kOk, Icon::kCritical});
+    front_end_.ShowMessage(
+        {std::string(kUpdateTitle),
+         error.path() + kCrLf + kCrLf + ErrorLine(error.number(), error.description()),
+         Buttons::kOk, Icon::kCritical});
     *status = kExitStopped;
     return false;
   }
@@ -131,8 +129,8 @@ bool UpdateRun::RunStep(const std::function<void()>& operation) {
 bool UpdateRun::AskRetry(int number, const std::string& description) {
   std::string text = std::string("Instalation Update failed.") + kCrLf + kCrLf +
                      "From File: " + Window().Caption(ValueLabel::kFrom) + kCrLf +
-                     "To File  : " + Window().Caption(ValueLabel::kTo) + kCrLf +
-                     kCrLf + ErrorLine(number, description);
+                     "To File  : " + Window().Caption(ValueLabel::kTo) + kCrLf + kCrLf +
+                     ErrorLine(number, description);
   Button choice = front_end_.ShowMessage(
       {std::string(kProgramTitle), text, Buttons::kRetryCancel, Icon::kNone});
   return choice == Button::kRetry;
@@ -142,8 +140,7 @@ void UpdateRun::ShowEntry(int entry, const std::string& system_caption) {
   const UpdateEntry& update = config_.entries[entry];
   Window().SetCaption(ValueLabel::kSystem, system_caption);
   Window().SetCaption(ValueLabel::kFrom, update.file);
-  Window().SetCaption(ValueLabel::kTo,
-                      ResolveTargetFolder(config_.ep_folder, update.folder));
+  Window().SetCaption(ValueLabel::kTo, ResolveTargetFolder(config_.ep_folder, update.folder));
 }
 
 std::string UpdateRun::TargetPath() const {
@@ -157,8 +154,7 @@ std::string UpdateRun::BackupPath() const {
 }
 
 std::string UpdateRun::SourcePath() const {
-  return JoinPath(config_.installer_folder,
-                  front_end_.Progress().Caption(ValueLabel::kFrom));
+  return JoinPath(config_.installer_folder, front_end_.Progress().Caption(ValueLabel::kFrom));
 }
 
 UpdateRun::TargetRecord* UpdateRun::FindRecord(const std::string& target) {
@@ -242,16 +238,15 @@ std::vector<std::string> UpdateRun::RollBack() {
 
 // A failing step is noted and the rollback goes on; a backup whose restore
 // failed is kept, since it is then the only original left.
-void UpdateRun::RollBackTarget(TargetRecord& record,
-                               std::vector<std::string>* not_restored) {
+void UpdateRun::RollBackTarget(TargetRecord& record, std::vector<std::string>* not_restored) {
   std::string target = TargetPath();
   std::string backup = BackupPath();
   if (record.original && record.installed) {
     try {
       files_.Copy(backup, target, record.original);
     } catch (const FileError& error) {
-      not_restored->push_back(target + " (" + error.description() +
-                              "; the original is kept as " + backup + ")");
+      not_restored->push_back(target + " (" + error.description() + "; the original is kept as " +
+                              backup + ")");
       return;
     }
   }
@@ -270,28 +265,25 @@ void UpdateRun::RollBackTarget(TargetRecord& record,
     files_.MakeNormal(target);
     files_.Delete(target);
   } catch (const FileError& error) {
-    not_restored->push_back(target + " (" + error.description() +
-                            "; installed by this update)");
+    not_restored->push_back(target + " (" + error.description() + "; installed by this update)");
   }
 }
 
 int UpdateRun::ShowSuccess() {
   Window().Hide();
   Window().IgnoreCloseRequests(false);
-  front_end_.ShowMessage({std::string(kUpdateTitle),
-                          std::string("Congratulations!") + kCrLf +
-                              "Your update has completed successfully.",
-                          Buttons::kOk, Icon::kInformation});
+  front_end_.ShowMessage(
+      {std::string(kUpdateTitle),
+       std::string("Congratulations!") + kCrLf + "Your update has completed successfully.",
+       Buttons::kOk, Icon::kInformation});
   return kExitSuccess;
 }
 
 int UpdateRun::ShowIncompleteRollback(const std::vector<std::string>& not_restored) {
   std::string text =
-      std::string("The update was cancelled, but these files could not be put back:") +
-      kCrLf;
+      std::string("The update was cancelled, but these files could not be put back:") + kCrLf;
   for (const std::string& line : not_restored) text += kCrLf + line;
-  front_end_.ShowMessage(
-      {std::string(kUpdateTitle), text, Buttons::kOk, Icon::kCritical});
+  front_end_.ShowMessage({std::string(kUpdateTitle), text, Buttons::kOk, Icon::kCritical});
   return kExitStopped;
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "update/file_system.h"
 #include "ui/front_end.h"
+#include "update/file_system.h"
 
 namespace setup {
 
@@ -36,7 +36,7 @@ class UpdateRun {
   // What this run did to one target file, in the order it first touched it;
   // the rollback undoes it from this record alone.
   struct TargetRecord {
-    int entry;  // the first entry that named the target
+    int entry;                              // the first entry that named the target
     std::optional<FileOwnership> original;  // set when a backup was made
     bool installed = false;
     bool backup_deleted = false;
@@ -71,8 +71,8 @@ class UpdateRun {
   FrontEnd& front_end_;
   FileSystem& files_;
   std::function<bool()> stop_requested_;
-  std::vector<std::string> touched_order_;          // targets, first touch first
-  std::map<std::string, TargetRecord> records_;     // by normalised target path
+  std::vector<std::string> touched_order_;       // targets, first touch first
+  std::map<std::string, TargetRecord> records_;  // by normalised target path
 };
 
 // The failure dialog's last line: the error number, preceded by a space when

@@ -1,7 +1,5 @@
 #include "update/update_run.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "exit_status.h"
 #include "testing/test_faulty_file_system.h"
@@ -26,8 +27,7 @@ using runtest::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr char kSuccessText[] =
-    "Congratulations!\r\nYour update has completed successfully.";
+constexpr char kSuccessText[] = "Congratulations!\r\nYour update has completed successfully.";
 
 class UpdateRunTest : public ::testing::Test {
  protected:
@@ -42,8 +42,7 @@ class UpdateRunTest : public ::testing::Test {
 
   // An entry of section `system` installing `file` into `folder` (relative
   // to EP, or %VAR% form).
-  void AddEntry(const std::string& system, const std::string& folder,
-                const std::string& file) {
+  void AddEntry(const std::string& system, const std::string& folder, const std::string& file) {
     config.entries.push_back({system, folder, file});
   }
 
@@ -96,8 +95,7 @@ TEST_F(UpdateRunTest, AnEmptyListScansCopiesNothingAndSucceeds) {
   EXPECT_EQ(box.text, kSuccessText);
   EXPECT_EQ(box.buttons, Buttons::kOk);
   EXPECT_EQ(box.icon, Icon::kInformation);
-  EXPECT_THAT(front_end.events,
-              ElementsAre("close ignored", "show", "hide", "close allowed"));
+  EXPECT_THAT(front_end.events, ElementsAre("close ignored", "show", "hide", "close allowed"));
 }
 
 TEST_F(UpdateRunTest, TheScanGoesDepthFirstWithAFoldersFilesBeforeItsSubfolders) {
@@ -189,11 +187,10 @@ TEST_F(UpdateRunTest, AReplacedFileIsBackedUpFirstAndItsBackupClearedAtTheEnd) {
     EXPECT_EQ(runtest::OwnerOf(ep + "/Bin/App.exe"), 1234u);
     EXPECT_EQ(runtest::GroupOf(ep + "/Bin/App.exe"), 5678u);
   }
-  EXPECT_THAT(files.log,
-              ElementsAre("normal " + ep + "/Bin/App.exe",
-                          "copy " + ep + "/Bin/App.exe -> " + ep + "/Bin/OLDApp.exe",
-                          "copy " + package + "/App.exe -> " + ep + "/Bin/App.exe",
-                          "delete " + ep + "/Bin/OLDApp.exe"));
+  EXPECT_THAT(files.log, ElementsAre("normal " + ep + "/Bin/App.exe",
+                                     "copy " + ep + "/Bin/App.exe -> " + ep + "/Bin/OLDApp.exe",
+                                     "copy " + package + "/App.exe -> " + ep + "/Bin/App.exe",
+                                     "delete " + ep + "/Bin/OLDApp.exe"));
   EXPECT_FALSE(FileExists(ep + "/Bin/OLDApp.exe"));
 }
 
@@ -213,9 +210,8 @@ TEST_F(UpdateRunTest, TheFailureDialogForAMissingSourceSaysExactlyWhatFailed) {
   EXPECT_EQ(box.title, "setup");
   EXPECT_EQ(box.buttons, Buttons::kRetryCancel);
   EXPECT_EQ(box.icon, Icon::kNone);
-  EXPECT_EQ(box.text,
-            "Instalation Update failed.\r\n\r\nFrom File: Missing.dll\r\nTo File  : " + ep +
-                "/Bin/\r\n\r\n 2 No such file or directory");
+  EXPECT_EQ(box.text, "Instalation Update failed.\r\n\r\nFrom File: Missing.dll\r\nTo File  : " +
+                          ep + "/Bin/\r\n\r\n 2 No such file or directory");
 }
 
 TEST_F(UpdateRunTest, AReadOnlyTargetOutsideTheInstallationFailsAndIsLeftAsItWas) {
@@ -424,10 +420,9 @@ TEST_F(UpdateRunTest, ARollbackThatCannotRestoreAFileKeepsItsBackupAndNamesIt) {
   EXPECT_EQ(box.title, "The Tarnwick Management System Update");
   EXPECT_EQ(box.icon, Icon::kCritical);
   EXPECT_EQ(box.buttons, Buttons::kOk);
-  EXPECT_EQ(box.text,
-            "The update was cancelled, but these files could not be put back:\r\n\r\n" + ep +
-                "/Bin/A.dll (Input/output error; the original is kept as " + ep +
-                "/Bin/OLDA.dll)");
+  EXPECT_EQ(box.text, "The update was cancelled, but these files could not be put back:\r\n\r\n" +
+                          ep + "/Bin/A.dll (Input/output error; the original is kept as " + ep +
+                          "/Bin/OLDA.dll)");
 }
 
 TEST_F(UpdateRunTest, ARollbackNamesCreatedFilesAndBackupsItCouldNotRemove) {
@@ -523,8 +518,7 @@ TEST_F(UpdateRunTest, TheLabelsCarryTheEntryThroughEveryPhase) {
   EXPECT_EQ(Run(), kExitSuccess);
   std::string system32 = temp / "system32/";
   EXPECT_THAT(front_end.Repaints(),
-              ElementsAre("Reports | A.dll | " + ep + "/Bin/",
-                          "Controls | Grid.ocx | " + system32,
+              ElementsAre("Reports | A.dll | " + ep + "/Bin/", "Controls | Grid.ocx | " + system32,
                           "Clearing Rollback Details For Reports | A.dll | " + ep + "/Bin/",
                           "Clearing Rollback Details For Controls | Grid.ocx | " + system32));
   EXPECT_EQ(ReadFile(system32 + "Grid.ocx"), "grid");
