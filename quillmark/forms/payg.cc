@@ -33,7 +33,7 @@ std::string LocalityLine(const Fields& f) {
 
 // From the title at (37, 15) down to the allowances note. The comment on
 // each row is where the row lands on the page (for right-aligned amounts,
-// where the text ends).
+// where the text ends; for a box or a rule, its corners).
 // clang-format off
 constexpr Step kFormAboveTable[] = {
     Move(Font::k10Bold, 19, 9, Label("Payment Summary for year ending 30 June")),   // 56, 24
