@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "forms/documents.h"
-#include "forms/employee_details_fields.h"
 #include "run_error.h"
 #include "testing/recording_surface.h"
 
@@ -113,8 +112,7 @@ class EmployeeDetailsTest : public ::testing::Test {
     return n;
   }
 
-  // Every sheet: the frame, then the fixed texts with heading in the first
-  // section heading's place.
+  // Every sheet: the frame, then the fixed texts with heading in field 11's place.
   void ExpectSheet(int page, const std::string& heading) {
     SCOPED_TRACE("page " + std::to_string(page));
     int frames = 0;
@@ -181,19 +179,18 @@ TEST_F(EmployeeDetailsTest, FixedPartStandsWhereTheFormPutsItAndTheJobEnds) {
 
 TEST_F(EmployeeDetailsTest, SeparatorsArePrintedAroundEmptyFields) {
   std::vector<std::string> pieces = FixedFields();
-  pieces[employee_details::kOtherGivenNames] = "";
-  pieces[employee_details::kAddressSecondPart] = "";
-  pieces[employee_details::kAddressThirdPart] = "";
+  pieces[7] = "";
+  pieces[9] = "";
+  pieces[10] = "";
   PrintEmployeeDetails(layout, Fields(pieces));
   std::vector<Recorded> texts = Page(0);
-  // The first given name, one blank, then the empty other given names.
+  // Field 6, one blank, then the empty field 7.
   EXPECT_EQ(texts[13].text, "Jane");
   EXPECT_EQ(texts[14].text, " ");
   EXPECT_NEAR(texts[14].x, texts[13].right(), kMm);
   EXPECT_GT(texts[14].width, 0);
   EXPECT_EQ(texts[15].text, "");
-  // The address's first part, ", ", nothing, two blanks, nothing: the line
-  // keeps its width.
+  // Field 8, ", ", nothing, two blanks, nothing: the line keeps its width.
   EXPECT_EQ(texts[18].text, ", ");
   EXPECT_EQ(texts[20].text, "  ");
   EXPECT_NEAR(texts[20].x, texts[18].right(), kMm);
@@ -263,7 +260,7 @@ TEST_F(EmployeeDetailsTest, EmptyLastFieldInANamePlaceStopsLikeAName) {
 
 TEST_F(EmployeeDetailsTest, ShortRecordStopsAtTheFirstMissingField) {
   std::vector<std::string> pieces = FixedFields();
-  pieces.pop_back();  // no first section heading
+  pieces.pop_back();  // no field 11
   EXPECT_THROW(PrintEmployeeDetails(layout, Fields(pieces)), RunError);
   std::vector<Recorded> texts = Page(0);
   ASSERT_EQ(texts.size(), SheetTexts("").size() - 1);

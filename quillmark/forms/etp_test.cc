@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "forms/documents.h"
-#include "forms/etp_fields.h"
 #include "run_error.h"
 #include "testing/recording_surface.h"
 #include "testing/test_etp_form.h"
@@ -228,12 +227,11 @@ TEST_F(EtpTest, ShortRecordsStopAtTheFirstFieldTheFormNeeds) {
   ASSERT_EQ(ops.size(), 2u + 5 + 5);
   EXPECT_EQ(ops.back().text, "Date of payment");
 
-  // Without the death-benefit code the marks cannot be chosen: nothing of
-  // them is drawn.
+  // Without field 30 the marks cannot be chosen: nothing of them is drawn.
   RecordingSurface other;
   Layout other_layout{other};
   std::vector<std::string> record = Record("T");
-  record.resize(etp::kDeathBenefitCode);
+  record.resize(30);
   EXPECT_THROW(PrintEtpSummary(other_layout, Fields(record)), RunError);
   EXPECT_EQ(other.texts().back().text, "2600");
   EXPECT_FLOAT_EQ(other.texts().back().x, 47);
@@ -242,10 +240,10 @@ TEST_F(EtpTest, ShortRecordsStopAtTheFirstFieldTheFormNeeds) {
 
 TEST_F(EtpTest, ValuesPrintExactlyAsGiven) {
   std::vector<std::string> record = Record("N");
-  record[etp::kGrossAmount] = "";                   // right-aligned and empty: nothing, at the edge
-  record[etp::kTaxWithheld] = "6,912.00   ";        // trailing blanks count in the width
-  record[etp::kAssessableAmount] = "  33,125.00";   // leading blanks stay
-  record[etp::kPayerName] = std::string(150, 'W');  // far too long: printed whole
+  record[27] = "";                    // right-aligned and empty: nothing, at the edge
+  record[28] = "6,912.00   ";         // trailing blanks count in the width
+  record[29] = "  33,125.00";         // leading blanks stay
+  record[3] = std::string(150, 'W');  // far too long: printed whole
   Print(record);
   std::vector<Recorded> texts = Texts(0);
   auto value = [&](std::size_t field, float y) {
@@ -254,15 +252,15 @@ TEST_F(EtpTest, ValuesPrintExactlyAsGiven) {
     ADD_FAILURE() << "field " << field << " not printed";
     return Recorded{};
   };
-  Recorded empty = value(etp::kGrossAmount, 130);
+  Recorded empty = value(27, 130);
   EXPECT_FLOAT_EQ(empty.x, 167);
   EXPECT_FLOAT_EQ(empty.width, 0);
-  Recorded padded = value(etp::kTaxWithheld, 141);
+  Recorded padded = value(28, 141);
   EXPECT_NEAR(padded.right(), 167, kTolerance);
   layout.SetFont10Bold();
   EXPECT_LT(padded.x + surface.TextWidth("6,912.00"), 167 - 1);
-  EXPECT_NEAR(value(etp::kAssessableAmount, 151).right(), 167, kTolerance);
-  Recorded wide = value(etp::kPayerName, 50);
+  EXPECT_NEAR(value(29, 151).right(), 167, kTolerance);
+  Recorded wide = value(3, 50);
   EXPECT_FLOAT_EQ(wide.x, 22);
   EXPECT_GT(wide.right(), 176);  // runs past the frame
 }

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/payg_fields.h"
-
 namespace quillmark {
 namespace {
 
@@ -78,9 +76,9 @@ class PaygPdfTest : public ::testing::Test {
     std::string line = "1";
     for (int i = 1; i <= 77; ++i) {
       std::string value = "v" + std::to_string(i);
-      if (i == payg::kYearEnding) value = "2024";
-      if (i == payg::kGrossPayments) value = "52000.00";
-      if (i == payg::kTotalTaxWithheld) value = "11450.00";
+      if (i == 1) value = "2024";
+      if (i == 23) value = "52000.00";  // gross payments
+      if (i == 17) value = "11450.00";  // total tax withheld
       line += "\t" + value;
     }
     std::ofstream(dir_ / name, std::ios::binary) << line << "\r\n";

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/payg_fields.h"
 #include "run_error.h"
 #include "testing/recording_surface.h"
 
@@ -18,45 +17,45 @@ namespace {
 constexpr float kMm = 0.01f;  // how closely the page must match the form
 
 // A type 1 record as the payroll exports it; every field holds a different
-// text so that each printed item can be told apart. The detail table holds
-// three groups of rows: "Allowances" (rows 0-1), "Deductions" (rows 2-4) and
-// "Other" (rows 5-14).
+// text so that each printed item can be told apart. Fields 31 to 75 hold
+// three groups of detail rows: "Allowances" (rows 0-1), "Deductions"
+// (rows 2-4) and "Other" (rows 5-14).
 std::vector<std::string> PaygFields(std::size_t count = 78) {
   std::vector<std::string> f(std::max<std::size_t>(count, 78));
   for (std::size_t i = 0; i < f.size(); ++i) f[i] = "unread " + std::to_string(i);
-  f[0] = "1";  // the record type
-  f[payg::kYearEnding] = "2024";
-  f[payg::kPayerAbn] = "53 004 085 616";
-  f[payg::kBranchNumber] = "001";
-  f[payg::kReportableFringeBenefits] = "1234.5";
-  f[payg::kPayerName] = "Riverbend Bowling Club Ltd";
-  f[payg::kPayeeTaxFileNumber] = "123 456 782";
-  f[payg::kPayeeSurname] = "Citizen";
-  f[payg::kPayeeFirstGivenName] = "Jane";
-  f[payg::kPayeeOtherGivenNames] = "Mary";
-  f[payg::kPayeeAddress] = "12 Wattle Street";
-  f[payg::kPayeeSuburb] = "Springfield";
-  f[payg::kPayeeState] = "QLD";
-  f[payg::kPayeePostcode] = "4300";
-  f[payg::kPeriodFrom] = "01/07/2023";
-  f[payg::kPeriodTo] = "30/06/2024";
-  f[payg::kTotalTaxWithheld] = "11450.00";
-  f[payg::kLumpSumA] = "1500.00";
-  f[payg::kGrossPayments] = "52000.00";
-  f[payg::kLumpSumB] = "250.00";
-  f[payg::kCdepPayments] = "0.00";
-  f[payg::kLumpSumD] = "300.00";
-  f[payg::kLumpSumE] = "410.00";
-  f[payg::kReportableEmployerSuperannuation] = "2500.00";
-  f[payg::kSignatureOfAuthorisedPerson] = "J. Treasurer";
-  f[payg::kSignatureDate] = "14/07/2024";
+  f[0] = "1";
+  f[1] = "2024";
+  f[2] = "53 004 085 616";
+  f[3] = "001";
+  f[4] = "1234.5";
+  f[5] = "Riverbend Bowling Club Ltd";
+  f[6] = "123 456 782";
+  f[8] = "Citizen";
+  f[9] = "Jane";
+  f[10] = "Mary";
+  f[11] = "12 Wattle Street";
+  f[12] = "Springfield";
+  f[13] = "QLD";
+  f[14] = "4300";
+  f[15] = "01/07/2023";
+  f[16] = "30/06/2024";
+  f[17] = "11450.00";
+  f[22] = "1500.00";
+  f[23] = "52000.00";
+  f[24] = "250.00";
+  f[25] = "0.00";
+  f[26] = "300.00";
+  f[27] = "410.00";
+  f[28] = "2500.00";
+  f[29] = "J. Treasurer";
+  f[30] = "14/07/2024";
   for (int k = 0; k < 15; ++k) {
-    f[payg::DetailField(k, 0)] = k < 2 ? "Allowances" : k < 5 ? "Deductions" : "Other";
-    f[payg::DetailField(k, 1)] = "item " + std::to_string(k);
-    f[payg::DetailField(k, 2)] = std::to_string(10 * k + 5) + ".25";
+    f[31 + 3 * k] = k < 2 ? "Allowances" : k < 5 ? "Deductions" : "Other";
+    f[32 + 3 * k] = "item " + std::to_string(k);
+    f[33 + 3 * k] = std::to_string(10 * k + 5) + ".25";
   }
-  f[payg::kTotalAllowances] = "780.00";
-  f[payg::kLumpSumAType] = "R";
+  f[76] = "780.00";
+  f[77] = "R";
   f.resize(count);
   return f;
 }
@@ -172,8 +171,8 @@ std::vector<Item> StandardPage() {
     if (k == 0) page.push_back(At("Allowances", 15, y, kPlain10));
     if (k == 2) page.push_back(At("Deductions", 15, y, kPlain10));
     if (k == 5) page.push_back(At("Other", 15, y, kPlain10));
-    page.push_back(At(f[payg::DetailField(k, 1)], 55, y, kPlain10));
-    page.push_back(EndsAt(f[payg::DetailField(k, 2)], 105, y, kPlain10));
+    page.push_back(At(f[32 + 3 * k], 55, y, kPlain10));
+    page.push_back(EndsAt(f[33 + 3 * k], 105, y, kPlain10));
   }
   const std::vector<Item> below = {
       Rule(15, 240, 185, 240),
@@ -295,8 +294,7 @@ TEST_F(PaygTest, ShortRecordStopsAtTheLumpSumATypeWithItsJobLeftOpen) {
       PrintPaygSummary(short_layout, Fields(PaygFields(count)));
       ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
-      EXPECT_NE(std::string(e.what()).find(std::to_string(payg::kLumpSumAType)), std::string::npos)
-          << e.what();
+      EXPECT_NE(std::string(e.what()).find("77"), std::string::npos) << e.what();
     }
     ExpectPage(short_surface.operations(), page);
     // The run driver decides what becomes of the job, not the document.
@@ -306,13 +304,14 @@ TEST_F(PaygTest, ShortRecordStopsAtTheLumpSumATypeWithItsJobLeftOpen) {
 }
 
 TEST_F(PaygTest, AVeryShortRecordIsReportedAtTheFirstFieldTheFormReads) {
-  // Each record ends just before its field; the name line reads its parts in
-  // printed order: first given name, other given names, surname.
-  const int missing[] = {payg::kYearEnding, payg::kPayeeFirstGivenName, payg::kPayeeOtherGivenNames,
-                         payg::kPayeeAddress, payg::kPayeeState};
-  for (int field : missing) {
-    const std::size_t count = field;
-    const std::string reason = "field " + std::to_string(field) + " is missing";
+  // The name line reads its parts in printed order: first given name, other
+  // given names, surname.
+  const std::pair<std::size_t, std::string> cases[] = {{1, "field 1 is missing"},
+                                                       {9, "field 9 is missing"},
+                                                       {10, "field 10 is missing"},
+                                                       {11, "field 11 is missing"},
+                                                       {13, "field 13 is missing"}};
+  for (const auto& [count, reason] : cases) {
     RecordingSurface short_surface;
     Layout short_layout(short_surface);
     try {
@@ -326,17 +325,17 @@ TEST_F(PaygTest, AVeryShortRecordIsReportedAtTheFirstFieldTheFormReads) {
 
 TEST_F(PaygTest, AmountsGrowLeftFromTheirEdgeAndEmptyOnesMoveNothing) {
   std::vector<std::string> f = PaygFields();
-  f[payg::kGrossPayments] = "123456789012345.67";  // wider than its box
-  f[payg::kTotalTaxWithheld] = "";
-  f[payg::kLumpSumA] = "7";
-  f[payg::kTotalAllowances] = " 780.00  ";  // printed as exported, blanks and all
+  f[23] = "123456789012345.67";  // wider than its box
+  f[17] = "";
+  f[22] = "7";
+  f[76] = " 780.00  ";  // printed as exported, blanks and all
   Print(f);
-  const Recorded* gross = surface.Find(f[payg::kGrossPayments]);
+  const Recorded* gross = surface.Find(f[23]);
   ASSERT_NE(gross, nullptr);
   EXPECT_NEAR(gross->right(), 95, kMm);
   EXPECT_LT(gross->x, 69);  // past the left side of its box, not clipped
   EXPECT_NEAR(surface.Find("7")->right(), 170, kMm);
-  EXPECT_NEAR(surface.Find(f[payg::kTotalAllowances])->right(), 95, kMm);
+  EXPECT_NEAR(surface.Find(f[76])->right(), 95, kMm);
   // The items after an empty or a wide amount keep their places.
   EXPECT_EQ(TextAt(surface, 140, 108), "A");
   EXPECT_EQ(TextAt(surface, 189, 108), "R");
@@ -381,7 +380,7 @@ TEST_F(PaygTest, DetailTablePrintsTheFirstColumnOnlyWhereItChanges) {
     std::vector<std::string> f = PaygFields();
     // Rows after the case's own all belong to the last one's group.
     for (int k = 0; k < 15; ++k)
-      f[payg::DetailField(k, 0)] = c.rows[std::min<std::size_t>(k, c.rows.size() - 1)];
+      f[31 + 3 * k] = c.rows[std::min<std::size_t>(k, c.rows.size() - 1)];
     PrintPaygSummary(case_layout, Fields(f));
     EXPECT_EQ(FirstColumn(case_surface), c.printed) << "first row \"" << c.rows[0] << "\"";
   }
@@ -389,7 +388,7 @@ TEST_F(PaygTest, DetailTablePrintsTheFirstColumnOnlyWhereItChanges) {
 
 TEST_F(PaygTest, EmptyDetailRowsKeepTheirPlace) {
   std::vector<std::string> f = PaygFields();
-  for (int i = payg::DetailField(3, 0); i < payg::DetailField(7, 0); ++i) f[i] = "";  // rows 3 to 6
+  for (int i = 31 + 3 * 3; i < 31 + 3 * 7; ++i) f[i] = "";  // rows 3 to 6
   Print(f);
   EXPECT_EQ(TextAt(surface, 15, 190), "Other");  // row 7 begins a group after the gap
   EXPECT_EQ(TextAt(surface, 55, 190), "item 7");
@@ -420,13 +419,9 @@ TEST_F(PaygTest, NameAndLocalityPartsLoseOnlyTrailingBlanks) {
     RecordingSurface case_surface;
     Layout case_layout(case_surface);
     std::vector<std::string> f = PaygFields();
-    f[payg::kPayeeFirstGivenName] = c.first;
-    f[payg::kPayeeOtherGivenNames] = c.other;
-    f[payg::kPayeeSurname] = c.surname;
-    f[payg::kPayeeSuburb] = c.suburb;
-    f[payg::kPayeeState] = c.state;
-    f[payg::kPayeePostcode] = c.postcode;
-    f[payg::kPayeeAddress] = "12 Wattle Street  ";  // the street line is printed as it comes
+    f[9] = c.first, f[10] = c.other, f[8] = c.surname;
+    f[12] = c.suburb, f[13] = c.state, f[14] = c.postcode;
+    f[11] = "12 Wattle Street  ";  // the street line is printed as it comes
     PrintPaygSummary(case_layout, Fields(f));
     EXPECT_EQ(TextAt(case_surface, 30, 49), c.name_line);
     EXPECT_EQ(TextAt(case_surface, 30, 55), "12 Wattle Street  ");
