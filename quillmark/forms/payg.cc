@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "forms/payg_fields.h"
+
 namespace quillmark {
+namespace payg {
 namespace {
 
 // Three fields on one line: each part loses its trailing blanks, but an
@@ -19,21 +22,25 @@ std::string JoinTrimmed(const Fields& f, const int (&parts)[3], const char* sepa
 }
 
 // "first other surname"
-std::string NameLine(const Fields& f) { return JoinTrimmed(f, {9, 10, 8}, " "); }
+std::string NameLine(const Fields& f) {
+  return JoinTrimmed(f, {kPayeeFirstGivenName, kPayeeOtherGivenNames, kPayeeSurname}, " ");
+}
 
 // "suburb  state  postcode"
-std::string LocalityLine(const Fields& f) { return JoinTrimmed(f, {12, 13, 14}, "  "); }
+std::string LocalityLine(const Fields& f) {
+  return JoinTrimmed(f, {kPayeeSuburb, kPayeeState, kPayeePostcode}, "  ");
+}
 
 // From the title at (37, 15) down to the allowances note. The comment on
 // each row is where the row lands on the page (for right-aligned amounts,
-// where the text ends).
+// where the text ends; for a box or a rule, its corners).
 // clang-format off
 constexpr Step kFormAboveTable[] = {
     Move(Font::k10Bold, 19, 9, Label("Payment Summary for year ending 30 June")),   // 56, 24
-    Move(Font::k10Bold, 75, 0, Field(1)),                                           // 131, 24
+    Move(Font::k10Bold, 75, 0, Field(kYearEnding)),                                 // 131, 24
     Move(Font::k10Bold, -116, 9, Label("Payee details")),                           // 15, 33
     Move(Font::k10, 15, 16, Composed(&NameLine)),                                   // 30, 49
-    Move(Font::k10, 0, 6, Field(11)),                                               // 30, 55
+    Move(Font::k10, 0, 6, Field(kPayeeAddress)),                                    // 30, 55
     Move(Font::k10, 0, 6, Composed(&LocalityLine)),                                 // 30, 61
 
     Move(Font::k10Bold, 106, -28, Label("NOTICE TO PAYEE")),                        // 136, 33
@@ -50,51 +57,51 @@ constexpr Step kFormAboveTable[] = {
     Move(Font::k6, -33, 13, Label("Day/Month/Year")),                               // 82, 79
     Move(Font::k6, 50, 0, Label("Day/Month/Year")),                                 // 132, 79
     Move(Font::k10, -117, 4, Label("Period during which payments were made")),      // 15, 83
-    Move(Font::k10Bold, 67, 0, Field(15)),                                          // 82, 83
+    Move(Font::k10Bold, 67, 0, Field(kPeriodFrom)),                                 // 82, 83
     Move(Font::k8, 30, 0, Label("To")),                                             // 112, 83
-    Move(Font::k10Bold, 20, 0, Field(16)),                                          // 132, 83
+    Move(Font::k10Bold, 20, 0, Field(kPeriodTo)),                                   // 132, 83
 
-    Rectangle(103, 89, 80, 13),
-    Rectangle(140, 92, 41, 7),
+    Rectangle(103, 89, 80, 13),                                                     // 103, 89 to 183, 102
+    Rectangle(140, 92, 41, 7),                                                      // 140, 92 to 181, 99
     Move(Font::k10, -117, 11, Label("Payee's tax file number")),                    // 15, 94
-    Move(Font::k10Bold, 40, 0, Field(6)),                                           // 55, 94
+    Move(Font::k10Bold, 40, 0, Field(kPayeeTaxFileNumber)),                         // 55, 94
     Move(Font::k8, 50, 0, Label("TOTAL TAX WITHHELD")),                             // 105, 94
-    RightAligned(Font::k10Bold, 60, 0, Field(17)),                                  // ends 165, 94
+    RightAligned(Font::k10Bold, 60, 0, Field(kTotalTaxWithheld)),                   // ends 165, 94
 
-    Rectangle(69, 107, 40, 7),
-    Rectangle(144, 107, 40, 7),
-    Rectangle(186, 107, 10, 7),
-    Rectangle(69, 116, 40, 7),
-    Rectangle(144, 116, 40, 7),
-    Rectangle(69, 125, 40, 7),
-    Rectangle(144, 125, 40, 7),
-    Rectangle(69, 134, 40, 7),
-    Rectangle(144, 134, 40, 7),
-    Rectangle(69, 143, 40, 7),
+    Rectangle(69, 107, 40, 7),                                                      // 69, 107 to 109, 114
+    Rectangle(144, 107, 40, 7),                                                     // 144, 107 to 184, 114
+    Rectangle(186, 107, 10, 7),                                                     // 186, 107 to 196, 114
+    Rectangle(69, 116, 40, 7),                                                      // 69, 116 to 109, 123
+    Rectangle(144, 116, 40, 7),                                                     // 144, 116 to 184, 123
+    Rectangle(69, 125, 40, 7),                                                      // 69, 125 to 109, 132
+    Rectangle(144, 125, 40, 7),                                                     // 144, 125 to 184, 132
+    Rectangle(69, 134, 40, 7),                                                      // 69, 134 to 109, 141
+    Rectangle(144, 134, 40, 7),                                                     // 144, 134 to 184, 141
+    Rectangle(69, 143, 40, 7),                                                      // 69, 143 to 109, 150
     // The blanks bring "Type" to the left edge of the lump sum A type box.
     Move(Font::k8, -20, 9, Label("Lump sum payments                         Type")),  // 145, 103
 
     Move(Font::k10, -130, 5, Label("Gross payments")),                              // 15, 108
-    RightAligned(Font::k10Bold, 80, 0, Field(23)),                                  // ends 95, 108
+    RightAligned(Font::k10Bold, 80, 0, Field(kGrossPayments)),                      // ends 95, 108
     Move(Font::k10Bold, 45, 0, Label("A")),                                         // 140, 108
-    RightAligned(Font::k10Bold, 30, 0, Field(22)),                                  // ends 170, 108
-    Move(Font::kKeep, 19, 0, Field(77)),                                            // 189, 108
+    RightAligned(Font::k10Bold, 30, 0, Field(kLumpSumA)),                           // ends 170, 108
+    Move(Font::kKeep, 19, 0, Field(kLumpSumAType)),                                 // 189, 108
     Move(Font::k10, -174, 9, Label("CDEP payments")),                               // 15, 117
-    RightAligned(Font::k10Bold, 80, 0, Field(25)),                                  // ends 95, 117
+    RightAligned(Font::k10Bold, 80, 0, Field(kCdepPayments)),                       // ends 95, 117
     Move(Font::k10Bold, 45, 0, Label("B")),                                         // 140, 117
-    RightAligned(Font::k10Bold, 30, 0, Field(24)),                                  // ends 170, 117
+    RightAligned(Font::k10Bold, 30, 0, Field(kLumpSumB)),                           // ends 170, 117
     Move(Font::k10, -155, 8, Label("Reportable fringe benefits amount")),           // 15, 125
-    RightAligned(Font::k10Bold, 80, 1, Field(4)),                                   // ends 95, 126
+    RightAligned(Font::k10Bold, 80, 1, Field(kReportableFringeBenefits)),           // ends 95, 126
     Move(Font::k10Bold, 45, 0, Label("D")),                                         // 140, 126
-    RightAligned(Font::k10Bold, 30, 0, Field(26)),                                  // ends 170, 126
+    RightAligned(Font::k10Bold, 30, 0, Field(kLumpSumD)),                           // ends 170, 126
     Move(Font::k8, -155, 4, Label("FBT year 1 April to 31 March")),                 // 15, 130
     Move(Font::k10, 0, 4, Label("Reportable Employer")),                            // 15, 134
-    RightAligned(Font::k10Bold, 80, 1, Field(28)),                                  // ends 95, 135
+    RightAligned(Font::k10Bold, 80, 1, Field(kReportableEmployerSuperannuation)),   // ends 95, 135
     Move(Font::k10Bold, 45, 0, Label("E")),                                         // 140, 135
-    RightAligned(Font::k10Bold, 30, 0, Field(27)),                                  // ends 170, 135
+    RightAligned(Font::k10Bold, 30, 0, Field(kLumpSumE)),                           // ends 170, 135
     Move(Font::k10, -155, 3, Label("Superannuation Contributions")),                // 15, 138
     Move(Font::k10, 0, 6, Label("Total Allowances")),                               // 15, 144
-    RightAligned(Font::k10Bold, 80, 0, Field(76)),                                  // ends 95, 144
+    RightAligned(Font::k10Bold, 80, 0, Field(kTotalAllowances)),                    // ends 95, 144
     Move(Font::k8, 25, -1, Label("Total allowances are not included in Gross Payments above.")),   // 120, 143
     Move(Font::k8, 0, 4, Label("This amount needs to be shown seperately in your tax return.")),   // 120, 147
 };
@@ -103,44 +110,46 @@ constexpr Step kFormAboveTable[] = {
 // From the rule under the detail table to the signature box.
 // clang-format off
 constexpr Step kFormBelowTable[] = {
-    Line(15, 240, 170, 0),
-    ResetCursor(),
+    Line(15, 240, 170, 0),                                                          // 15, 240 to 185, 240
+    ResetCursor(),                                                                  // 0, 0
     Move(Font::k10Bold, 15, 243, Label("Payer Details")),                           // 15, 243
     Move(Font::k10, 0, 6, Label("Payer's ABN or withholdling payer number")),       // 15, 249
-    Move(Font::k10Bold, 70, 0, Field(2)),                                           // 85, 249
+    Move(Font::k10Bold, 70, 0, Field(kPayerAbn)),                                   // 85, 249
     Move(Font::k10, 45, 0, Label("Branch number")),                                 // 130, 249
-    Move(Font::k10Bold, 25, 0, Field(3)),                                           // 155, 249
+    Move(Font::k10Bold, 25, 0, Field(kBranchNumber)),                               // 155, 249
     Move(Font::k10, -140, 6, Label("Payers Name")),                                 // 15, 255
-    Move(Font::k10Bold, 25, 0, Field(5)),                                           // 40, 255
-    Rectangle(15, 260, 170, 10),
+    Move(Font::k10Bold, 25, 0, Field(kPayerName)),                                  // 40, 255
+    Rectangle(15, 260, 170, 10),                                                    // 15, 260 to 185, 270
     Move(Font::k10, -23, 9, Label("Signature of authorised person")),               // 17, 264
-    Move(Font::k10Bold, 50, 0, Field(29)),                                          // 67, 264
+    Move(Font::k10Bold, 50, 0, Field(kSignatureOfAuthorisedPerson)),                // 67, 264
     Move(Font::k10, 75, 0, Label("Date")),                                          // 142, 264
-    Move(Font::k10Bold, 15, 0, Field(30)),                                          // 157, 264
+    Move(Font::k10Bold, 15, 0, Field(kSignatureDate)),                              // 157, 264
 };
 // clang-format on
 
-// Fifteen unlabelled rows of three fields from field 31 on, at y = 155 + 5k.
-// Rows are grouped by their first column: it is printed only where it
-// changes, so a group's name stands once, on its first row.
+// The detail table's rows at y = 155 + 5k. Rows are grouped by their first
+// column: it is printed only where it changes, so a group's name stands
+// once, on its first row.
 void PrintDetailTable(Layout& layout, const Fields& fields) {
   layout.CursorY = 150;
   layout.SetFont10();
   std::string previous = "~~~";
-  for (std::size_t i = 31; i <= 75; i += 3) {
+  for (int row = 0; row < kDetailRows; ++row) {
     layout.CursorX = 15;
-    layout.MoveCursor(0, 5);
-    const std::string& current = fields[i];
+    layout.MoveCursor(0, 5);  // 15, 155 + 5k
+    const std::string& current = fields[DetailField(row, 0)];
     if (current != previous) layout.Print(current);
-    layout.MoveCursor(40, 0);
-    layout.Print(fields[i + 1]);
-    layout.MoveCursorRightAligned(50, 0, fields[i + 2]);
-    layout.Print(fields[i + 2]);
+    layout.MoveCursor(40, 0);  // 55, 155 + 5k
+    layout.Print(fields[DetailField(row, 1)]);
+    const std::string& last = fields[DetailField(row, 2)];
+    layout.MoveCursorRightAligned(50, 0, last);  // ends 105, 155 + 5k
+    layout.Print(last);
     previous = current;
   }
 }
 
 }  // namespace
+}  // namespace payg
 
 void PrintPaygSummary(Layout& layout, const Fields& fields) {
   layout.ResetCursor();
@@ -155,9 +164,9 @@ void PrintPaygSummary(Layout& layout, const Fields& fields) {
 }
 
 void PrintPaygForm(Layout& layout, const Fields& fields) {
-  DrawSteps(layout, kFormAboveTable, fields);
-  PrintDetailTable(layout, fields);
-  DrawSteps(layout, kFormBelowTable, fields);
+  DrawSteps(layout, payg::kFormAboveTable, fields);
+  payg::PrintDetailTable(layout, fields);
+  DrawSteps(layout, payg::kFormBelowTable, fields);
 }
 
 }  // namespace quillmark
