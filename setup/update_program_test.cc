@@ -230,7 +230,7 @@ TEST(UpdateProgramTest, AMissingInstallationFolderIsAScanFailure) {
 }
 
 TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheLock) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
@@ -248,12 +248,25 @@ TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheL
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
 }
 
+// The halts are the crash tests' build's alone: the shipped installer runs
+// to its end whatever the environment says.
+TEST(UpdateProgramTest, TheShippedInstallerNeverHaltsItself) {
+  UpdatePackage package;
+  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
+  WriteFile(package.ep + "/Bin/A.dll", "old A");
+  package.WriteUpdate("A.dll", "new A");
+  SetupResult result =
+      RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
+}
+
 // Changes to the disk a copy makes: temporary file created, filled, flushed,
 // renamed, folder flushed.
 constexpr int kChangesPerCopy = 5;
 
 TEST(UpdateProgramTest, TerminateDuringTheCopyLoopCancelsAfterTheCurrentOperation) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\nFILE03=C.dll\r\n");
   for (const char* name : {"A.dll", "B.dll", "C.dll"}) {
     WriteFile(package.ep + "/Bin/" + name, std::string("old ") + name);
@@ -280,7 +293,7 @@ TEST(UpdateProgramTest, TerminateDuringTheCopyLoopCancelsAfterTheCurrentOperatio
 }
 
 TEST(UpdateProgramTest, AnInterruptDuringTheRollbackWaitsForItsEnd) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList(
       "[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\nFILE03=Missing.dll\r\n");
   for (const char* name : {"A.dll", "B.dll"}) {
@@ -304,7 +317,7 @@ TEST(UpdateProgramTest, AnInterruptDuringTheRollbackWaitsForItsEnd) {
 }
 
 TEST(UpdateProgramTest, AnInterruptDuringClearingWaitsForItsEnd) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\n");
   for (const char* name : {"A.dll", "B.dll"}) {
     WriteFile(package.ep + "/Bin/" + name, std::string("old ") + name);
@@ -326,7 +339,7 @@ TEST(UpdateProgramTest, AnInterruptDuringClearingWaitsForItsEnd) {
 }
 
 TEST(UpdateProgramTest, ABackupLeftByAKilledRunStopsTheNextRun) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
@@ -369,7 +382,7 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
 
   int kill_points = 0;
   for (int kill_at = 1;; ++kill_at) {
-    UpdatePackage package;
+    UpdatePackage package(Installer::kHalting);
     package.WriteList(list);
     for (const Target& target : targets) {
       std::string name = std::filesystem::path(target.path).filename();

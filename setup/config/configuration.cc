@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "config/entry_paths.h"
 #include "config/ini_file.h"
 
 namespace setup {
@@ -46,16 +47,16 @@ std::string ReadEpFolder(const std::string& corvale_ini) {
 // it does for KXWINIPATH (and as Windows has no empty variables).
 void CheckFolderVariable(const std::string& folder, const std::string& section,
                          const std::string& list) {
-  if (folder.empty() || folder[0] != '%') return;
-  std::string::size_type close = folder.find('%', 1);
-  if (close == std::string::npos)
+  FolderSpelling spelling = ReadFolderSpelling(folder);
+  if (spelling.form == FolderSpelling::Form::kBelowEp) return;
+  if (spelling.form == FolderSpelling::Form::kUnclosedVariable)
     throw ConfigurationError("Key value FOLDER in section " + section + " has no closing % in " +
                              list);
-  std::string name = folder.substr(1, close - 1);
-  const char* value = std::getenv(name.c_str());
+  const char* value = std::getenv(spelling.variable.c_str());
   if (value == nullptr || *value == '\0')
     throw ConfigurationError("Key value FOLDER in section " + section +
-                             " names the undefined environment variable " + name + " in " + list);
+                             " names the undefined environment variable " + spelling.variable +
+                             " in " + list);
 }
 
 std::string ReadFolder(const std::string& section, const std::string& list) {
@@ -119,8 +120,8 @@ Configuration ReadConfiguration(const std::filesystem::path& installer) {
 
 void PrepareInstallation(Configuration& config) {
   config.lock = InstallationLock::Take(config.ep_folder);
-  for (const UpdateEntry& entry : config.entries) {
-    std::string backup = ResolveTargetFolder(config.ep_folder, entry.folder) + "OLD" + entry.file;
+  for (int entry = 0; entry <= config.LastEntry(); ++entry) {
+    std::string backup = PathsFor(config, entry).backup;
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(backup, error)))
       throw ConfigurationError("A backup from an earlier update is in the way: " + backup);

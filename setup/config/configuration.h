@@ -54,6 +54,18 @@ class ConfigurationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a FOLDER value names its folder: "%NAME%rest" puts the value of the
+// environment variable NAME in place of "%NAME%"; anything else lies below the
+// EP folder. The one place that reads the "%" form: the configuration checks
+// it and ResolveTargetFolder resolves it from what this finds.
+struct FolderSpelling {
+  enum class Form { kBelowEp, kVariable, kUnclosedVariable };
+  Form form = Form::kBelowEp;
+  std::string variable;  // kVariable: NAME
+  std::string rest;      // kVariable: what follows the closing "%"
+};
+FolderSpelling ReadFolderSpelling(const std::string& folder);
+
 // Turns an entry's folder value into an absolute target folder ending in
 // "/": "%NAME%rest" gives the variable's value (empty when undefined) and
 // rest; anything else is appended to the EP folder after a "/" (an EP ending

@@ -5,14 +5,23 @@
 
 namespace setup {
 
-std::string ResolveTargetFolder(const std::string& ep_folder, const std::string& folder) {
-  if (folder.empty() || folder[0] != '%') return ep_folder + "/" + folder;
+FolderSpelling ReadFolderSpelling(const std::string& folder) {
+  if (folder.empty() || folder[0] != '%') return {FolderSpelling::Form::kBelowEp, "", ""};
   std::string::size_type close = folder.find('%', 1);
-  if (close == std::string::npos)
-    throw ConfigurationError("The folder " + folder + " has no closing %");
-  std::string name = folder.substr(1, close - 1);
-  const char* value = std::getenv(name.c_str());
-  std::string result = (value ? value : "") + folder.substr(close + 1);
+  if (close == std::string::npos) return {FolderSpelling::Form::kUnclosedVariable, "", ""};
+  return {FolderSpelling::Form::kVariable, folder.substr(1, close - 1), folder.substr(close + 1)};
+}
+
+std::string ResolveTargetFolder(const std::string& ep_folder, const std::string& folder) {
+  FolderSpelling spelling = ReadFolderSpelling(folder);
+  switch (spelling.form) {
+    case FolderSpelling::Form::kBelowEp: return ep_folder + "/" + folder;
+    case FolderSpelling::Form::kUnclosedVariable:
+      throw ConfigurationError("The folder " + folder + " has no closing %");
+    case FolderSpelling::Form::kVariable: break;
+  }
+  const char* value = std::getenv(spelling.variable.c_str());
+  std::string result = (value ? value : "") + spelling.rest;
   if (result.empty() || result.back() != '/') result += '/';
   return result;
 }

@@ -12,8 +12,8 @@ Button ScriptedFrontEnd::ShowMessage(const MessageBox& box) {
 }
 
 void ScriptedFrontEnd::Repaint() {
-  events.push_back(Caption(ValueLabel::kSystem) + " | " + Caption(ValueLabel::kFrom) + " | " +
-                   Caption(ValueLabel::kTo));
+  events.push_back(Shown(ValueLabel::kSystem) + " | " + Shown(ValueLabel::kFrom) + " | " +
+                   Shown(ValueLabel::kTo));
 }
 
 void ScriptedFrontEnd::SetCaption(ValueLabel label, const std::string& text) {
@@ -21,7 +21,7 @@ void ScriptedFrontEnd::SetCaption(ValueLabel label, const std::string& text) {
   if (label == ValueLabel::kFrom) from_captions.push_back(text);
 }
 
-std::string ScriptedFrontEnd::Caption(ValueLabel label) const {
+std::string ScriptedFrontEnd::Shown(ValueLabel label) const {
   auto found = captions_.find(label);
   return found == captions_.end() ? "" : found->second;
 }

@@ -40,7 +40,6 @@ class ScriptedFrontEnd : public FrontEnd, public ProgressWindow {
   void Hide() override { events.push_back("hide"); }
   void Repaint() override;
   void SetCaption(ValueLabel label, const std::string& text) override;
-  std::string Caption(ValueLabel label) const override;
   void ProcessPendingEvents() override { ++pending_event_calls; }
   void IgnoreCloseRequests(bool ignore) override {
     events.push_back(ignore ? "close ignored" : "close allowed");
@@ -50,6 +49,8 @@ class ScriptedFrontEnd : public FrontEnd, public ProgressWindow {
   std::vector<std::string> Repaints() const;
 
  private:
+  std::string Shown(ValueLabel label) const;
+
   std::map<ValueLabel, std::string> captions_;
 };
 

@@ -17,12 +17,13 @@ extern char** environ;
 
 namespace setup::runtest {
 
-UpdatePackage::UpdatePackage() {
+UpdatePackage::UpdatePackage(Installer installer) {
   ep = temp / "ep";
   package = temp / "package";
   std::filesystem::create_directories(ep);
   std::filesystem::create_directories(package);
-  std::filesystem::copy_file(SETUP_BIN, Program());
+  std::filesystem::copy_file(installer == Installer::kHalting ? SETUP_HALTING_BIN : SETUP_BIN,
+                             Program());
   WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
   environment["KXWINIPATH"] = temp / "ini";
 }

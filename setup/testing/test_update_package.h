@@ -13,11 +13,16 @@
 
 namespace setup::runtest {
 
+// Which build of the installer a package carries: the program as shipped,
+// or the crash tests' build of it (testing/test_halting_setup.cc), which
+// halts at the change SETUP_TEST_KILL_AT or SETUP_TEST_PAUSE_AT names.
+enum class Installer { kShipped, kHalting };
+
 class UpdatePackage {
  public:
   // A copy of the built installer in <temp>/package, corvale.ini in
   // <temp>/ini naming <temp>/ep, which is created empty.
-  UpdatePackage();
+  explicit UpdatePackage(Installer installer = Installer::kShipped);
 
   // Writes the update list, package/setup.ini.
   void WriteList(const std::string& text) const;

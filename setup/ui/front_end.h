@@ -37,8 +37,8 @@ struct MessageBox {
 };
 
 // The three value labels of the progress window (lblSystem, lblFrom, lblTo).
-// Their captions are the update run's working values: what is read back is
-// exactly the text last written, whole, however much of it is visible.
+// They only show text: the update run keeps its own paths and never reads a
+// caption back, so a front end may show a caption cut short or decoded.
 enum class ValueLabel { kSystem, kFrom, kTo };
 
 // The progress window (frmSetup). It has no behaviour of its own; the
@@ -58,7 +58,6 @@ class ProgressWindow {
   virtual void Repaint() = 0;
 
   virtual void SetCaption(ValueLabel label, const std::string& text) = 0;
-  virtual std::string Caption(ValueLabel label) const = 0;
 
   // Lets the window repaint and react during a long loop (the attribute
   // scan calls it after every file and before every subfolder).

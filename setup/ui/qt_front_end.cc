@@ -127,11 +127,8 @@ void QtProgressWindow::Repaint() {
 
 void QtProgressWindow::SetCaption(ValueLabel label, const std::string& text) {
   LoadedForm();
-  captions_[IndexOf(label)] = text;
   value_labels_[IndexOf(label)]->setText(Shown(text));
 }
-
-std::string QtProgressWindow::Caption(ValueLabel label) const { return captions_[IndexOf(label)]; }
 
 void QtProgressWindow::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 

@@ -26,7 +26,6 @@ class QtProgressWindow : public ProgressWindow {
   void Hide() override;
   void Repaint() override;
   void SetCaption(ValueLabel label, const std::string& text) override;
-  std::string Caption(ValueLabel label) const override;
   void ProcessPendingEvents() override;
   void IgnoreCloseRequests(bool ignore) override;
 
@@ -36,9 +35,6 @@ class QtProgressWindow : public ProgressWindow {
 
   std::unique_ptr<Form> form_;
   std::array<QLabel*, 3> value_labels_{};
-  // The captions as written, byte for byte: a label shows text, and a file
-  // name that is not valid UTF-8 would not come back from it unchanged.
-  std::array<std::string, 3> captions_;
 };
 
 class QtFrontEnd : public FrontEnd {

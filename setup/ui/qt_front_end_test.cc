@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
-#include "config/text_decoding.h"
 #include "exit_status.h"
 #include "start_up.h"
 #include "testing/test_faulty_file_system.h"
@@ -150,11 +149,10 @@ int InkIn(const QImage& shot, const QRect& area, QColor ground) {
 // What the progress window showed at one moment.
 struct View {
   std::map<std::string, QString> shown;  // control name -> label text
-  std::map<std::string, std::string> captions;
   QImage shot;
 };
 
-View LookAt(QWidget& form, const std::string& screenshot, ProgressWindow& window) {
+View LookAt(QWidget& form, const std::string& screenshot) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
   EXPECT_FALSE(form.windowIcon().isNull());
@@ -162,13 +160,9 @@ View LookAt(QWidget& form, const std::string& screenshot, ProgressWindow& window
   View view;
   view.shot = Screenshot(form, screenshot);
   QColor ground = form.palette().color(QPalette::Window);
-  for (auto [name, label] : {std::pair{"lblSystem", ValueLabel::kSystem},
-                             {"lblFrom", ValueLabel::kFrom},
-                             {"lblTo", ValueLabel::kTo}}) {
+  for (std::string name : {"lblSystem", "lblFrom", "lblTo"}) {
     view.shown[name] = Control(form, name).text();
-    view.captions[name] = window.Caption(label);
-    EXPECT_EQ(view.shown[name], Q(DecodeLine(view.captions[name]))) << name;
-    if (!view.captions[name].empty()) {
+    if (!view.shown[name].isEmpty()) {
       EXPECT_GT(InkIn(view.shot, Control(form, name).geometry(), ground), 0) << name;
     }
   }
@@ -268,16 +262,16 @@ class QtUpdateRunTest : public testing::Test {
 
   // The first sight of each phase, once its file labels are filled.
   void Watch(const std::string& operation) {
-    ProgressWindow& window = front_end_.Progress();
-    std::string system = window.Caption(ValueLabel::kSystem);
-    std::string phase = system.starts_with("Checking")       ? "scan"
-                        : system.starts_with("Clearing")     ? "clearing"
-                        : system.starts_with("Rolling back") ? "rollback"
-                                                             : "copy";
+    QWidget& form = *ProgressForm();
+    QString system = Control(form, "lblSystem").text();
+    std::string phase = system.startsWith("Checking")       ? "scan"
+                        : system.startsWith("Clearing")     ? "clearing"
+                        : system.startsWith("Rolling back") ? "rollback"
+                                                            : "copy";
     if (on_phase) on_phase(phase);
-    if (views.contains(phase) || window.Caption(ValueLabel::kFrom).empty() || operation == "list")
+    if (views.contains(phase) || Control(form, "lblFrom").text().isEmpty() || operation == "list")
       return;
-    views[phase] = LookAt(*ProgressForm(), "progress-" + phase, window);
+    views[phase] = LookAt(form, "progress-" + phase);
   }
 
   test::TempDir dir_;
@@ -303,9 +297,9 @@ TEST_F(QtUpdateRunTest, TheBundledExampleInEveryPhase) {
   EXPECT_EQ(views["scan"].shown["lblSystem"], "Checking System Attributes ...");
   EXPECT_EQ(views["scan"].shown["lblTo"], "");
   ASSERT_TRUE(views.contains("copy"));
-  EXPECT_EQ(views["copy"].captions["lblSystem"], "Reports");
-  EXPECT_EQ(views["copy"].captions["lblFrom"], "Rep.dll");
-  EXPECT_EQ(views["copy"].captions["lblTo"], Ep() + "/Reports/");
+  EXPECT_EQ(views["copy"].shown["lblSystem"], "Reports");
+  EXPECT_EQ(views["copy"].shown["lblFrom"], "Rep.dll");
+  EXPECT_EQ(views["copy"].shown["lblTo"], Q(Ep() + "/Reports/"));
   ASSERT_TRUE(views.contains("clearing"));
   EXPECT_EQ(views["clearing"].shown["lblSystem"], "Clearing Rollback Details For Reports");
 
@@ -365,9 +359,8 @@ TEST(QtProgressWindowTest, ALongFolderIsCutOnScreenAndKeptWhole) {
   window.SetCaption(ValueLabel::kFrom, not_utf8);
   window.Repaint();
   QWidget& form = *ProgressForm();
-  View view = LookAt(form, "progress-long-folder", window);
+  View view = LookAt(form, "progress-long-folder");
   EXPECT_EQ(view.shown["lblTo"], Q(folder));
-  EXPECT_EQ(window.Caption(ValueLabel::kFrom), not_utf8);
   EXPECT_EQ(view.shown["lblFrom"], "Rep\u00e9.dll");
   // Nothing of the folder beyond the label's right edge.
   QRect to = Control(form, "lblTo").geometry();

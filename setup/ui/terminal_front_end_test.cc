@@ -13,10 +13,10 @@ using Time = std::chrono::steady_clock::time_point;
 
 // A terminal front end on strings, its clock moved by hand.
 struct Terminal {
-  explicit Terminal(const std::string& answers, bool is_terminal = false, int columns = 80)
-      : in(answers) {
+  explicit Terminal(const std::string& answers, bool is_terminal = false, int width = 80)
+      : in(answers), columns(width) {
     auto progress = std::make_unique<TerminalProgress>(
-        out, is_terminal, [columns] { return columns; }, [this] { return now; });
+        out, is_terminal, [this] { return columns; }, [this] { return now; });
     rows = progress.get();
     front_end = std::make_unique<TerminalFrontEnd>(in, out, false, std::move(progress));
   }
@@ -31,6 +31,7 @@ struct Terminal {
 
   std::istringstream in;
   std::ostringstream out;
+  int columns;  // the terminal's width, changed by hand
   Time now{};
   TerminalProgress* rows;
   std::unique_ptr<TerminalFrontEnd> front_end;
@@ -159,14 +160,18 @@ TEST(TerminalProgressTest, TheScanIsDrawnAtMostTwentyTimesASecond) {
   EXPECT_NE(t.Take().find("From File: b\nTo Folder: \n\x1b[3F\x1b[J"), std::string::npos);
 }
 
-TEST(TerminalProgressTest, WideValuesAreCutOnScreenButReadBackWhole) {
+TEST(TerminalProgressTest, WideValuesAreCutOnScreenButKeptWhole) {
   Terminal t("", true, 20);
   ProgressWindow& window = t.front_end->Progress();
   std::string folder = "/srv/mgmt/R\xC3\xA9ports/Monthly/";
   window.SetCaption(ValueLabel::kTo, folder);
   window.Show();
   EXPECT_EQ(t.Take(), "System:    \nFrom File: \nTo Folder: /srv/mgm\n");
-  EXPECT_EQ(window.Caption(ValueLabel::kTo), folder);
+  // Widened, the terminal shows the whole value.
+  t.columns = 80;
+  window.Repaint();
+  EXPECT_EQ(t.Take(),
+            std::string(kErase) + "System:    \nFrom File: \nTo Folder: " + folder + "\n");
   Terminal narrow("", true, 14);
   narrow.front_end->Progress().SetCaption(ValueLabel::kTo, "/srv/R\xC3\xA9");
   narrow.front_end->Progress().Show();

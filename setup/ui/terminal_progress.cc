@@ -61,8 +61,6 @@ void TerminalProgress::SetCaption(ValueLabel label, const std::string& text) {
   changed_since_draw_ = true;
 }
 
-std::string TerminalProgress::Caption(ValueLabel label) const { return captions_[Index(label)]; }
-
 void TerminalProgress::ProcessPendingEvents() {
   if (!out_is_terminal_ || !shown_ || !changed_since_draw_) return;
   if (rows_on_screen_ && clock_() - last_draw_ < kMinimumDrawInterval) return;

@@ -32,7 +32,6 @@ class TerminalProgress : public ProgressWindow {
   void Hide() override;
   void Repaint() override;
   void SetCaption(ValueLabel label, const std::string& text) override;
-  std::string Caption(ValueLabel label) const override;
   void ProcessPendingEvents() override;
 
   // Takes the rows off the screen so that a message box stands alone; the

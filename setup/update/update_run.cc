@@ -19,7 +19,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // One name for one file however an entry spells its folder: linked folders
 // resolved, so that a target reached by two paths is still backed up once.
 // The file's own name is kept, a link there is a file of its own.
-std::string NormalPath(const std::string& path) {
+std::string TargetIdentity(const std::string& path) {
   std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
   std::error_code error;
   std::filesystem::path folder = std::filesystem::weakly_canonical(normal.parent_path(), error);
@@ -39,7 +39,7 @@ std::string ErrorLine(int number, const std::string& description) {
 }
 
 UpdateRun::UpdateRun(const Configuration& config, FrontEnd& front_end, FileSystem& files)
-    : config_(config), front_end_(front_end), files_(files) {}
+    : config_(config), front_end_(front_end), files_(files), known_(config.entries.size()) {}
 
 int UpdateRun::Run() {
   // Leaving the window in the middle would leave a half-installed update.
@@ -97,14 +97,14 @@ void UpdateRun::ClearFileAttributes(const std::string& folder) {
 bool UpdateRun::CopyEntries() {
   for (int entry = 0; entry <= config_.LastEntry(); ++entry) {
     const std::string& system = config_.entries[entry].system;
-    if (!RunStep([&] {
+    if (!RunStep(entry, [&] {
           ShowEntry(entry, system);
           Window().Repaint();
         })) {
       return false;
     }
-    if (!RunStep([&] { BackUpTarget(entry); })) return false;
-    if (!RunStep([&] { InstallTarget(entry); })) return false;
+    if (!RunStep(entry, [&] { BackUpTarget(entry); })) return false;
+    if (!RunStep(entry, [&] { InstallTarget(entry); })) return false;
   }
   return true;
 }
@@ -112,94 +112,92 @@ bool UpdateRun::CopyEntries() {
 // Runs one operation of the copy loop, again and again while the user
 // chooses Retry. False on Cancel, or when a stop was requested by the time
 // the operation ended, failed or not: a stop needs no dialog to confirm it.
-bool UpdateRun::RunStep(const std::function<void()>& operation) {
+bool UpdateRun::RunStep(int entry, const std::function<void()>& operation) {
   for (;;) {
     if (StopRequested()) return false;
     try {
       operation();
       return !StopRequested();
     } catch (const FileError& error) {
-      if (StopRequested() || !AskRetry(error.number(), error.description())) return false;
+      if (StopRequested() || !AskRetry(entry, error.number(), error.description())) return false;
     } catch (const std::exception& error) {
-      if (StopRequested() || !AskRetry(kNoErrorNumber, error.what())) return false;
+      if (StopRequested() || !AskRetry(entry, kNoErrorNumber, error.what())) return false;
     }
   }
 }
 
-bool UpdateRun::AskRetry(int number, const std::string& description) {
+// Names the entry as the window shows it; a folder that could not be worked
+// out has nothing to show.
+bool UpdateRun::AskRetry(int entry, int number, const std::string& description) {
+  const std::optional<KnownEntry>& known = known_[entry];
   std::string text = std::string("Instalation Update failed.") + kCrLf + kCrLf +
-                     "From File: " + Window().Caption(ValueLabel::kFrom) + kCrLf +
-                     "To File  : " + Window().Caption(ValueLabel::kTo) + kCrLf + kCrLf +
+                     "From File: " + config_.entries[entry].file + kCrLf +
+                     "To File  : " + (known ? known->paths.target_folder : "") + kCrLf + kCrLf +
                      ErrorLine(number, description);
   Button choice = front_end_.ShowMessage(
       {std::string(kProgramTitle), text, Buttons::kRetryCancel, Icon::kNone});
   return choice == Button::kRetry;
 }
 
+const UpdateRun::KnownEntry& UpdateRun::Known(int entry) {
+  std::optional<KnownEntry>& known = known_[entry];
+  if (!known) {
+    EntryPaths paths = PathsFor(config_, entry);
+    std::string identity = TargetIdentity(paths.target);
+    known = KnownEntry{std::move(paths), std::move(identity)};
+  }
+  return *known;
+}
+
+// The window shows the entry; nothing is read back from it.
 void UpdateRun::ShowEntry(int entry, const std::string& system_caption) {
-  const UpdateEntry& update = config_.entries[entry];
   Window().SetCaption(ValueLabel::kSystem, system_caption);
-  Window().SetCaption(ValueLabel::kFrom, update.file);
-  Window().SetCaption(ValueLabel::kTo, ResolveTargetFolder(config_.ep_folder, update.folder));
-}
-
-std::string UpdateRun::TargetPath() const {
-  const ProgressWindow& window = front_end_.Progress();
-  return window.Caption(ValueLabel::kTo) + window.Caption(ValueLabel::kFrom);
-}
-
-std::string UpdateRun::BackupPath() const {
-  const ProgressWindow& window = front_end_.Progress();
-  return window.Caption(ValueLabel::kTo) + "OLD" + window.Caption(ValueLabel::kFrom);
-}
-
-std::string UpdateRun::SourcePath() const {
-  return JoinPath(config_.installer_folder, front_end_.Progress().Caption(ValueLabel::kFrom));
-}
-
-UpdateRun::TargetRecord* UpdateRun::FindRecord(const std::string& target) {
-  auto found = records_.find(NormalPath(target));
-  return found == records_.end() ? nullptr : &found->second;
+  Window().SetCaption(ValueLabel::kFrom, config_.entries[entry].file);
+  Window().SetCaption(ValueLabel::kTo, Known(entry).paths.target_folder);
 }
 
 // A target this run has already touched keeps the backup it has, or has
 // none because the run created it: a second backup would save this run's
 // own copy in place of the original.
 void UpdateRun::BackUpTarget(int entry) {
-  std::string target = TargetPath();
-  if (FindRecord(target) != nullptr) return;
+  const KnownEntry& known = Known(entry);
+  if (records_.contains(known.target_identity)) return;
   TargetRecord record{entry, std::nullopt, false, false};
-  if (files_.Exists(target)) {
-    FileOwnership original = files_.Ownership(target);
+  if (files_.Exists(known.paths.target)) {
+    FileOwnership original = files_.Ownership(known.paths.target);
     FileOwnership backup = original;
     backup.mode |= S_IWUSR;
     try {
-      files_.Copy(target, BackupPath(), backup);
+      files_.Copy(known.paths.target, known.paths.backup, backup);
     } catch (const FileError& error) {
       // The backup is whole once in place: keep it on record, for the
       // rollback to remove and for a Retry to go on from.
-      if (error.destination_replaced()) Remember(target, {entry, original, false, false});
+      if (error.destination_replaced()) Remember({entry, original, false, false});
       throw;
     }
     record.original = original;
   }
-  Remember(target, record);
+  Remember(record);
 }
 
-void UpdateRun::Remember(const std::string& target, const TargetRecord& record) {
-  touched_order_.push_back(NormalPath(target));
-  records_.emplace(NormalPath(target), record);
+void UpdateRun::Remember(const TargetRecord& record) {
+  const std::string& identity = Known(record.entry).target_identity;
+  touched_order_.push_back(identity);
+  records_.emplace(identity, record);
 }
 
-void UpdateRun::InstallTarget(int /*entry*/) {
-  std::string target = TargetPath();
+// The record is the one of the entry's target, made by its backup step or
+// by an earlier entry that named the same target.
+void UpdateRun::InstallTarget(int entry) {
+  const KnownEntry& known = Known(entry);
+  TargetRecord& record = records_.at(known.target_identity);
   try {
-    files_.Copy(SourcePath(), target, std::nullopt);
+    files_.Copy(known.paths.source, known.paths.target, std::nullopt);
   } catch (const FileError& error) {
-    if (error.destination_replaced()) FindRecord(target)->installed = true;
+    if (error.destination_replaced()) record.installed = true;
     throw;
   }
-  FindRecord(target)->installed = true;
+  record.installed = true;
 }
 
 // Deletes only the backups this run made: a file of the same name that the
@@ -209,10 +207,13 @@ void UpdateRun::ClearBackups() {
     try {
       ShowEntry(entry, "Clearing Rollback Details For " + config_.entries[entry].system);
       Window().Repaint();
-      TargetRecord* record = FindRecord(TargetPath());
-      if (record == nullptr || !record->original || record->backup_deleted) continue;
-      record->backup_deleted = true;
-      files_.Delete(BackupPath());
+      const KnownEntry& known = Known(entry);
+      auto found = records_.find(known.target_identity);
+      if (found == records_.end()) continue;
+      TargetRecord& record = found->second;
+      if (!record.original || record.backup_deleted) continue;
+      record.backup_deleted = true;
+      files_.Delete(known.paths.backup);
     } catch (const std::exception&) {
       // The update is complete; a backup left behind harms nothing in it.
     }
@@ -222,25 +223,21 @@ void UpdateRun::ClearBackups() {
 // Newest first, from the record alone. Returns what could not be put back.
 std::vector<std::string> UpdateRun::RollBack() {
   std::vector<std::string> not_restored;
-  for (auto target = touched_order_.rbegin(); target != touched_order_.rend(); ++target) {
-    TargetRecord& record = records_.at(*target);
-    try {
-      ShowEntry(record.entry, "Rolling back " + config_.entries[record.entry].system);
-      Window().Repaint();
-    } catch (const std::exception& error) {
-      not_restored.push_back(*target + " (" + error.what() + ")");
-      continue;
-    }
+  for (auto identity = touched_order_.rbegin(); identity != touched_order_.rend(); ++identity) {
+    const TargetRecord& record = records_.at(*identity);
+    ShowEntry(record.entry, "Rolling back " + config_.entries[record.entry].system);
+    Window().Repaint();
     RollBackTarget(record, &not_restored);
   }
   return not_restored;
 }
 
 // A failing step is noted and the rollback goes on; a backup whose restore
-// failed is kept, since it is then the only original left.
-void UpdateRun::RollBackTarget(TargetRecord& record, std::vector<std::string>* not_restored) {
-  std::string target = TargetPath();
-  std::string backup = BackupPath();
+// failed is kept, since it is then the only original left. The paths are
+// those of the entry that first named the target.
+void UpdateRun::RollBackTarget(const TargetRecord& record, std::vector<std::string>* not_restored) {
+  const std::string& target = Known(record.entry).paths.target;
+  const std::string& backup = Known(record.entry).paths.backup;
   if (record.original && record.installed) {
     try {
       files_.Copy(backup, target, record.original);

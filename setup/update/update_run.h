@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "config/entry_paths.h"
 #include "ui/front_end.h"
 #include "update/file_system.h"
 
@@ -33,6 +34,14 @@ class UpdateRun {
   int Run();
 
  private:
+  // An entry as this run knows it from the first time it shows it: its paths,
+  // and the identity of its target, which keys the record. Both are worked
+  // out once; every later phase takes them from here.
+  struct KnownEntry {
+    EntryPaths paths;
+    std::string target_identity;
+  };
+
   // What this run did to one target file, in the order it first touched it;
   // the rollback undoes it from this record alone.
   struct TargetRecord {
@@ -48,31 +57,27 @@ class UpdateRun {
   bool ScanAttributes(int* status);
   void ClearFileAttributes(const std::string& folder);
   bool CopyEntries();
-  bool RunStep(const std::function<void()>& operation);
-  bool AskRetry(int number, const std::string& description);
+  bool RunStep(int entry, const std::function<void()>& operation);
+  bool AskRetry(int entry, int number, const std::string& description);
+  const KnownEntry& Known(int entry);
   void ShowEntry(int entry, const std::string& system_caption);
   void BackUpTarget(int entry);
   void InstallTarget(int entry);
   void ClearBackups();
   std::vector<std::string> RollBack();
-  void RollBackTarget(TargetRecord& record, std::vector<std::string>* not_restored);
+  void RollBackTarget(const TargetRecord& record, std::vector<std::string>* not_restored);
   int ShowSuccess();
   int ShowIncompleteRollback(const std::vector<std::string>& not_restored);
 
-  // Paths built from the window's labels, which always hold the entry being
-  // worked on: what the window shows is exactly what the operations use.
-  std::string TargetPath() const;
-  std::string BackupPath() const;
-  std::string SourcePath() const;
-  TargetRecord* FindRecord(const std::string& target);
-  void Remember(const std::string& target, const TargetRecord& record);
+  void Remember(const TargetRecord& record);
 
   const Configuration& config_;
   FrontEnd& front_end_;
   FileSystem& files_;
   std::function<bool()> stop_requested_;
-  std::vector<std::string> touched_order_;       // targets, first touch first
-  std::map<std::string, TargetRecord> records_;  // by normalised target path
+  std::vector<std::optional<KnownEntry>> known_;  // by entry, once shown
+  std::vector<std::string> touched_order_;        // target identities, first touch first
+  std::map<std::string, TargetRecord> records_;   // by target identity
 };
 
 // The failure dialog's last line: the error number, preceded by a space when

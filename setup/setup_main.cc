@@ -1,0 +1,62 @@
+#include "setup_main.h"
+
+#include <QApplication>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "config/configuration.h"
+#include "exit_status.h"
+#include "start_up.h"
+#include "ui/display_check.h"
+#include "ui/front_end.h"
+#include "ui/qt_front_end.h"
+#include "ui/terminal_front_end.h"
+#include "update/stop_signals.h"
+#include "update/update_run.h"
+
+namespace setup {
+namespace {
+
+// While the files change, a stop signal asks the run to end at a safe point
+// rather than killing it between a backup and an install.
+int RunUpdate(const Configuration& config, FrontEnd& front_end, FileSystem& files) {
+  StopSignals stop_signals;
+  UpdateRun run(config, front_end, files);
+  run.SetStopCheck(&StopSignals::Requested);
+  return run.Run();
+}
+
+}  // namespace
+
+int SetupMain(int argc, char** argv, FileSystem& files) {
+  // A reader that goes away must not kill the installer in the middle of
+  // an update: writes to it just fail.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::error_code error;
+  std::filesystem::path installer = std::filesystem::read_symlink("/proc/self/exe", error);
+  // Windows where a display answers, the terminal everywhere else; the
+  // logic is the same for both.
+  std::unique_ptr<QApplication> application;
+  std::unique_ptr<FrontEnd> front_end;
+  if (DisplayAnswers()) {
+    application = std::make_unique<QApplication>(argc, argv);
+    front_end = std::make_unique<QtFrontEnd>();
+  } else {
+    front_end = MakeTerminalFrontEnd();
+  }
+
+  int exit_status = kExitSuccess;
+  std::optional<Configuration> config = StartUp(*front_end, installer, exit_status);
+  if (!config) return exit_status;
+
+  // ---- Hand-over to the update run -------------------------------------
+  // The configuration is complete and the installation locked (the lock
+  // lives in `config` until the run returns); the update run takes it from
+  // here and its result is the exit status.
+  return RunUpdate(*config, *front_end, files);
+}
+
+}  // namespace setup

@@ -1,0 +1,36 @@
+// The installer as the crash tests run it: the program's own SetupMain, on a
+// disk that halts the process right after its n-th change (a temporary file
+// created, filled, flushed or renamed, a folder flushed, a mode set, a file
+// deleted), as a power cut or `kill -9` would at any point of a run.
+//   SETUP_TEST_KILL_AT=n   ends it there with SIGKILL;
+//   SETUP_TEST_PAUSE_AT=n  stops it there with SIGSTOP until it is continued.
+// Built for the tests only; the shipped program knows nothing of either.
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "setup_main.h"
+#include "update/disk_file_system.h"
+
+namespace {
+
+long ChangeNumber(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value == nullptr ? 0 : std::strtol(value, nullptr, 10);
+}
+
+void HaltAtChange(setup::DiskFileSystem& disk, long kill_at, long pause_at) {
+  disk.SetCheckpoint([kill_at, pause_at, changes = 0L]() mutable {
+    ++changes;
+    if (changes == kill_at) ::raise(SIGKILL);
+    if (changes == pause_at) ::raise(SIGSTOP);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setup::DiskFileSystem disk;
+  HaltAtChange(disk, ChangeNumber("SETUP_TEST_KILL_AT"), ChangeNumber("SETUP_TEST_PAUSE_AT"));
+  return setup::SetupMain(argc, argv, disk);
+}
