@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/display_check.h"
 #include "run.h"
-#include "ui/display.h"
 #include "ui/qt_frontend.h"
 #include "ui/terminal_frontend.h"
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QuietQtMessages);
   // Windows when a desktop answers, the terminal otherwise; without a
   // display Qt still measures and paints, off screen.
-  bool window = quillmark::DisplayPresent();
+  bool window = common::DisplayAnswers();
   if (!window) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt takes options such as -display from its arguments: give it none of
   // the user's, which are the path.

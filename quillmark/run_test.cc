@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -80,13 +81,6 @@ std::string Payg(const std::string& type = "1", int count = 78) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("quillmark-run-" + std::to_string(::getpid()) + ".txt"))
-                .string();
-  }
-  void TearDown() override { std::filesystem::remove(path_); }
-
   int Run(const std::string& contents) {
     std::ofstream(path_, std::ios::binary) << contents;
     return Main(path_, frontend, out, err);
@@ -95,7 +89,8 @@ class RunTest : public ::testing::Test {
   PrinterLog log;
   ScriptedFrontend frontend{log};
   std::ostringstream out, err;
-  std::string path_;
+  common::test::TempDir temp_;
+  std::string path_ = temp_ / "payroll.txt";
 };
 
 TEST_F(RunTest, EveryRecordIsAJobOfItsOwnTitledWithItsDocumentAndLine) {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
+#include "common/display_check.h"
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
-#include "ui/display_check.h"
 #include "ui/front_end.h"
 #include "ui/qt_front_end.h"
 #include "ui/terminal_front_end.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // logic is the same for both.
   std::unique_ptr<QApplication> application;
   std::unique_ptr<setup::FrontEnd> front_end;
-  if (setup::DisplayAnswers()) {
+  if (common::DisplayAnswers()) {
     application = std::make_unique<QApplication>(argc, argv);
     front_end = std::make_unique<setup::QtFrontEnd>();
   } else {

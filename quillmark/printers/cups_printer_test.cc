@@ -20,16 +20,18 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_process.h"
 #include "forms/documents.h"
 #include "reader/record_type.h"
 #include "testing/test_pdf.h"
-#include "testing/test_process.h"
 #include "testing/test_spooler.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::ProcessResult;
+using common::test::RunProcess;
 
 constexpr double kMmPerPoint = 25.4 / 72;
 
@@ -131,13 +133,12 @@ class CupsPrinterTest : public ::testing::Test {
 
   // Runs the program on payroll.txt without a display, answering the
   // terminal dialog; default_queue stands in for the user's LPDEST.
-  ProcessResult Quillmark(const std::string& answers, const std::string& default_queue = "") {
+  ProcessResult Quillmark(const std::string& answers,
+                          const std::optional<std::string>& default_queue = std::nullopt) {
     return RunProcess({QUILLMARK_BIN, "payroll.txt"}, answers, dir_,
-                      {{"DISPLAY", ""},
-                       {"WAYLAND_DISPLAY", ""},
-                       {"CUPS_SERVER", spooler_->socket()},
-                       {"PRINTER", ""},
-                       {"LPDEST", default_queue}});
+                      common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()},
+                                                    {"PRINTER", std::nullopt},
+                                                    {"LPDEST", default_queue}}));
   }
 
   std::vector<std::string> Titles() {

@@ -32,16 +32,20 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_process.h"
+#include "common/testing/test_xvfb.h"
 #include "run.h"
 #include "testing/test_pdf.h"
-#include "testing/test_process.h"
 #include "testing/test_spooler.h"
-#include "testing/test_xvfb.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::ProcessResult;
+using common::test::RunProcess;
+using common::test::StartProcess;
+using common::test::Xvfb;
 
 const std::string kArtefacts = QUILLMARK_TEST_ARTEFACTS;
 constexpr const char* kPrintToFile = "Print to File (PDF)";
@@ -239,8 +243,10 @@ class QtFrontendOnXvfbTest : public ::testing::Test {
     if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     xvfb_ = std::make_unique<Xvfb>();
   }
-  std::map<std::string, std::string> Desktop() const {
-    return {{"DISPLAY", xvfb_->display()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+  common::test::EnvironmentChanges Desktop() const {
+    return {{"DISPLAY", xvfb_->display()},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", "xcb"}};
   }
   std::unique_ptr<Xvfb> xvfb_;
 };
@@ -263,8 +269,8 @@ TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path dir = pattern;
   std::ofstream(dir / "payroll.txt", std::ios::binary) << SampleRecord('1');
-  std::map<std::string, std::string> env = Desktop();
-  env["QT_QPA_PLATFORM"] = "";
+  common::test::EnvironmentChanges env = Desktop();
+  env["QT_QPA_PLATFORM"] = std::nullopt;
   env["QUILLMARK_QT_DEBUG"] = "1";
   pid_t pid = StartProcess({QUILLMARK_BIN, (dir / "payroll.txt").string()}, env,
                            (dir / "output.txt").string());

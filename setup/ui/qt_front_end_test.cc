@@ -22,12 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
+#include "common/text_decoding.h"
 #include "config/configuration.h"
-#include "config/text_decoding.h"
 #include "exit_status.h"
 #include "start_up.h"
 #include "testing/test_faulty_file_system.h"
-#include "testing/test_files.h"
 #include "ui/program_icon.h"
 #include "ui/progress_window_layout.h"
 #include "update/update_run.h"
@@ -167,7 +167,7 @@ View LookAt(QWidget& form, const std::string& screenshot, ProgressWindow& window
                              {"lblTo", ValueLabel::kTo}}) {
     view.shown[name] = Control(form, name).text();
     view.captions[name] = window.Caption(label);
-    EXPECT_EQ(view.shown[name], Q(DecodeLine(view.captions[name]))) << name;
+    EXPECT_EQ(view.shown[name], Q(common::DecodeLine(view.captions[name]))) << name;
     if (!view.captions[name].empty()) {
       EXPECT_GT(InkIn(view.shot, Control(form, name).geometry(), ground), 0) << name;
     }
@@ -247,7 +247,7 @@ class QtUpdateRunTest : public testing::Test {
                           std::filesystem::copy_options::recursive);
     std::filesystem::copy(examples / "installation", dir_.path() / "inst",
                           std::filesystem::copy_options::recursive);
-    test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
+    common::test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
     setenv("KXWINIPATH", (dir_ / "inst").c_str(), 1);
     config_ = ReadConfiguration(dir_ / "pkg/setup");
     files_.before_each = [this](const std::string& operation, const std::string&) {
@@ -280,7 +280,7 @@ class QtUpdateRunTest : public testing::Test {
     views[phase] = LookAt(*ProgressForm(), "progress-" + phase, window);
   }
 
-  test::TempDir dir_;
+  common::test::TempDir dir_;
   Configuration config_;
   QtFrontEnd front_end_;
   test::FaultyFileSystem files_;
@@ -314,7 +314,8 @@ TEST_F(QtUpdateRunTest, TheBundledExampleInEveryPhase) {
   EXPECT_EQ(user_.seen[0].icon, QMessageBox::Information);
   EXPECT_EQ(user_.seen[0].buttons, QMessageBox::Ok);
   EXPECT_FALSE(user_.seen[0].progress_visible);
-  EXPECT_EQ(test::ReadFile(Ep() + "/Reports/Rep.hlp"), test::ReadFile(dir_ / "pkg/Rep.hlp"));
+  EXPECT_EQ(common::test::ReadFile(Ep() + "/Reports/Rep.hlp"),
+            common::test::ReadFile(dir_ / "pkg/Rep.hlp"));
 }
 
 // Retry, then Cancel, and a rollback that cannot put Rep.dll back.
