@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/stop_signals.h"
 #include "update/disk_file_system.h"
-#include "update/stop_signals.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -33,11 +33,11 @@ void HaltAtChange(DiskFileSystem& files) {
 }  // namespace
 
 int RunUpdateOnDisk(const Configuration& config, FrontEnd& front_end) {
-  StopSignals signals;
+  common::StopSignals signals;
   DiskFileSystem files;
   HaltAtChange(files);
   UpdateRun run(config, front_end, files);
-  run.SetStopCheck(&StopSignals::Requested);
+  run.SetStopCheck(&common::StopSignals::Requested);
   return run.Run();
 }
 
