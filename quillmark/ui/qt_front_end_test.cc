@@ -1,8 +1,8 @@
 // The desktop front end. Tests that show windows (QtWindowOnXvfb) run in a
 // second run of this binary on an Xvfb of its own, started by
-// QtFrontendOnXvfbTest; ctest does not list them itself. Screenshots of
+// QtFrontEndOnXvfbTest; ctest does not list them itself. Screenshots of
 // what they show go to the build folder's test-artefacts.
-#include "ui/qt_frontend.h"
+#include "ui/qt_front_end.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -50,7 +50,7 @@ using common::test::Xvfb;
 const std::string kArtefacts = QUILLMARK_TEST_ARTEFACTS;
 constexpr const char* kPrintToFile = "Print to File (PDF)";
 
-TEST(QtFrontendTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
+TEST(QtFrontEndTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
   EXPECT_EQ(PdfBaseForChosenFile("/home/ann/summaries.pdf"), "/home/ann/summaries");
   EXPECT_EQ(PdfBaseForChosenFile("/home/ann/Summaries.PDF"), "/home/ann/Summaries");
   EXPECT_EQ(PdfBaseForChosenFile("summaries.Pdf"), "summaries");
@@ -114,7 +114,7 @@ class QtWindowOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb")
-      GTEST_SKIP() << "shows windows: QtFrontendOnXvfbTest runs it on an X server of its own";
+      GTEST_SKIP() << "shows windows: QtFrontEndOnXvfbTest runs it on an X server of its own";
     char pattern[] = "/tmp/quillmark-qt-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -134,8 +134,8 @@ class QtWindowOnXvfb : public ::testing::Test {
   int Run(const std::string& records) {
     export_ = (dir_ / "payroll.txt").string();
     std::ofstream(export_, std::ios::binary) << records;
-    QtFrontend frontend;
-    return Main(export_, frontend, out_, err_);
+    QtFrontEnd front_end;
+    return Main(export_, front_end, out_, err_);
   }
 
   QObject* watches_ = new QObject;
@@ -237,7 +237,7 @@ TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
   EXPECT_TRUE(fs::exists(dir_ / "out-0001.pdf"));
 }
 
-class QtFrontendOnXvfbTest : public ::testing::Test {
+class QtFrontEndOnXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
@@ -251,7 +251,7 @@ class QtFrontendOnXvfbTest : public ::testing::Test {
   std::unique_ptr<Xvfb> xvfb_;
 };
 
-TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
+TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
@@ -264,7 +264,7 @@ TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }
 
-TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
+TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
   char pattern[] = "/tmp/quillmark-qtmain-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path dir = pattern;
