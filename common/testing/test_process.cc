@@ -46,19 +46,6 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
-pid_t Spawn(const std::vector<std::string>& argv, const EnvironmentChanges& env,
-            posix_spawn_file_actions_t& actions) {
-  std::vector<std::string> args = argv;
-  std::vector<std::string> entries = EnvironmentWith(env);
-  SpawnAttributes attributes;
-  pid_t pid;
-  int error = posix_spawn(&pid, args.at(0).c_str(), &actions, attributes.get(),
-                          PointersTo(args).data(), PointersTo(entries).data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
-  return pid;
-}
-
 // Feeds input and drains both outputs at once, so that neither side waits
 // on a full pipe.
 void Exchange(int in, const std::string& input, int out, int err, ProcessResult& result) {
@@ -114,6 +101,19 @@ std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes) {
   return entries;
 }
 
+pid_t SpawnProcess(const std::vector<std::string>& argv, const EnvironmentChanges& env,
+                   posix_spawn_file_actions_t& actions) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> entries = EnvironmentWith(env);
+  SpawnAttributes attributes;
+  pid_t pid;
+  int error = posix_spawn(&pid, args.at(0).c_str(), &actions, attributes.get(),
+                          PointersTo(args).data(), PointersTo(entries).data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
+  return pid;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                          const std::string& cwd, const EnvironmentChanges& env) {
   int in[2], out[2], err[2];
@@ -127,7 +127,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   try {
-    pid = Spawn(argv, env, actions);
+    pid = SpawnProcess(argv, env, actions);
   } catch (...) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     throw;
@@ -153,7 +153,7 @@ pid_t StartProcess(const std::vector<std::string>& argv, const EnvironmentChange
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  return Spawn(argv, env, actions);
+  return SpawnProcess(argv, env, actions);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

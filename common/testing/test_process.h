@@ -3,6 +3,7 @@
 #ifndef COMMON_TESTING_TEST_PROCESS_H_
 #define COMMON_TESTING_TEST_PROCESS_H_
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <map>
@@ -35,6 +36,12 @@ struct ProcessResult {
 // test process does with them.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                          const std::string& cwd = "", const EnvironmentChanges& env = {});
+
+// Starts argv[0] with argv in the background with `actions` done first (and
+// destroyed), every signal at its default and none blocked. Returns its
+// process id; throws std::runtime_error when it cannot start.
+pid_t SpawnProcess(const std::vector<std::string>& argv, const EnvironmentChanges& env,
+                   posix_spawn_file_actions_t& actions);
 
 // Starts argv[0] with argv in the background, stdin from /dev/null, stdout
 // and stderr into the file `output`. Returns its process id.

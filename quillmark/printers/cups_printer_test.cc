@@ -20,6 +20,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
 #include "forms/documents.h"
 #include "reader/record_type.h"
@@ -113,9 +114,6 @@ class CupsPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
-    char pattern[] = "/tmp/quillmark-cups-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     spooler_ = std::make_unique<CaptureSpooler>();
     // Qt in this process asks the same spooler.
     cupsSetServer(spooler_->socket().c_str());
@@ -123,7 +121,6 @@ class CupsPrinterTest : public ::testing::Test {
   void TearDown() override {
     cupsSetServer(nullptr);
     spooler_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   void WriteExport(const std::vector<std::string>& lines) {
@@ -153,7 +150,8 @@ class CupsPrinterTest : public ::testing::Test {
     return (dir_ / name).string();
   }
 
-  fs::path dir_;
+  common::test::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::unique_ptr<CaptureSpooler> spooler_;
 };
 

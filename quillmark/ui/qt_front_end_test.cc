@@ -32,6 +32,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
 #include "common/testing/test_xvfb.h"
 #include "run.h"
@@ -115,14 +116,8 @@ class QtWindowOnXvfb : public ::testing::Test {
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb")
       GTEST_SKIP() << "shows windows: QtFrontEndOnXvfbTest runs it on an X server of its own";
-    char pattern[] = "/tmp/quillmark-qt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
   }
-  void TearDown() override {
-    delete watches_;
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  void TearDown() override { delete watches_; }
 
   template <typename W>
   void WhenShown(std::function<void(W*)> act) {
@@ -139,7 +134,8 @@ class QtWindowOnXvfb : public ::testing::Test {
   }
 
   QObject* watches_ = new QObject;
-  fs::path dir_;
+  common::test::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::string export_;
   std::ostringstream out_, err_;
 };
@@ -265,9 +261,8 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
 }
 
 TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
-  char pattern[] = "/tmp/quillmark-qtmain-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path dir = pattern;
+  common::test::TempDir temp;
+  fs::path dir = temp.path();
   std::ofstream(dir / "payroll.txt", std::ios::binary) << SampleRecord('1');
   common::test::EnvironmentChanges env = Desktop();
   env["QT_QPA_PLATFORM"] = std::nullopt;
@@ -286,7 +281,6 @@ TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   waitpid(pid, nullptr, 0);
   std::ifstream in(dir / "output.txt");
   std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove_all(dir);
   EXPECT_TRUE(shown) << output;
   EXPECT_EQ(output.find("Printer ["), std::string::npos) << "no terminal dialog: " << output;
 }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -46,27 +45,15 @@ RunningSetup::RunningSetup(const std::string& program,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, (output_folder_ / "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> entries = common::test::EnvironmentWith(environment);
-  std::vector<char*> env;
-  for (std::string& entry : entries) env.push_back(entry.data());
-  env.push_back(nullptr);
-  std::string name = program;
-  char* argv[] = {name.data(), nullptr};
-  // The program must not inherit the test's ignored SIGPIPE or any mask.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int error = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  try {
+    pid_ = common::test::SpawnProcess({program}, environment, actions);
+  } catch (...) {
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
+    throw;
+  }
   ::close(in_pipe[0]);
   input_ = in_pipe[1];
-  if (error != 0) throw std::runtime_error(std::strerror(error));
 }
 
 RunningSetup::~RunningSetup() {
