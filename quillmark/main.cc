@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/display_check.h"
 #include "run.h"
-#include "ui/display.h"
-#include "ui/qt_frontend.h"
-#include "ui/terminal_frontend.h"
+#include "ui/qt_front_end.h"
+#include "ui/terminal_front_end.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QuietQtMessages);
   // Windows when a desktop answers, the terminal otherwise; without a
   // display Qt still measures and paints, off screen.
-  bool window = quillmark::DisplayPresent();
+  bool window = common::DisplayAnswers();
   if (!window) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt takes options such as -display from its arguments: give it none of
   // the user's, which are the path.
@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
 
-  std::unique_ptr<quillmark::Frontend> frontend;
+  std::unique_ptr<quillmark::FrontEnd> front_end;
   if (window)
-    frontend = std::make_unique<quillmark::QtFrontend>();
+    front_end = std::make_unique<quillmark::QtFrontEnd>();
   else
-    frontend = std::make_unique<quillmark::TerminalFrontend>(std::cin, std::cout);
-  return quillmark::Main(path, *frontend, std::cout, std::cerr);
+    front_end = std::make_unique<quillmark::TerminalFrontEnd>(std::cin, std::cout);
+  return quillmark::Main(path, *front_end, std::cout, std::cerr);
 }

@@ -1,25 +1,32 @@
 // The built program as a user's shell runs it: arguments, dialog answers on
 // stdin, exit status, the one stderr line, and the PDF files it leaves.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 #include "testing/test_pdf.h"
-#include "testing/test_process.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::ProcessResult;
+using common::test::RunProcess;
+using common::test::SplitLines;
 
 // Without a display and without a print spooler: the terminal dialog with
 // the PDF printer as its only entry.
-const std::map<std::string, std::string> kNoDesktop{
-    {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"CUPS_SERVER", "/nonexistent/cups.sock"}};
+const common::test::EnvironmentChanges kNoDesktop =
+    common::test::WithoutDesktop({{"CUPS_SERVER", "/nonexistent/cups.sock"}});
 
 std::string Payg(const std::string& type = "1", int count = 78) {
   std::string line = type;
@@ -29,13 +36,6 @@ std::string Payg(const std::string& type = "1", int count = 78) {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillmark-main-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   ProcessResult Quillmark(std::vector<std::string> args, const std::string& answers) {
     args.insert(args.begin(), QUILLMARK_BIN);
     return RunProcess(args, answers, dir_.string(), kNoDesktop);
@@ -69,7 +69,8 @@ class ProgramTest : public ::testing::Test {
     return records;
   }
 
-  fs::path dir_;
+  common::test::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ProgramTest, WithoutAnArgumentItShowsHowToUseIt) {
@@ -123,6 +124,26 @@ TEST_F(ProgramTest, CancelInTheDialogExitsOneQuietly) {
         << r.out;
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"});
+}
+
+// Qt told to use X while only a Wayland display answers would end the
+// program as it starts; the terminal dialog serves instead.
+TEST_F(ProgramTest, ADisplayOfAnotherKindThanQtIsToldToUseMeansTheTerminalDialog) {
+  Write("payroll.txt", Payg() + "\r\n");
+  std::string compositor = (dir_ / "wayland-0").string();
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, compositor.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  common::test::EnvironmentChanges env = kNoDesktop;
+  env["WAYLAND_DISPLAY"] = compositor;
+  env["QT_QPA_PLATFORM"] = "xcb";
+  ProcessResult r = RunProcess({QUILLMARK_BIN, "payroll.txt"}, "c\n", dir_.string(), env);
+  ::close(fd);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.out.starts_with("Select Printer For PAYGW Summaries\n")) << r.out;
 }
 
 TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {

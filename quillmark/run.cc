@@ -34,10 +34,10 @@ void PrintRecords(ExportReader& reader, Layout& layout, int& printed) {
 
 }  // namespace
 
-int Main(const std::string& path, Frontend& frontend, std::ostream& out, std::ostream& err) {
+int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
   auto stop = [&](const std::string& message) {
     err << "quillmark: " << message << "\n" << std::flush;
-    frontend.ShowError(message);
+    front_end.ShowError(message);
     return kExitStopped;
   };
 
@@ -46,7 +46,7 @@ int Main(const std::string& path, Frontend& frontend, std::ostream& out, std::os
   std::unique_ptr<Printer> printer;
   try {
     reader = std::make_unique<ExportReader>(OpenExportFile(path));
-    printer = frontend.ChoosePrinter(kDialogTitle, path, metrics);
+    printer = front_end.ChoosePrinter(kDialogTitle, path, metrics);
   } catch (const std::exception& e) {
     return stop(e.what());
   }

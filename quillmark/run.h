@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "ui/frontend.h"
+#include "ui/front_end.h"
 
 namespace quillmark {
 
@@ -25,7 +25,7 @@ enum ExitStatus {
 // or "quillmark: <reason>" for a failure that belongs to no line, and the
 // front end's own word. The failing record's job is abandoned; the jobs
 // before it stay printed.
-int Main(const std::string& path, Frontend& frontend, std::ostream& out, std::ostream& err);
+int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::ostream& err);
 
 }  // namespace quillmark
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -49,9 +50,9 @@ class LoggingPrinter : public Printer {
   PrinterLog& log_;
 };
 
-class ScriptedFrontend : public Frontend {
+class ScriptedFrontEnd : public FrontEnd {
  public:
-  explicit ScriptedFrontend(PrinterLog& log) : log_(log) {}
+  explicit ScriptedFrontEnd(PrinterLog& log) : log_(log) {}
   std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
                                          TextMetrics&) override {
     ++dialogs;
@@ -80,22 +81,16 @@ std::string Payg(const std::string& type = "1", int count = 78) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("quillmark-run-" + std::to_string(::getpid()) + ".txt"))
-                .string();
-  }
-  void TearDown() override { std::filesystem::remove(path_); }
-
   int Run(const std::string& contents) {
     std::ofstream(path_, std::ios::binary) << contents;
-    return Main(path_, frontend, out, err);
+    return Main(path_, front_end, out, err);
   }
 
   PrinterLog log;
-  ScriptedFrontend frontend{log};
+  ScriptedFrontEnd front_end{log};
   std::ostringstream out, err;
-  std::string path_;
+  common::test::TempDir temp_;
+  std::string path_ = temp_ / "payroll.txt";
 };
 
 TEST_F(RunTest, EveryRecordIsAJobOfItsOwnTitledWithItsDocumentAndLine) {
@@ -103,12 +98,12 @@ TEST_F(RunTest, EveryRecordIsAJobOfItsOwnTitledWithItsDocumentAndLine) {
   EXPECT_EQ(log.titles,
             (std::vector<std::string>{"PAYG payment summary 1", "PAYG payment summary 3"}));
   EXPECT_EQ(log.pages, (std::vector<int>{1, 1}));
-  EXPECT_EQ(frontend.dialog_title, "Select Printer For PAYGW Summaries");
-  EXPECT_EQ(frontend.dialog_path, path_);
+  EXPECT_EQ(front_end.dialog_title, "Select Printer For PAYGW Summaries");
+  EXPECT_EQ(front_end.dialog_path, path_);
   EXPECT_EQ(log.finished, 1);
   EXPECT_TRUE(log.whole_file);
   EXPECT_EQ(err.str(), "");
-  EXPECT_TRUE(frontend.shown.empty());
+  EXPECT_TRUE(front_end.shown.empty());
 }
 
 TEST_F(RunTest, TheTypeIsComparedAsANumber) {
@@ -124,7 +119,7 @@ TEST_F(RunTest, TheTypeIsComparedAsANumber) {
 
 TEST_F(RunTest, AnEmptyFileShowsTheDialogAndPrintsNothing) {
   EXPECT_EQ(Run(""), kExitDone);
-  EXPECT_EQ(frontend.dialogs, 1);
+  EXPECT_EQ(front_end.dialogs, 1);
   EXPECT_TRUE(log.titles.empty());
   EXPECT_EQ(log.finished, 1);
   EXPECT_EQ(err.str(), "");
@@ -134,7 +129,7 @@ TEST_F(RunTest, ABlankLineStopsTheRunAfterTheRecordsBeforeIt) {
   EXPECT_EQ(Run(Payg() + "\r\n\r\n" + Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(log.titles.size(), 1u);
   EXPECT_EQ(err.str(), "quillmark: " + path_ + ":2: empty line; 1 records printed before it\n");
-  EXPECT_EQ(frontend.shown, std::vector<std::string>{err.str().substr(11, err.str().size() - 12)});
+  EXPECT_EQ(front_end.shown, std::vector<std::string>{err.str().substr(11, err.str().size() - 12)});
   EXPECT_FALSE(log.whole_file);
   EXPECT_EQ(out.str(), "finished\n") << "the printer still says what it wrote";
 }
@@ -164,7 +159,7 @@ TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
 }
 
 TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {
-  frontend.cancel = true;
+  front_end.cancel = true;
   EXPECT_EQ(Run(Payg() + "\r\n"), kExitCancelled);
   EXPECT_TRUE(log.titles.empty());
   EXPECT_EQ(err.str(), "");
@@ -172,8 +167,8 @@ TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {
 }
 
 TEST_F(RunTest, AFileThatCannotBeReadStopsBeforeTheDialog) {
-  EXPECT_EQ(Main(path_ + ".missing", frontend, out, err), kExitStopped);
-  EXPECT_EQ(frontend.dialogs, 0);
+  EXPECT_EQ(Main(path_ + ".missing", front_end, out, err), kExitStopped);
+  EXPECT_EQ(front_end.dialogs, 0);
   EXPECT_EQ(err.str(), "quillmark: cannot open " + path_ + ".missing: No such file or directory\n");
 }
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_files.h"
-#include "testing/test_program.h"
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 
 extern char** environ;
 
@@ -54,41 +54,43 @@ class QtSetupProgramTest : public testing::Test {
     std::filesystem::copy(examples / "installation", dir_.path() / "inst",
                           std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(SETUP_BIN, dir_ / "pkg/setup");
-    test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + (dir_ / "inst") + "\r\n");
+    common::test::WriteFile(dir_ / "inst/corvale.ini",
+                            "[CORVALE]\r\nEP=" + (dir_ / "inst") + "\r\n");
     std::filesystem::create_directory(dir_ / "runtime");
     std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
   }
 
-  test::ProgramResult Run(const std::string& key) {
+  common::test::ProcessResult Run(const std::string& key) {
     KeyPresser user(key);
-    return test::RunProgram(dir_ / "pkg/setup", "",
-                            {{"KXWINIPATH", dir_ / "inst"},
-                             {"DISPLAY", std::getenv("DISPLAY")},
-                             {"QT_QPA_PLATFORM", std::nullopt},
-                             {"XDG_RUNTIME_DIR", dir_ / "runtime"}});
+    return common::test::RunProcess({dir_ / "pkg/setup"}, "", "",
+                                    {{"KXWINIPATH", dir_ / "inst"},
+                                     {"DISPLAY", std::getenv("DISPLAY")},
+                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                     {"QT_QPA_PLATFORM", std::nullopt},
+                                     {"XDG_RUNTIME_DIR", dir_ / "runtime"}});
   }
 
-  test::TempDir dir_;
+  common::test::TempDir dir_;
 };
 
 TEST_F(QtSetupProgramTest, EscapeAtTheWelcomeWindowCancels) {
-  auto before = test::SnapshotTree(dir_ / "inst");
-  test::ProgramResult result = Run("Escape");
-  EXPECT_EQ(result.exit_status, 1);
+  auto before = common::test::SnapshotTree(dir_ / "inst");
+  common::test::ProcessResult result = Run("Escape");
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");  // nothing on the terminal: the boxes were windows
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(test::SnapshotTree(dir_ / "inst"), before);
+  EXPECT_EQ(common::test::SnapshotTree(dir_ / "inst"), before);
 }
 
 TEST_F(QtSetupProgramTest, TheDefaultAnswersInstallTheBundledExample) {
-  test::ProgramResult result = Run("Return");
-  EXPECT_EQ(result.exit_status, 0);
+  common::test::ProcessResult result = Run("Return");
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   for (const char* installed : {"Reports/Rep.dll", "Reports/Rep.hlp", "Bin/Payroll.exe"}) {
-    EXPECT_EQ(
-        test::ReadFile(dir_ / ("inst/" + std::string(installed))),
-        test::ReadFile(dir_ / ("pkg/" + std::filesystem::path(installed).filename().string())));
+    EXPECT_EQ(common::test::ReadFile(dir_ / ("inst/" + std::string(installed))),
+              common::test::ReadFile(
+                  dir_ / ("pkg/" + std::filesystem::path(installed).filename().string())));
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "inst/Reports/OLDRep.dll"));
 }

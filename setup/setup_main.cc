@@ -9,11 +9,11 @@
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
-#include "ui/display_check.h"
+#include "common/display_check.h"
 #include "ui/front_end.h"
 #include "ui/qt_front_end.h"
 #include "ui/terminal_front_end.h"
-#include "update/stop_signals.h"
+#include "common/stop_signals.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -22,9 +22,9 @@ namespace {
 // While the files change, a stop signal asks the run to end at a safe point
 // rather than killing it between a backup and an install.
 int RunUpdate(const Configuration& config, FrontEnd& front_end, FileSystem& files) {
-  StopSignals stop_signals;
+  common::StopSignals stop_signals;
   UpdateRun run(config, front_end, files);
-  run.SetStopCheck(&StopSignals::Requested);
+  run.SetStopCheck(&common::StopSignals::Requested);
   return run.Run();
 }
 
@@ -41,7 +41,7 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
   // logic is the same for both.
   std::unique_ptr<QApplication> application;
   std::unique_ptr<FrontEnd> front_end;
-  if (DisplayAnswers()) {
+  if (common::DisplayAnswers()) {
     application = std::make_unique<QApplication>(argc, argv);
     front_end = std::make_unique<QtFrontEnd>();
   } else {

@@ -10,15 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_files.h"
-#include "testing/test_program.h"
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 
 namespace setup {
 namespace {
 
-using test::ProgramResult;
-using test::TempDir;
-using test::WriteFile;
+using common::test::EnvironmentChanges;
+using common::test::ProcessResult;
+using common::test::TempDir;
+using common::test::WriteFile;
 
 const std::string kWelcome =
     "== The Tarnwick Management System Update ==\n"
@@ -27,6 +28,13 @@ const std::string kWelcome =
     "Please ensure you have administrative priviledge on your server\n"
     "before continuing with this installation.\n"
     "[O]K / [C]ancel: \n";
+
+// The installer on a pipe, without a desktop whatever the tests run on.
+ProcessResult RunInstaller(const std::string& installer, const std::string& answers,
+                           const EnvironmentChanges& environment) {
+  return common::test::RunProcess({installer}, answers, "",
+                                  common::test::WithoutDesktop(environment));
+}
 
 std::string ErrorBox(const std::string& error_text) {
   return "== The Tarnwick Management System Update ==\n"
@@ -56,30 +64,30 @@ class SetupProgramTest : public testing::Test {
 
   // Runs the installer with `answers`, and checks that it left every file
   // of the test as it found it.
-  ProgramResult Run(const std::string& answers = "\n\n") {
-    auto before = test::SnapshotTree(dir_.path());
-    ProgramResult result = test::RunProgram(Installer(), answers, environment_);
-    EXPECT_EQ(test::SnapshotTree(dir_.path()), before) << "files were touched";
+  ProcessResult Run(const std::string& answers = "\n\n") {
+    auto before = common::test::SnapshotTree(dir_.path());
+    ProcessResult result = RunInstaller(Installer(), answers, environment_);
+    EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before) << "files were touched";
     EXPECT_EQ(result.err, "");
     return result;
   }
 
   // A configuration error: the welcome box, then the error box, exit 2.
   void ExpectConfigurationError(const std::string& error_text) {
-    ProgramResult result = Run();
+    ProcessResult result = Run();
     EXPECT_EQ(result.out, kWelcome + ErrorBox(error_text));
-    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.status, 2);
   }
 
   TempDir dir_;
-  std::map<std::string, std::optional<std::string>> environment_;
+  EnvironmentChanges environment_;
 };
 
 TEST_F(SetupProgramTest, CancelAtTheWelcomeBoxEndsAtOnce) {
   for (std::string answer : {"c\n", "Cancel\n", ""}) {
-    ProgramResult result = Run(answer);
+    ProcessResult result = Run(answer);
     EXPECT_EQ(result.out, kWelcome);
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.status, 1);
   }
   // Cancel ends before the configuration is even looked at.
   environment_["KXWINIPATH"] = std::nullopt;
@@ -87,7 +95,7 @@ TEST_F(SetupProgramTest, CancelAtTheWelcomeBoxEndsAtOnce) {
 }
 
 TEST_F(SetupProgramTest, ACompleteConfigurationIsHandedOnAfterTheWelcomeBox) {
-  ProgramResult result = test::RunProgram(Installer(), "ok\n", environment_);
+  ProcessResult result = RunInstaller(Installer(), "ok\n", environment_);
   EXPECT_EQ(result.out.substr(0, kWelcome.size()), kWelcome);
   EXPECT_EQ(result.out.find("cannot continue"), std::string::npos);
 }
@@ -132,7 +140,7 @@ TEST_F(SetupProgramTest, UpdateListMissingOrWithoutSections) {
 
 TEST_F(SetupProgramTest, TheUpdateListIsNamedAfterTheInstaller) {
   std::filesystem::rename(Installer(), dir_ / "pkg/update.run");
-  ProgramResult result = test::RunProgram(dir_ / "pkg/update.run", "\n\n", environment_);
+  ProcessResult result = RunInstaller(dir_ / "pkg/update.run", "\n\n", environment_);
   EXPECT_EQ(result.out, kWelcome + ErrorBox("Invalid or non-existant initialisation file: " +
                                             (dir_ / "pkg/update.ini")));
 }
@@ -199,15 +207,15 @@ TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   ExpectConfigurationError("Another update of " + Ep() + " is running.");
   close(fd);
-  ProgramResult result = test::RunProgram(Installer(), "\n", environment_);
+  ProcessResult result = RunInstaller(Installer(), "\n", environment_);
   EXPECT_EQ(result.out.find("is running"), std::string::npos);
 }
 
 TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
   environment_["KXWINIPATH"] = std::nullopt;
-  ProgramResult result = Run("\n");
+  ProcessResult result = Run("\n");
   EXPECT_EQ(result.out, kWelcome + ErrorBox("KXWINIPATH environment variable not found."));
-  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.status, 2);
 }
 
 TEST(BundledExampleTest, TheExampleUpdateIsAValidConfiguration) {
@@ -219,8 +227,7 @@ TEST(BundledExampleTest, TheExampleUpdateIsAValidConfiguration) {
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(SETUP_BIN, dir.path() / "pkg/setup");
   WriteFile(dir.path() / "inst/corvale.ini", "[CORVALE]\r\nEP=" + (dir / "inst") + "\r\n");
-  ProgramResult result =
-      test::RunProgram(dir / "pkg/setup", "ok\n", {{"KXWINIPATH", dir / "inst"}});
+  ProcessResult result = RunInstaller(dir / "pkg/setup", "ok\n", {{"KXWINIPATH", dir / "inst"}});
   EXPECT_EQ(result.out.substr(0, kWelcome.size()), kWelcome);
   EXPECT_EQ(result.out.find("cannot continue"), std::string::npos) << result.out;
 }

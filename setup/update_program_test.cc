@@ -16,6 +16,8 @@
 namespace setup::runtest {
 namespace {
 
+using common::test::ReadFile;
+using common::test::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -234,7 +236,7 @@ TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheL
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
-  std::map<std::string, std::string> environment = package.environment;
+  common::test::EnvironmentChanges environment = package.environment;
   environment["SETUP_TEST_PAUSE_AT"] = "1";
   RunningSetup first(package.Program(), environment);
   first.Answer("ok");
@@ -273,7 +275,7 @@ TEST(UpdateProgramTest, TerminateDuringTheCopyLoopCancelsAfterTheCurrentOperatio
     package.WriteUpdate(name, std::string("new ") + name);
   }
   auto before = Snapshot(package.ep);
-  std::map<std::string, std::string> environment = package.environment;
+  common::test::EnvironmentChanges environment = package.environment;
   // In the middle of B's backup: A's backup and install come first.
   environment["SETUP_TEST_PAUSE_AT"] = std::to_string(2 * kChangesPerCopy + 3);
   RunningSetup running(package.Program(), environment);
@@ -301,7 +303,7 @@ TEST(UpdateProgramTest, AnInterruptDuringTheRollbackWaitsForItsEnd) {
     package.WriteUpdate(name, std::string("new ") + name);
   }
   auto before = Snapshot(package.ep);
-  std::map<std::string, std::string> environment = package.environment;
+  common::test::EnvironmentChanges environment = package.environment;
   // Inside the restore of B, the first step of the rollback.
   environment["SETUP_TEST_PAUSE_AT"] = std::to_string(4 * kChangesPerCopy + 2);
   RunningSetup running(package.Program(), environment);
@@ -323,7 +325,7 @@ TEST(UpdateProgramTest, AnInterruptDuringClearingWaitsForItsEnd) {
     WriteFile(package.ep + "/Bin/" + name, std::string("old ") + name);
     package.WriteUpdate(name, std::string("new ") + name);
   }
-  std::map<std::string, std::string> environment = package.environment;
+  common::test::EnvironmentChanges environment = package.environment;
   // The deletion of A's backup, the first change of the clearing.
   environment["SETUP_TEST_PAUSE_AT"] = std::to_string(4 * kChangesPerCopy + 1);
   RunningSetup running(package.Program(), environment);

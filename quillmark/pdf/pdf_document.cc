@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/text_decoding.h"
+
 namespace quillmark {
 namespace {
 
@@ -38,17 +40,8 @@ std::string TextString(const std::string& utf8) {
     }
     return out + ")";
   }
-  std::u32string code_points;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char b = utf8[i];
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-    code_points += c;
-    i += extra + 1;
-  }
   std::string out = "<FEFF";
-  for (char32_t c : code_points) {
+  for (char32_t c : common::CodePoints(utf8)) {
     if (c >= 0x10000) {
       AppendHex16(out, 0xD800 + ((c - 0x10000) >> 10));
       AppendHex16(out, 0xDC00 + ((c - 0x10000) & 0x3FF));

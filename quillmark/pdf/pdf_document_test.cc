@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "job/text_metrics.h"
 #include "testing/test_pdf.h"
 
@@ -21,12 +22,6 @@ constexpr double kPt = 25.4 / 72;  // millimetres per point
 
 class PdfDocumentTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = (fs::temp_directory_path() / ("quillmark-doc-" + std::to_string(::getpid()) + ".pdf"))
-                .string();
-  }
-  void TearDown() override { fs::remove(path_); }
-
   static QRawFont Raw(bool bold) {
     QFont font = MakeQFont({"Times New Roman", 10, bold});
     font.setPixelSize(100);
@@ -40,7 +35,8 @@ class PdfDocumentTest : public ::testing::Test {
 
   PdfFontCache cache_;
   TrueTypeFont regular_{Raw(false)}, bold_{Raw(true)};
-  std::string path_;
+  common::test::TempDir temp_;
+  std::string path_ = temp_ / "document.pdf";
 };
 
 TEST_F(PdfDocumentTest, TextExtractsWhereItWasPutAndAsWideAsTheFaceSays) {

@@ -20,16 +20,19 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 #include "forms/documents.h"
 #include "reader/record_type.h"
 #include "testing/test_pdf.h"
-#include "testing/test_process.h"
 #include "testing/test_spooler.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::ProcessResult;
+using common::test::RunProcess;
 
 constexpr double kMmPerPoint = 25.4 / 72;
 
@@ -111,9 +114,6 @@ class CupsPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
-    char pattern[] = "/tmp/quillmark-cups-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     spooler_ = std::make_unique<CaptureSpooler>();
     // Qt in this process asks the same spooler.
     cupsSetServer(spooler_->socket().c_str());
@@ -121,7 +121,6 @@ class CupsPrinterTest : public ::testing::Test {
   void TearDown() override {
     cupsSetServer(nullptr);
     spooler_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   void WriteExport(const std::vector<std::string>& lines) {
@@ -131,13 +130,12 @@ class CupsPrinterTest : public ::testing::Test {
 
   // Runs the program on payroll.txt without a display, answering the
   // terminal dialog; default_queue stands in for the user's LPDEST.
-  ProcessResult Quillmark(const std::string& answers, const std::string& default_queue = "") {
+  ProcessResult Quillmark(const std::string& answers,
+                          const std::optional<std::string>& default_queue = std::nullopt) {
     return RunProcess({QUILLMARK_BIN, "payroll.txt"}, answers, dir_,
-                      {{"DISPLAY", ""},
-                       {"WAYLAND_DISPLAY", ""},
-                       {"CUPS_SERVER", spooler_->socket()},
-                       {"PRINTER", ""},
-                       {"LPDEST", default_queue}});
+                      common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()},
+                                                    {"PRINTER", std::nullopt},
+                                                    {"LPDEST", default_queue}}));
   }
 
   std::vector<std::string> Titles() {
@@ -152,7 +150,8 @@ class CupsPrinterTest : public ::testing::Test {
     return (dir_ / name).string();
   }
 
-  fs::path dir_;
+  common::test::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::unique_ptr<CaptureSpooler> spooler_;
 };
 

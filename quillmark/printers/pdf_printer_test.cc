@@ -11,26 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 #include "pdf/truetype_font.h"
 #include "run_error.h"
 #include "testing/test_pdf.h"
-#include "testing/test_process.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::RunProcess;
 
 class PdfPrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillmark-pdf-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    base_ = (dir_ / "payroll").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::vector<std::string> FilesInFolder() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
@@ -56,8 +50,9 @@ class PdfPrinterTest : public ::testing::Test {
   }
 
   TextMetrics metrics_;
-  fs::path dir_;
-  std::string base_;
+  common::test::TempDir temp_;
+  fs::path dir_ = temp_.path();
+  std::string base_ = (dir_ / "payroll").string();
 };
 
 TEST(PdfPrinterNamingTest, TheBaseIsTheExportFilesNameWithoutItsLastExtension) {

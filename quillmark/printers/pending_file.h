@@ -1,11 +1,14 @@
-// A file written under a temporary name in the folder of its final name and
-// renamed over it when complete, so that no reader ever sees half a file.
-// Whatever ends the run early (an error, an interrupt, a hang-up, a
-// terminate signal) takes the temporary file with it.
+// A PDF file written under a temporary name in the folder of its final name
+// and renamed over it when complete (common::PendingFile), so that no reader
+// ever sees half a file. Whatever ends the run early (an error, an
+// interrupt, a hang-up, a terminate signal) takes the temporary file with it.
 #ifndef QUILLMARK_PRINTERS_PENDING_FILE_H_
 #define QUILLMARK_PRINTERS_PENDING_FILE_H_
 
+#include <optional>
 #include <string>
+
+#include "common/pending_file.h"
 
 namespace quillmark {
 
@@ -18,19 +21,18 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  int fd() const { return fd_; }
-  const std::string& temp_path() const { return temp_path_; }
+  int fd() const { return file_->fd(); }
+  std::string temp_path() const { return folder_ + file_->temporary_name(); }
 
   // Closes the file and renames it over the final name. Throws RunError;
   // the temporary file is gone either way.
   void Commit();
 
  private:
-  void Discard();
-
   std::string final_path_;
-  std::string temp_path_;
-  int fd_ = -1;
+  std::string folder_;  // with its slash; empty for the current folder
+  int folder_fd_ = -1;
+  std::optional<common::PendingFile> file_;
 };
 
 }  // namespace quillmark

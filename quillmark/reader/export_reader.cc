@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "reader/text_decoding.h"
+#include "common/text_decoding.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -105,7 +105,7 @@ bool ExportReader::Next(std::string* line) {
     --line_number_;
     return false;
   }
-  *line = DecodeLine(raw_);
+  *line = common::DecodeLine(raw_);
   return true;
 }
 

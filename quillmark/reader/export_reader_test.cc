@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -129,13 +130,6 @@ TEST(ExportReaderTest, LongLinesAndLongFilesKeepMemoryFlat) {
 
 class OpenExportFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("quillmark-open-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Message(const std::string& path) {
     try {
       OpenExportFile(path);
@@ -145,7 +139,8 @@ class OpenExportFileTest : public ::testing::Test {
     return "(opened)";
   }
 
-  std::filesystem::path dir_;
+  common::test::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(OpenExportFileTest, ReadsARegularFile) {

@@ -4,10 +4,13 @@
 #include <regex>
 #include <sstream>
 
-#include "testing/test_process.h"
+#include "common/testing/test_process.h"
 
 namespace quillmark {
 namespace {
+
+using common::test::RunProcess;
+using common::test::SplitLines;
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
 

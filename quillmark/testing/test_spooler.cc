@@ -10,12 +10,15 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "testing/test_process.h"
+#include "common/testing/test_process.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::ProcessResult;
+using common::test::RunProcess;
+using common::test::SplitLines;
 
 const std::string kScript = std::string(QUILLMARK_SOURCE_DIR) + "/scripts/capture-spooler.sh";
 

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_files.h"
+#include "common/testing/test_files.h"
 
 namespace setup {
 namespace {
 
-using test::TempDir;
-using test::WriteFile;
+using common::test::TempDir;
+using common::test::WriteFile;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
@@ -254,7 +254,7 @@ TEST_F(PrepareInstallationTest, OneRunAtATimeHoldsTheInstallation) {
   EXPECT_NO_THROW(PrepareInstallation(second));
   EXPECT_NE(second.lock, nullptr);
   // No lock file: the installation holds what it held before.
-  EXPECT_EQ(test::SnapshotTree(Ep()).size(), 1u);
+  EXPECT_EQ(common::test::SnapshotTree(Ep()).size(), 1u);
 }
 
 TEST_F(PrepareInstallationTest, AMissingEpFolderIsLeftToTheAttributeScan) {

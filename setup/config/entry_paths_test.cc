@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_files.h"
+#include "common/testing/test_files.h"
 
 namespace setup {
 namespace {
 
-using test::TempDir;
-using test::WriteFile;
+using common::test::TempDir;
+using common::test::WriteFile;
 
 // Sets environment variables for one test and puts the old values back.
 class ScopedVariables {

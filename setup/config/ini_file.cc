@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/text_decoding.h"
 #include "config/configuration.h"
-#include "config/text_decoding.h"
 
 namespace setup {
 namespace {
@@ -100,7 +100,7 @@ std::optional<std::vector<Section>> ReadIniFile(const std::string& file) {
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    ReadLine(DecodeLine(line), sections, current);
+    ReadLine(common::DecodeLine(line), sections, current);
   }
   return sections;
 }
@@ -116,7 +116,7 @@ std::optional<std::string> ReadIniString(const std::string& section, const std::
   for (const Key& entry : found->keys) {
     if (!SameName(entry.name, key)) continue;
     if (entry.value.empty()) return std::nullopt;
-    if (CountCharacters(entry.value) > kMaxValueCharacters)
+    if (common::CountCharacters(entry.value) > kMaxValueCharacters)
       throw ConfigurationError("Key value " + key + " in section " + section + " is too long in " +
                                file);
     return entry.value;
@@ -133,7 +133,7 @@ std::vector<std::string> ReadIniSections(const std::string& file) {
     // An empty name would end the list as the profile reader hands it
     // over, and with it every section after it; it names no system anyway.
     if (section.name.empty()) continue;
-    list_characters += CountCharacters(section.name) + 1;
+    list_characters += common::CountCharacters(section.name) + 1;
     names.push_back(std::move(section.name));
   }
   if (list_characters > kMaxSectionListCharacters ||

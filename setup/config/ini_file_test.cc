@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "config/configuration.h"
-#include "testing/test_files.h"
 
 namespace setup {
 namespace {
 
-using test::TempDir;
-using test::WriteFile;
+using common::test::TempDir;
+using common::test::WriteFile;
 
 class IniFileTest : public testing::Test {
  protected:

@@ -14,40 +14,6 @@ namespace setup::runtest {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "setup-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  fs::remove_all(path_, error);
-}
-
-std::string TempFolder::operator/(const std::string& relative) const {
-  return path_ + "/" + relative;
-}
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode) {
-  fs::create_directories(fs::path(path).parent_path());
-  if (FileExists(path)) ::chmod(path.c_str(), 0644);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("cannot write " + path);
-  }
-  ::chmod(path.c_str(), mode);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -84,8 +50,8 @@ std::vector<FileState> Snapshot(const std::string& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     std::string path = entry.path().string();
-    files.push_back({fs::relative(entry.path(), folder).string(), ReadFile(path), ModeOf(path),
-                     OwnerOf(path), GroupOf(path)});
+    files.push_back({fs::relative(entry.path(), folder).string(), common::test::ReadFile(path),
+                     ModeOf(path), OwnerOf(path), GroupOf(path)});
   }
   std::sort(files.begin(), files.end(),
             [](const FileState& a, const FileState& b) { return a.path < b.path; });

@@ -1,5 +1,6 @@
 // Real files in a temporary folder, with their modes and owners, for the
-// update run's tests.
+// update run's tests; the folder itself and the files' content come from
+// common/testing/test_files.h.
 #ifndef SETUP_TESTING_TEST_RUN_FILES_H_
 #define SETUP_TESTING_TEST_RUN_FILES_H_
 
@@ -9,28 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/test_files.h"
+
 namespace setup::runtest {
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds (read-only files included) when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  // path() + "/" + relative
-  std::string operator/(const std::string& relative) const;
-
- private:
-  std::string path_;
-};
-
-// Writes a file, creating its folders; `mode` is set exactly.
-void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644);
-std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);  // without following links
 mode_t ModeOf(const std::string& path);    // the lower twelve bits
 uid_t OwnerOf(const std::string& path);

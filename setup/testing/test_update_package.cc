@@ -7,13 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace setup::runtest {
 
@@ -24,21 +21,21 @@ UpdatePackage::UpdatePackage(Installer installer) {
   std::filesystem::create_directories(package);
   std::filesystem::copy_file(installer == Installer::kHalting ? SETUP_HALTING_BIN : SETUP_BIN,
                              Program());
-  WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
+  common::test::WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
   environment["KXWINIPATH"] = temp / "ini";
 }
 
 void UpdatePackage::WriteList(const std::string& text) const {
-  WriteFile(package + "/setup.ini", text);
+  common::test::WriteFile(package + "/setup.ini", text);
 }
 
 void UpdatePackage::WriteUpdate(const std::string& name, const std::string& content,
                                 mode_t mode) const {
-  WriteFile(package + "/" + name, content, mode);
+  common::test::WriteFile(package + "/" + name, content, mode);
 }
 
 RunningSetup::RunningSetup(const std::string& program,
-                           const std::map<std::string, std::string>& environment) {
+                           const common::test::EnvironmentChanges& environment) {
   output_path_ = output_folder_ / "stdout";
   int in_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -49,32 +46,15 @@ RunningSetup::RunningSetup(const std::string& program,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, (output_folder_ / "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string text = *entry;
-    if (!environment.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+  try {
+    pid_ = common::test::SpawnProcess({program}, environment, actions);
+  } catch (...) {
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
+    throw;
   }
-  for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
-  std::vector<char*> env;
-  for (std::string& entry : entries) env.push_back(entry.data());
-  env.push_back(nullptr);
-  std::string name = program;
-  char* argv[] = {name.data(), nullptr};
-  // The program must not inherit the test's ignored SIGPIPE or any mask.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int error = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   ::close(in_pipe[0]);
   input_ = in_pipe[1];
-  if (error != 0) throw std::runtime_error(std::strerror(error));
 }
 
 RunningSetup::~RunningSetup() {
@@ -85,7 +65,7 @@ RunningSetup::~RunningSetup() {
   if (input_ >= 0) ::close(input_);
 }
 
-std::string RunningSetup::Output() const { return ReadFile(output_path_); }
+std::string RunningSetup::Output() const { return common::test::ReadFile(output_path_); }
 
 bool RunningSetup::WaitForOutput(const std::string& text, int count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -132,8 +112,8 @@ int RunningSetup::Finish() {
 }
 
 SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
-                     const std::map<std::string, std::string>& extra_environment) {
-  std::map<std::string, std::string> environment = package.environment;
+                     const common::test::EnvironmentChanges& extra_environment) {
+  common::test::EnvironmentChanges environment = package.environment;
   for (const auto& [name, value] : extra_environment) environment[name] = value;
   RunningSetup running(package.Program(), environment);
   running.Input(answers);

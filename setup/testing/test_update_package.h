@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 #include "testing/test_run_files.h"
 
 namespace setup::runtest {
@@ -31,9 +33,9 @@ class UpdatePackage {
 
   std::string Program() const { return package + "/setup"; }
   // KXWINIPATH, plus whatever the test adds.
-  std::map<std::string, std::string> environment;
+  common::test::EnvironmentChanges environment;
 
-  TempFolder temp;
+  common::test::TempDir temp;
   std::string ep;
   std::string package;
 };
@@ -41,7 +43,7 @@ class UpdatePackage {
 // The installer running in the background, stdin a pipe, stdout a file.
 class RunningSetup {
  public:
-  RunningSetup(const std::string& program, const std::map<std::string, std::string>& environment);
+  RunningSetup(const std::string& program, const common::test::EnvironmentChanges& environment);
   ~RunningSetup();
   RunningSetup(const RunningSetup&) = delete;
   RunningSetup& operator=(const RunningSetup&) = delete;
@@ -67,7 +69,7 @@ class RunningSetup {
   int status_ = 0;
   bool ended_ = false;
   std::string output_path_;
-  TempFolder output_folder_;
+  common::test::TempDir output_folder_;
 };
 
 // Runs the installer to its end with all answers given at once.
@@ -76,7 +78,7 @@ struct SetupResult {
   std::string output;
 };
 SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
-                     const std::map<std::string, std::string>& extra_environment = {});
+                     const common::test::EnvironmentChanges& extra_environment = {});
 
 }  // namespace setup::runtest
 

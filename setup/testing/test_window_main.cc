@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_xvfb.h"
+#include "common/testing/test_xvfb.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  setup::test::Xvfb xvfb;
+  common::test::Xvfb xvfb;
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   unsetenv("WAYLAND_DISPLAY");

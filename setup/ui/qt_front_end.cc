@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "config/text_decoding.h"
+#include "common/text_decoding.h"
 #include "ui/program_icon.h"
 #include "ui/progress_window_layout.h"
 
@@ -22,7 +22,7 @@ QString ToQString(std::string_view text) {
 }
 
 // A file name from the disk may be in the servers' old 8-bit code page.
-QString Shown(const std::string& text) { return QString::fromStdString(DecodeLine(text)); }
+QString Shown(const std::string& text) { return QString::fromStdString(common::DecodeLine(text)); }
 
 std::size_t IndexOf(ValueLabel label) { return static_cast<std::size_t>(label); }
 

@@ -22,11 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
+#include "common/text_decoding.h"
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
 #include "testing/test_faulty_file_system.h"
-#include "testing/test_files.h"
 #include "ui/program_icon.h"
 #include "ui/progress_window_layout.h"
 #include "update/update_run.h"
@@ -241,7 +242,7 @@ class QtUpdateRunTest : public testing::Test {
                           std::filesystem::copy_options::recursive);
     std::filesystem::copy(examples / "installation", dir_.path() / "inst",
                           std::filesystem::copy_options::recursive);
-    test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
+    common::test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
     setenv("KXWINIPATH", (dir_ / "inst").c_str(), 1);
     config_ = ReadConfiguration(dir_ / "pkg/setup");
     files_.before_each = [this](const std::string& operation, const std::string&) {
@@ -274,7 +275,7 @@ class QtUpdateRunTest : public testing::Test {
     views[phase] = LookAt(form, "progress-" + phase);
   }
 
-  test::TempDir dir_;
+  common::test::TempDir dir_;
   Configuration config_;
   QtFrontEnd front_end_;
   test::FaultyFileSystem files_;
@@ -308,7 +309,8 @@ TEST_F(QtUpdateRunTest, TheBundledExampleInEveryPhase) {
   EXPECT_EQ(user_.seen[0].icon, QMessageBox::Information);
   EXPECT_EQ(user_.seen[0].buttons, QMessageBox::Ok);
   EXPECT_FALSE(user_.seen[0].progress_visible);
-  EXPECT_EQ(test::ReadFile(Ep() + "/Reports/Rep.hlp"), test::ReadFile(dir_ / "pkg/Rep.hlp"));
+  EXPECT_EQ(common::test::ReadFile(Ep() + "/Reports/Rep.hlp"),
+            common::test::ReadFile(dir_ / "pkg/Rep.hlp"));
 }
 
 // Retry, then Cancel, and a rollback that cannot put Rep.dll back.

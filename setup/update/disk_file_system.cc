@@ -11,7 +11,10 @@
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <system_error>
 #include <vector>
+
+#include "common/pending_file.h"
 
 namespace setup {
 namespace {
@@ -26,12 +29,6 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now, reporting the error a delayed write may surface only here.
-  int Close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
 
  private:
   int fd_;
@@ -64,13 +61,14 @@ std::string TemporaryName(const std::string& name) {
 
 // Creates the temporary file exclusively, so that it never opens somebody
 // else's file; a name already taken just means another try.
-UniqueFd CreateTemporary(int folder_fd, const std::string& name, const std::string& destination,
-                         std::string* temp_name) {
-  for (;;) {
-    *temp_name = TemporaryName(name);
-    int fd = ::openat(folder_fd, temp_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return UniqueFd(fd);
-    if (errno != EEXIST) ThrowErrno(destination);
+common::PendingFile CreateTemporary(int folder_fd, const std::string& name,
+                                    const std::string& destination) {
+  try {
+    return common::PendingFile(
+        folder_fd, name,
+        {.temporary_name = [&name](unsigned) { return TemporaryName(name); }, .mode = 0600});
+  } catch (const std::system_error& error) {
+    throw FileError::FromErrno(error.code().value(), destination);
   }
 }
 
@@ -263,12 +261,11 @@ void DiskFileSystem::Copy(const std::string& from, const std::string& to,
   UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd.get() < 0) ThrowErrno(to);
 
-  std::string temp_name;
-  UniqueFd out = CreateTemporary(folder_fd.get(), name, to, &temp_name);
+  common::PendingFile out = CreateTemporary(folder_fd.get(), name, to);
   bool renamed = false;
   try {
     Checkpoint();
-    CopyData(in.get(), out.get(), to);
+    CopyData(in.get(), out.fd(), to);
     Checkpoint();
     FileOwnership ownership{source.st_mode & 07777u, 0, 0};
     if (as) {
@@ -276,28 +273,30 @@ void DiskFileSystem::Copy(const std::string& from, const std::string& to,
     } else if (replaces) {
       ownership = {old.st_mode & 07777u, old.st_uid, old.st_gid};
     }
-    ApplyOwnership(out.get(), ownership, as.has_value() || replaces, to);
+    ApplyOwnership(out.fd(), ownership, as.has_value() || replaces, to);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::futimens(out.get(), times) != 0) ThrowErrno(to);
-    if (::fsync(out.get()) != 0) ThrowErrno(to);
-    if (out.Close() != 0) ThrowErrno(to);
+    if (::futimens(out.fd(), times) != 0) ThrowErrno(to);
+    out.Flush();
+    out.Close();
     Checkpoint();
-    if (::renameat(folder_fd.get(), temp_name.c_str(), folder_fd.get(), name.c_str()) != 0) {
-      ThrowErrno(to);
-    }
+    out.Commit();
     renamed = true;
     Checkpoint();
     if (::fsync(folder_fd.get()) != 0) ThrowErrno(to);
     Checkpoint();
+  } catch (const std::system_error& error) {
+    // Only the steps before the rename report this way.
+    out.Discard();
+    throw FileError::FromErrno(error.code().value(), to);
   } catch (FileError& error) {
     if (renamed) {
       error.MarkDestinationReplaced();
     } else {
-      ::unlinkat(folder_fd.get(), temp_name.c_str(), 0);
+      out.Discard();
     }
     throw;
   } catch (...) {
-    if (!renamed) ::unlinkat(folder_fd.get(), temp_name.c_str(), 0);
+    if (!renamed) out.Discard();
     throw;
   }
 }

@@ -14,12 +14,12 @@
 namespace setup {
 namespace {
 
+using common::test::ReadFile;
+using common::test::TempDir;
+using common::test::WriteFile;
 using runtest::FileExists;
 using runtest::ModeOf;
 using runtest::NamesIn;
-using runtest::ReadFile;
-using runtest::TempFolder;
-using runtest::WriteFile;
 
 // Runs `operation` and returns the error number of the FileError it throws
 // (0 when it throws none).
@@ -35,7 +35,7 @@ int ErrorOf(Operation operation) {
 
 class DiskFileSystemTest : public ::testing::Test {
  protected:
-  TempFolder temp;
+  TempDir temp;
   DiskFileSystem disk;
 };
 

@@ -19,11 +19,11 @@
 namespace setup {
 namespace {
 
+using common::test::ReadFile;
+using common::test::WriteFile;
 using runtest::FileExists;
 using runtest::ModeOf;
-using runtest::ReadFile;
 using runtest::Snapshot;
-using runtest::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -69,7 +69,7 @@ class UpdateRunTest : public ::testing::Test {
     return copies;
   }
 
-  runtest::TempFolder temp;
+  common::test::TempDir temp;
   std::string ep;
   std::string package;
   Configuration config;

@@ -1,4 +1,4 @@
-#include "ui/display_check.h"
+#include "common/display_check.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/test_files.h"
-#include "testing/test_xvfb.h"
+#include "common/testing/test_files.h"
+#include "common/testing/test_xvfb.h"
 
-namespace setup {
+namespace common {
 namespace {
 
 // Each test states the variables it needs; the old values come back after.
-class DisplayCheckTest : public testing::Test {
+class DisplayCheckTest : public ::testing::Test {
  protected:
   DisplayCheckTest() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) {
@@ -44,13 +44,14 @@ class DisplayCheckTest : public testing::Test {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 4);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(fd, 4), 0);
     return fd;
   }
 
   std::map<std::string, std::optional<std::string>> saved_;
+  test::TempDir dir_;
 };
 
 TEST_F(DisplayCheckTest, NoDisplayNamed) {
@@ -58,6 +59,32 @@ TEST_F(DisplayCheckTest, NoDisplayNamed) {
   Set("DISPLAY", "");
   Set("WAYLAND_DISPLAY", "");
   EXPECT_FALSE(DisplayAnswers());
+}
+
+TEST_F(DisplayCheckTest, ADisplayThatDoesNotAnswerIsNoDisplay) {
+  Set("DISPLAY", ":87");
+  Set("XDG_RUNTIME_DIR", dir_.path().string());
+  Set("WAYLAND_DISPLAY", "wayland-87");
+  EXPECT_FALSE(DisplayAnswers());
+}
+
+TEST_F(DisplayCheckTest, AWaylandSocketThatAnswersIsADisplayUnlessQtIsToldOtherwise) {
+  Set("XDG_RUNTIME_DIR", dir_.path().string());
+  Set("WAYLAND_DISPLAY", "wayland-1");
+  int fd = Listen(dir_ / "wayland-1");
+  EXPECT_TRUE(DisplayAnswers());
+  for (const char* platform : {"offscreen", "minimal"}) {
+    Set("QT_QPA_PLATFORM", platform);
+    EXPECT_FALSE(DisplayAnswers()) << platform;
+  }
+  close(fd);
+}
+
+TEST_F(DisplayCheckTest, AnXServerThatAnswersIsADisplay) {
+  if (!test::Xvfb::Installed()) GTEST_SKIP() << "no Xvfb";
+  test::Xvfb xvfb;
+  Set("DISPLAY", xvfb.display());
+  EXPECT_TRUE(DisplayAnswers());
 }
 
 TEST_F(DisplayCheckTest, AnXServerAnswersUnlessThePlatformHasNoWindows) {
@@ -94,4 +121,4 @@ TEST_F(DisplayCheckTest, AWaylandSocketThatAccepts) {
 }
 
 }  // namespace
-}  // namespace setup
+}  // namespace common

@@ -1,8 +1,8 @@
 // The desktop front end. Tests that show windows (QtWindowOnXvfb) run in a
 // second run of this binary on an Xvfb of its own, started by
-// QtFrontendOnXvfbTest; ctest does not list them itself. Screenshots of
+// QtFrontEndOnXvfbTest; ctest does not list them itself. Screenshots of
 // what they show go to the build folder's test-artefacts.
-#include "ui/qt_frontend.h"
+#include "ui/qt_front_end.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -32,21 +32,26 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
+#include "common/testing/test_xvfb.h"
 #include "run.h"
 #include "testing/test_pdf.h"
-#include "testing/test_process.h"
 #include "testing/test_spooler.h"
-#include "testing/test_xvfb.h"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using common::test::ProcessResult;
+using common::test::RunProcess;
+using common::test::StartProcess;
+using common::test::Xvfb;
 
 const std::string kArtefacts = QUILLMARK_TEST_ARTEFACTS;
 constexpr const char* kPrintToFile = "Print to File (PDF)";
 
-TEST(QtFrontendTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
+TEST(QtFrontEndTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
   EXPECT_EQ(PdfBaseForChosenFile("/home/ann/summaries.pdf"), "/home/ann/summaries");
   EXPECT_EQ(PdfBaseForChosenFile("/home/ann/Summaries.PDF"), "/home/ann/Summaries");
   EXPECT_EQ(PdfBaseForChosenFile("summaries.Pdf"), "summaries");
@@ -110,15 +115,9 @@ class QtWindowOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb")
-      GTEST_SKIP() << "shows windows: QtFrontendOnXvfbTest runs it on an X server of its own";
-    char pattern[] = "/tmp/quillmark-qt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+      GTEST_SKIP() << "shows windows: QtFrontEndOnXvfbTest runs it on an X server of its own";
   }
-  void TearDown() override {
-    delete watches_;
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  void TearDown() override { delete watches_; }
 
   template <typename W>
   void WhenShown(std::function<void(W*)> act) {
@@ -130,12 +129,13 @@ class QtWindowOnXvfb : public ::testing::Test {
   int Run(const std::string& records) {
     export_ = (dir_ / "payroll.txt").string();
     std::ofstream(export_, std::ios::binary) << records;
-    QtFrontend frontend;
-    return Main(export_, frontend, out_, err_);
+    QtFrontEnd front_end;
+    return Main(export_, front_end, out_, err_);
   }
 
   QObject* watches_ = new QObject;
-  fs::path dir_;
+  common::test::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::string export_;
   std::ostringstream out_, err_;
 };
@@ -233,19 +233,21 @@ TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
   EXPECT_TRUE(fs::exists(dir_ / "out-0001.pdf"));
 }
 
-class QtFrontendOnXvfbTest : public ::testing::Test {
+class QtFrontEndOnXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     xvfb_ = std::make_unique<Xvfb>();
   }
-  std::map<std::string, std::string> Desktop() const {
-    return {{"DISPLAY", xvfb_->display()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+  common::test::EnvironmentChanges Desktop() const {
+    return {{"DISPLAY", xvfb_->display()},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", "xcb"}};
   }
   std::unique_ptr<Xvfb> xvfb_;
 };
 
-TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
+TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
@@ -258,13 +260,12 @@ TEST_F(QtFrontendOnXvfbTest, WindowTestsPass) {
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }
 
-TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
-  char pattern[] = "/tmp/quillmark-qtmain-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path dir = pattern;
+TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
+  common::test::TempDir temp;
+  fs::path dir = temp.path();
   std::ofstream(dir / "payroll.txt", std::ios::binary) << SampleRecord('1');
-  std::map<std::string, std::string> env = Desktop();
-  env["QT_QPA_PLATFORM"] = "";
+  common::test::EnvironmentChanges env = Desktop();
+  env["QT_QPA_PLATFORM"] = std::nullopt;
   env["QUILLMARK_QT_DEBUG"] = "1";
   pid_t pid = StartProcess({QUILLMARK_BIN, (dir / "payroll.txt").string()}, env,
                            (dir / "output.txt").string());
@@ -280,7 +281,6 @@ TEST_F(QtFrontendOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   waitpid(pid, nullptr, 0);
   std::ifstream in(dir / "output.txt");
   std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove_all(dir);
   EXPECT_TRUE(shown) << output;
   EXPECT_EQ(output.find("Printer ["), std::string::npos) << "no terminal dialog: " << output;
 }

@@ -1,8 +1,8 @@
 // What the run asks of the user's side: the printer dialog and, when the run
 // stops, a word to the user beyond the line on stderr: a terminal (dialog
 // on stdout and stdin) or the desktop (Qt printer dialog, message box).
-#ifndef QUILLMARK_UI_FRONTEND_H_
-#define QUILLMARK_UI_FRONTEND_H_
+#ifndef QUILLMARK_UI_FRONT_END_H_
+#define QUILLMARK_UI_FRONT_END_H_
 
 #include <memory>
 #include <string>
@@ -12,9 +12,9 @@
 
 namespace quillmark {
 
-class Frontend {
+class FrontEnd {
  public:
-  virtual ~Frontend() = default;
+  virtual ~FrontEnd() = default;
 
   // Shows the printer dialog titled title. Returns the confirmed printer, or
   // nullptr when the user cancels. Throws RunError when no dialog can be
@@ -30,4 +30,4 @@ class Frontend {
 
 }  // namespace quillmark
 
-#endif  // QUILLMARK_UI_FRONTEND_H_
+#endif  // QUILLMARK_UI_FRONT_END_H_

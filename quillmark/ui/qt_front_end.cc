@@ -1,4 +1,4 @@
-#include "ui/qt_frontend.h"
+#include "ui/qt_front_end.h"
 
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -9,7 +9,7 @@
 
 namespace quillmark {
 
-std::unique_ptr<Printer> QtFrontend::ChoosePrinter(const std::string& title, const std::string&,
+std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title, const std::string&,
                                                    TextMetrics& metrics) {
   QPrinter chosen(QPrinter::HighResolution);
   QPrintDialog dialog(&chosen);
@@ -24,7 +24,7 @@ std::unique_ptr<Printer> QtFrontend::ChoosePrinter(const std::string& title, con
   return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics);
 }
 
-void QtFrontend::ShowError(const std::string& message) {
+void QtFrontEnd::ShowError(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, "quillmark",
                   QString::fromStdString("quillmark: " + message), QMessageBox::Ok);
   box.exec();

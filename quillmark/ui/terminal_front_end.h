@@ -1,18 +1,18 @@
 // The front end without a display: the printer dialog on the terminal, and
 // nothing beyond stderr when the run stops.
-#ifndef QUILLMARK_UI_TERMINAL_FRONTEND_H_
-#define QUILLMARK_UI_TERMINAL_FRONTEND_H_
+#ifndef QUILLMARK_UI_TERMINAL_FRONT_END_H_
+#define QUILLMARK_UI_TERMINAL_FRONT_END_H_
 
 #include <istream>
 #include <ostream>
 
-#include "ui/frontend.h"
+#include "ui/front_end.h"
 
 namespace quillmark {
 
-class TerminalFrontend : public Frontend {
+class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontend(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
   std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
                                          TextMetrics& metrics) override;
@@ -25,4 +25,4 @@ class TerminalFrontend : public Frontend {
 
 }  // namespace quillmark
 
-#endif  // QUILLMARK_UI_TERMINAL_FRONTEND_H_
+#endif  // QUILLMARK_UI_TERMINAL_FRONT_END_H_

@@ -1,4 +1,4 @@
-#include "ui/display_check.h"
+#include "common/display_check.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace setup {
+namespace common {
 namespace {
 
 std::string Variable(const char* name) {
@@ -18,7 +18,7 @@ std::string Variable(const char* name) {
 }
 
 // Opened the way Qt will open it, authorisation included; libX11 is loaded
-// only here so that the installer runs where it is not installed at all.
+// only here so that the programs run where it is not installed at all.
 bool XDisplayAnswers(const std::string& name) {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (x11 == nullptr) return false;
@@ -72,4 +72,4 @@ bool DisplayAnswers() {
          (wayland_allowed && !wayland_display.empty() && WaylandAnswers(wayland_display));
 }
 
-}  // namespace setup
+}  // namespace common

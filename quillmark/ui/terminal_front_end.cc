@@ -1,4 +1,4 @@
-#include "ui/terminal_frontend.h"
+#include "ui/terminal_front_end.h"
 
 #include "printers/cups_printer.h"
 #include "printers/pdf_printer.h"
@@ -7,7 +7,7 @@
 
 namespace quillmark {
 
-std::unique_ptr<Printer> TerminalFrontend::ChoosePrinter(const std::string& title,
+std::unique_ptr<Printer> TerminalFrontEnd::ChoosePrinter(const std::string& title,
                                                          const std::string& export_path,
                                                          TextMetrics& metrics) {
   PrinterList printers = ListPrinters();

@@ -1,13 +1,13 @@
 // The front end on a desktop: the Qt printer dialog, and a message box when
 // the run stops.
-#ifndef QUILLMARK_UI_QT_FRONTEND_H_
-#define QUILLMARK_UI_QT_FRONTEND_H_
+#ifndef QUILLMARK_UI_QT_FRONT_END_H_
+#define QUILLMARK_UI_QT_FRONT_END_H_
 
-#include "ui/frontend.h"
+#include "ui/front_end.h"
 
 namespace quillmark {
 
-class QtFrontend : public Frontend {
+class QtFrontEnd : public FrontEnd {
  public:
   // Needs a QApplication.
   std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
@@ -22,4 +22,4 @@ std::string PdfBaseForChosenFile(const std::string& file_name);
 
 }  // namespace quillmark
 
-#endif  // QUILLMARK_UI_QT_FRONTEND_H_
+#endif  // QUILLMARK_UI_QT_FRONT_END_H_
