@@ -1,10 +1,11 @@
 // quillmark <export file>: prints the payroll's year-end export file, one
 // print job per record, on a printer chosen in the printer dialog.
-#include <QApplication>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include "common/display_check.h"
 #include "run.h"

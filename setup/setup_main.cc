@@ -1,19 +1,20 @@
 #include "setup_main.h"
 
-#include <QApplication>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include <QApplication>
+
+#include "common/display_check.h"
+#include "common/stop_signals.h"
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
-#include "common/display_check.h"
 #include "ui/front_end.h"
 #include "ui/qt_front_end.h"
 #include "ui/terminal_front_end.h"
-#include "common/stop_signals.h"
 #include "update/update_run.h"
 
 namespace setup {

@@ -4,12 +4,13 @@
 #ifndef QUILLMARK_JOB_TEXT_METRICS_H_
 #define QUILLMARK_JOB_TEXT_METRICS_H_
 
-#include <QFont>
-#include <QRawFont>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include <QFont>
+#include <QRawFont>
 
 namespace quillmark {
 

@@ -5,11 +5,12 @@
 #ifndef QUILLMARK_PDF_PDF_DOCUMENT_H_
 #define QUILLMARK_PDF_PDF_DOCUMENT_H_
 
-#include <QByteArray>
 #include <list>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <QByteArray>
 
 #include "pdf/truetype_font.h"
 

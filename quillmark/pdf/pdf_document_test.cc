@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <QFont>
-#include <QRawFont>
 #include <filesystem>
 #include <fstream>
 
+#include <QFont>
+#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"

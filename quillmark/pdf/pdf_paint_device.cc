@@ -1,9 +1,10 @@
 #include "pdf/pdf_paint_device.h"
 
+#include <climits>
+
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QRawFont>
-#include <climits>
 
 #include "job/text_metrics.h"
 

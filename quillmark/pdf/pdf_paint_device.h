@@ -5,12 +5,13 @@
 #ifndef QUILLMARK_PDF_PDF_PAINT_DEVICE_H_
 #define QUILLMARK_PDF_PDF_PAINT_DEVICE_H_
 
-#include <QFont>
-#include <QPaintDevice>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include <QFont>
+#include <QPaintDevice>
 
 #include "pdf/pdf_document.h"
 #include "pdf/truetype_font.h"

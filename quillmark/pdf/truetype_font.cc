@@ -1,8 +1,9 @@
 #include "pdf/truetype_font.h"
 
-#include <QString>
 #include <algorithm>
 #include <cstring>
+
+#include <QString>
 
 namespace quillmark {
 namespace {

@@ -5,14 +5,15 @@
 #ifndef QUILLMARK_PDF_TRUETYPE_FONT_H_
 #define QUILLMARK_PDF_TRUETYPE_FONT_H_
 
-#include <QByteArray>
-#include <QRawFont>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <QByteArray>
+#include <QRawFont>
 
 namespace quillmark {
 

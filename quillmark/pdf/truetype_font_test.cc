@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRawFont>
-
 #include <gtest/gtest.h>
 
 #include "job/text_metrics.h"

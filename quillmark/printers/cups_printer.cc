@@ -6,7 +6,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-
 #include <cups/cups.h>
 
 #include "run_error.h"

@@ -3,10 +3,6 @@
 // poppler.
 #include <stdlib.h>
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +13,10 @@
 #include <set>
 #include <sstream>
 
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 

@@ -3,11 +3,12 @@
 #ifndef QUILLMARK_PRINTERS_JOB_PAINTER_H_
 #define QUILLMARK_PRINTERS_JOB_PAINTER_H_
 
-#include <QFont>
-#include <QPaintDevice>
 #include <functional>
 #include <map>
 #include <tuple>
+
+#include <QFont>
+#include <QPaintDevice>
 
 #include "job/job.h"
 #include "job/text_metrics.h"

@@ -3,15 +3,16 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 
 #include "printers/pending_file.h"
 #include "run_error.h"

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFont>
-#include <QRawFont>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <QFont>
+#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"

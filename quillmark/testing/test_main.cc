@@ -2,7 +2,6 @@
 // without a display, except when the window tests run this binary again on
 // an X server of their own.
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

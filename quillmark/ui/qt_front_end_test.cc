@@ -9,6 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,14 +28,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <regex>
-#include <sstream>
-#include <thread>
-
 #include <QtTest/QTest>
 #include <cups/cups.h>
 #include <gtest/gtest.h>

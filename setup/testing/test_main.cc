@@ -1,8 +1,8 @@
 // The tests' entry point: a QGuiApplication for the tests that paint.
-#include <QGuiApplication>
 #include <csignal>
 #include <cstdlib>
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

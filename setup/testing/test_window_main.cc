@@ -1,10 +1,10 @@
 // The window tests' entry point: a private Xvfb for this process and a
 // QApplication on it, so that the tests see real windows on a real X server
 // whether or not the machine has a display of its own.
-#include <QApplication>
 #include <csignal>
 #include <cstdlib>
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_xvfb.h"

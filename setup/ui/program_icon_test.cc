@@ -1,7 +1,6 @@
 #include "ui/program_icon.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 #include "ui/progress_window_layout.h"

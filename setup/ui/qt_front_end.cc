@@ -1,5 +1,7 @@
 #include "ui/qt_front_end.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -8,7 +10,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
-#include <cmath>
 
 #include "common/text_decoding.h"
 #include "ui/program_icon.h"

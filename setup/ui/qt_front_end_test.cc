@@ -4,14 +4,6 @@
 // window-screenshots/ in the build folder.
 #include "ui/qt_front_end.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
-#include <QTest>
-#include <QTimer>
-#include <QWindow>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +12,14 @@
 #include <map>
 #include <optional>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
