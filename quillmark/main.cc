@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "quillmark 1.0";
+constexpr const char* kVersion = "quillmark " QUILLMARK_VERSION;
 
 constexpr const char* kUsage =
     "usage: quillmark <export file>\n"

@@ -1,25 +1,54 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running both
-# programs needs. Safe to run again: packages already present are left alone.
+# Installs the Debian packages the programs need. Safe to run again: packages
+# already present are left alone.
+#
+#   install-deps.sh            what building, testing and running need
+#   install-deps.sh --runtime  only what running quillmark and setup needs
+#   ... --print                prints the list instead of installing it
 set -euo pipefail
 
-packages=(
+# Running: what the programs load (quillmark's package depends on the same),
+# and the fonts they find by name.
+runtime=(
+  libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcups2
+  fonts-liberation2 fontconfig
+  # asking whether an X display answers before Qt would abort on it: the
+  # display check loads libX11 at run time, so nothing links it
+  libx11-6
+)
+
+build=(
   # toolchain
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
   # printer surface, fonts, printers, windows
-  qt6-base-dev libgl-dev fonts-liberation2 fontconfig libcups2-dev
-  # asking whether an X display answers before Qt would abort on it: the
-  # display check loads libX11 at run time, so nothing links it
-  libx11-6
+  qt6-base-dev libgl-dev libcups2-dev
   # looking at real output
   poppler-utils xvfb xauth x11-utils imagemagick xdotool
   # the window front end on a Wayland-only desktop
   qt6-wayland
   # a private print spooler for the end-to-end print test
   cups cups-client cups-bsd cups-filters
+  # manual pages, the Debian package and its checks
+  scdoc dpkg-dev file lintian desktop-file-utils man-db
 )
+
+packages=("${runtime[@]}")
+runtime_only=false
+print=false
+for arg in "$@"; do
+  case "$arg" in
+    --runtime) runtime_only=true ;;
+    --print) print=true ;;
+    *) echo "usage: install-deps.sh [--runtime] [--print]" >&2; exit 2 ;;
+  esac
+done
+$runtime_only || packages+=("${build[@]}")
+if $print; then
+  echo "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 # on stdin reaches it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+./scripts/build.sh --target quillmark
 mkdir -p out
 cd out
 echo 1 | QT_QPA_PLATFORM=offscreen ../build/quillmark/quillmark ../examples/payroll-export.txt

@@ -2,11 +2,19 @@
 # Tries setup on copies of the bundled update package and installation, in a
 # fresh temporary folder, and lists the installation afterwards. The boxes
 # are answered on this terminal, or from stdin: printf 'ok\n' | scripts/try-setup.sh
+# The temporary folder is removed at the end; --keep keeps it and says where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -x build/setup/setup ] || ./scripts/build.sh
+keep=false
+[ "${1:-}" = --keep ] && keep=true
+[ -x build/setup/setup ] || ./scripts/build.sh --target setup
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/try-setup.XXXXXX")
+if $keep; then
+  trap 'echo "The copies are kept in $work."' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 cp -r examples/update-package "$work/update-package"
 cp -r examples/installation "$work/installation"
 cp build/setup/setup "$work/update-package/setup"
