@@ -154,7 +154,9 @@ TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {
   EXPECT_EQ(r.err,
             "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
             "1 records printed before it\n");
-  EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n"
+                              "Skipped 1 record of other types.\n"))
+      << r.out;
   EXPECT_EQ(Files(), (std::vector<std::string>{"payroll-0001.pdf", "payroll.txt"}));
 }
 
