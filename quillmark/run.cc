@@ -74,8 +74,9 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
   try {
-    reader = std::make_unique<ExportReader>(OpenExportFile(path));
-    printer = front_end.ChoosePrinter(kDialogTitle, path, metrics);
+    OpenedExportFile file = OpenExportFile(path);
+    reader = std::make_unique<ExportReader>(std::move(file.source));
+    printer = front_end.ChoosePrinter(kDialogTitle, {path, file.permissions}, metrics);
   } catch (const std::exception& e) {
     return stop(e.what());
   }

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,11 +54,12 @@ class LoggingPrinter : public Printer {
 class ScriptedFrontEnd : public FrontEnd {
  public:
   explicit ScriptedFrontEnd(PrinterLog& log) : log_(log) {}
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
+  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics&) override {
     ++dialogs;
     dialog_title = title;
-    dialog_path = export_path;
+    dialog_path = export_file.path;
+    dialog_permissions = export_file.permissions;
     if (cancel) return nullptr;
     return std::make_unique<LoggingPrinter>(log_);
   }
@@ -66,6 +68,7 @@ class ScriptedFrontEnd : public FrontEnd {
   bool cancel = false;
   int dialogs = 0;
   std::string dialog_title, dialog_path;
+  mode_t dialog_permissions = 0;
   std::vector<std::string> shown;
 
  private:
@@ -190,6 +193,7 @@ struct Outcome {
   std::vector<std::string> titles;
   std::string out, err;
   std::vector<std::string> shown;
+  mode_t permissions;
 };
 
 Outcome RunOnce(const std::string& path, const std::string& contents) {
@@ -198,7 +202,7 @@ Outcome RunOnce(const std::string& path, const std::string& contents) {
   ScriptedFrontEnd front_end{log};
   std::ostringstream out, err;
   int status = Main(path, front_end, out, err);
-  return {status, log.titles, out.str(), err.str(), front_end.shown};
+  return {status, log.titles, out.str(), err.str(), front_end.shown, front_end.dialog_permissions};
 }
 
 using Titles = std::vector<std::string>;
@@ -304,6 +308,15 @@ TEST(RunErrorLineTest, TextFromTheFileCannotBreakTheLine) {
     EXPECT_EQ(outcome.status, kExitStopped) << c.what;
     EXPECT_EQ(outcome.err, "quillmark: " + shown_path + ":" + c.line + "\n") << c.what;
     EXPECT_EQ(outcome.shown, std::vector<std::string>{shown_path + ":" + c.line}) << c.what;
+  }
+}
+
+TEST_F(RunTest, ThePrintersLearnTheExportFilesPermissions) {
+  for (mode_t mode : {0600, 0640, 0755}) {
+    std::ofstream(path_) << Payg() << "\r\n";
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    EXPECT_EQ(Main(path_, front_end, out, err), kExitDone);
+    EXPECT_EQ(front_end.dialog_permissions, mode);
   }
 }
 

@@ -38,7 +38,7 @@ class FileSource : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenExportFile(const std::string& path) {
+OpenedExportFile OpenExportFile(const std::string& path) {
   // Non-blocking, so that a pipe given by mistake is refused, not waited on.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw RunError("cannot open " + path + ": " + ErrnoText(errno));
@@ -53,7 +53,7 @@ std::unique_ptr<ByteSource> OpenExportFile(const std::string& path) {
     throw RunError(path + " is not a regular file");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<FileSource>(fd);
+  return {std::make_unique<FileSource>(fd), static_cast<mode_t>(st.st_mode & 07777)};
 }
 
 ExportReader::ExportReader(std::unique_ptr<ByteSource> source)

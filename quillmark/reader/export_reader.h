@@ -3,6 +3,8 @@
 #ifndef QUILLMARK_READER_EXPORT_READER_H_
 #define QUILLMARK_READER_EXPORT_READER_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,10 +21,15 @@ class ByteSource {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 
+struct OpenedExportFile {
+  std::unique_ptr<ByteSource> source;
+  mode_t permissions;  // the file's permission bits as it was opened
+};
+
 // Opens path for reading. Throws RunError (belonging to no line) unless it
 // names a regular file this process may read: a directory, a pipe or a
 // device is refused before anything waits on it.
-std::unique_ptr<ByteSource> OpenExportFile(const std::string& path);
+OpenedExportFile OpenExportFile(const std::string& path);
 
 // Frames the bytes into lines. The first line's end decides how lines end:
 // - a carriage return: a carriage return ends every line, and a line feed

@@ -238,10 +238,13 @@ class OpenExportFileTest : public ::testing::Test {
   std::filesystem::path dir_ = temp_.path();
 };
 
-TEST_F(OpenExportFileTest, ReadsARegularFile) {
+TEST_F(OpenExportFileTest, ReadsARegularFileAndTellsItsPermissions) {
   std::string path = (dir_ / "with blanks in it.txt").string();
   std::ofstream(path) << "1\tx\r\n";
-  ExportReader reader(OpenExportFile(path));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  OpenedExportFile file = OpenExportFile(path);
+  EXPECT_EQ(file.permissions, 0640u);
+  ExportReader reader(std::move(file.source));
   std::string line;
   ASSERT_TRUE(reader.Next(&line));
   EXPECT_EQ(line, "1\tx");
