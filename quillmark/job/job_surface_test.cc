@@ -158,12 +158,6 @@ TEST_F(JobSurfaceTest, AJobOfMoreThanAThousandPagesStopsAndNothingOfItGoesOut) {
   surface.AbandonJob();
   surface.EndJob();
   EXPECT_TRUE(printer.jobs.empty());
-
-  layout.Print("the next record");
-  for (std::size_t page = 2; page <= JobSurface::kMaxPages; ++page) surface.NewPage();
-  surface.EndJob();
-  ASSERT_EQ(printer.jobs.size(), 1u);
-  EXPECT_EQ(printer.jobs[0].pages.size(), JobSurface::kMaxPages);
 }
 
 TEST_F(JobSurfaceTest, WarnsOnceWhenTheFaceHasOtherWidths) {

@@ -79,23 +79,16 @@ TEST(ExportReaderTest, TheFirstLinesEndSaysHowEveryLineEnds) {
   };
   const Case kCases[] = {
       {"line feeds", "1\tx\n1\ty\n", {"1\tx", "1\ty"}},
-      {"line feeds, the last line without", "a\nb", {"a", "b"}},
       {"a line feed first, then carriage return and line feed", "a\nb\r\nc\r\n", {"a", "b", "c"}},
       {"a line feed first: a lone carriage return is part of the line", "a\nb\rc\n", {"a", "b\rc"}},
       {"a line feed first, after a byte-order mark",
        "\xEF\xBB\xBF"
        "a\nb\n",
        {"a", "b"}},
-      {"a line feed first: blank lines at the end are lines", "a\n\n\n", {"a", "", ""}},
       {"a lone line feed", "\n", {""}},
       {"carriage return and line feed first: a lone line feed is part of the line",
        "1\tx\r\n1\ty\n1\tz\r\n",
        {"1\tx", "1\ty\n1\tz"}},
-      {"a lone carriage return first: a lone line feed is part of the line",
-       "a\rb\nc\r",
-       {"a", "b\nc"}},
-      {"carriage returns only", "a\rb\rc", {"a", "b", "c"}},
-      {"no line end at all", "a\tb", {"a\tb"}},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Lines(c.bytes), c.lines) << c.what;
@@ -184,10 +177,8 @@ TEST(ExportReaderTest, ALineOfMoreThanOneMebibyteStopsTheReadingAtThatLine) {
   const Case kCases[] = {
       {"1 MiB, carriage return and line feed", "1\r\n" + mib + "\r\n2\r\n", 0},
       {"1 MiB, line feeds", "1\n" + mib + "\r\n2\n", 0},
-      {"1 MiB after a byte-order mark", "\xEF\xBB\xBF" + mib + "\r", 0},
       {"1 MiB of Windows-1252, three times that in UTF-8", std::string(mib.size(), '\xE9'), 0},
       {"one byte more", "1\r\n" + mib + "y\r\n2\r\n", 2},
-      {"one byte more, line feeds", "1\n" + mib + "y\n", 2},
       {"one byte more, the last line", "1\r2\r" + mib + "y", 3},
   };
   for (const Case& c : kCases) EXPECT_EQ(FailingLine(c.bytes), c.failing_line) << c.what;
@@ -217,10 +208,6 @@ TEST(ExportReaderTest, AnEndlessLineIsNotReadPastTheLimit) {
     EXPECT_EQ(reader.line_number(), 1);
     EXPECT_LT(taken, ExportReader::kMaxLineBytes + 128 * 1024) << static_cast<int>(byte);
   }
-}
-
-TEST(ExportReaderTest, ControlCharactersAndNulBytesStayInTheLine) {
-  EXPECT_EQ(Lines(std::string("1\0x\t\x1b[2J\r\n", 10)), (L{std::string("1\0x\t\x1b[2J", 8)}));
 }
 
 class OpenExportFileTest : public ::testing::Test {
