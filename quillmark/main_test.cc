@@ -1,6 +1,7 @@
 // The built program as a user's shell runs it: arguments, dialog answers on
 // stdin, exit status, the one stderr line, and the PDF files it leaves.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -154,7 +155,10 @@ TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {
   EXPECT_EQ(r.err,
             "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
             "1 records printed before it\n");
-  EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n")) << r.out;
+  EXPECT_TRUE(
+      r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n"
+                      "Skipped 1 record of other types.\n"))
+      << r.out;
   EXPECT_EQ(Files(), (std::vector<std::string>{"payroll-0001.pdf", "payroll.txt"}));
 }
 
@@ -210,6 +214,37 @@ TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmounts
   ASSERT_NE(gross, nullptr) << fields[23];
   EXPECT_NEAR(gross->x_max, 95, 0.1);
   EXPECT_NEAR(gross->y_min, 108, 0.1);
+}
+
+// The bundled sample as a Unix tool leaves it: line feeds, a record of
+// another type and blank lines at the end; readable by its owner only.
+TEST_F(ProgramTest, AnExportWithUnixLineEndsPrintsEveryRecordIntoFilesAsPrivateAsItself) {
+  std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
+                   std::ios::binary);
+  std::stringstream sample;
+  sample << in.rdbuf();
+  std::string file;
+  for (char c : sample.str())
+    if (c != '\r') file += c;
+  if (!file.ends_with('\n')) file += '\n';
+  Write("payroll.txt", file + "4\tanother type\n\n\n");
+  ASSERT_EQ(::chmod((dir_ / "payroll.txt").c_str(), 0600), 0);
+
+  ProcessResult r = Quillmark({"payroll.txt"}, "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(
+      r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf to payroll-0009.pdf\n"
+                      "Skipped 1 record of other types.\n"))
+      << r.out;
+  for (int k = 1; k <= 9; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "payroll-%04d.pdf", k);
+    EXPECT_EQ(fs::status(dir_ / name).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  EXPECT_EQ(PdfPageCount((dir_ / "payroll-0005.pdf").string()), 2) << "an ETP payment summary";
+  EXPECT_EQ(Files().size(), 10u);
 }
 
 }  // namespace

@@ -1,34 +1,62 @@
 #include "run.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "forms/documents.h"
 #include "forms/layout.h"
 #include "job/job_surface.h"
+#include "message_text.h"
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
 #include "run_error.h"
+#include "run_summary.h"
 
 namespace quillmark {
 namespace {
 
-// Prints the records from the reader's position to the end of the file and
-// counts them in printed. Throws at the first record that cannot be printed.
-void PrintRecords(ExportReader& reader, Layout& layout, int& printed) {
+// How far the records have been printed.
+struct Progress {
+  std::int64_t printed = 0;
+  // The line a failure belongs to when it is not the line read last: the
+  // blank line before a further record.
+  std::int64_t failed_line = 0;
+};
+
+// Prints the records from the reader's position to the end of the file.
+// Throws at the first record that cannot be printed. Blank lines at the end
+// of the file are left over from editing and lose nothing; a blank line with
+// a record after it stops the run there.
+void PrintRecords(ExportReader& reader, Layout& layout, Progress& progress, RunSummary& summary) {
   std::string line;
+  std::int64_t first_blank = 0;  // of the blank lines since the last record
   while (reader.Next(&line)) {
-    Fields fields = Fields::Split(line);
-    if (fields.size() == 0) throw RunError("empty line");
-    std::optional<double> type = ParseRecordType(fields[0]);
-    if (!type) throw RunError("record type \"" + fields[0] + "\" is not a number");
+    if (line.empty()) {
+      if (first_blank == 0) first_blank = reader.line_number();
+      continue;
+    }
+    if (first_blank != 0) {
+      progress.failed_line = first_blank;
+      throw RunError("empty line");
+    }
+    // Only a record that is printed is cut into its fields.
+    std::string_view type_text = std::string_view(line).substr(0, line.find('\t'));
+    std::optional<double> type = ParseRecordType(type_text);
+    if (!type) throw RunError("record type \"" + QuoteFromFile(type_text) + "\" is not a number");
     const Document* document = DocumentForType(*type);
-    if (document == nullptr) continue;
+    if (document == nullptr) {
+      ++summary.skipped_records;
+      continue;
+    }
+    Fields fields = Fields::Split(line);
     layout.surface().SetJobTitle(std::string(document->name) + " " +
                                  std::to_string(reader.line_number()));
     document->print(layout, fields);
-    ++printed;
+    ++progress.printed;
   }
 }
 
@@ -36,8 +64,9 @@ void PrintRecords(ExportReader& reader, Layout& layout, int& printed) {
 
 int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
   auto stop = [&](const std::string& message) {
-    err << "quillmark: " << message << "\n" << std::flush;
-    front_end.ShowError(message);
+    std::string one_line = EscapeControlCharacters(message);
+    err << "quillmark: " << one_line << "\n" << std::flush;
+    front_end.ShowError(one_line);
     return kExitStopped;
   };
 
@@ -45,8 +74,9 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
   try {
-    reader = std::make_unique<ExportReader>(OpenExportFile(path));
-    printer = front_end.ChoosePrinter(kDialogTitle, path, metrics);
+    OpenedExportFile file = OpenExportFile(path);
+    reader = std::make_unique<ExportReader>(std::move(file.source));
+    printer = front_end.ChoosePrinter(kDialogTitle, {path, file.permissions}, metrics);
   } catch (const std::exception& e) {
     return stop(e.what());
   }
@@ -62,19 +92,28 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
     return stop(e.what());
   }
 
-  int printed = 0;
+  Progress progress;
+  RunSummary summary;
+  std::string failure;
   try {
-    PrintRecords(*reader, layout, printed);
+    PrintRecords(*reader, layout, progress, summary);
   } catch (const std::exception& e) {
     surface.AbandonJob();
-    printer->Finish(false, out, err);
-    out.flush();
-    return stop(path + ":" + std::to_string(reader->line_number()) + ": " + e.what() + "; " +
-                std::to_string(printed) + " records printed before it");
+    std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
+    failure = path + ":" + std::to_string(line) + ": " + e.what() + "; " +
+              std::to_string(progress.printed) + " records printed before it";
   }
-  printer->Finish(true, out, err);
+  // The printer's closing line and the counts after it say what was done,
+  // also when the run stopped; a printer that cannot vouch for its output
+  // (files not on the disk) stops the run instead.
+  try {
+    printer->Finish(failure.empty(), out, err);
+    summary.WriteTo(out);
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
   out.flush();
-  return kExitDone;
+  return failure.empty() ? kExitDone : stop(failure);
 }
 
 }  // namespace quillmark

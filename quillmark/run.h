@@ -20,11 +20,13 @@ enum ExitStatus {
 
 // Checks and opens the export file, asks for the printer, sets up the page
 // and prints every record in file order, each by the document its type
-// names. Every failure ends here, in one place: one line on err,
+// names. Records of other types are skipped and counted. On out: the
+// printer's closing line, then the counts (RunSummary). Every failure ends
+// here, in one place: one line on err,
 //   quillmark: <path>:<line>: <reason>; <M> records printed before it
-// or "quillmark: <reason>" for a failure that belongs to no line, and the
-// front end's own word. The failing record's job is abandoned; the jobs
-// before it stay printed.
+// or "quillmark: <reason>" for a failure that belongs to no line, with its
+// control characters escaped, and the front end's own word. The failing
+// record's job is abandoned; the jobs before it stay printed.
 int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::ostream& err);
 
 }  // namespace quillmark

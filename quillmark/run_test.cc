@@ -53,11 +53,11 @@ class LoggingPrinter : public Printer {
 class ScriptedFrontEnd : public FrontEnd {
  public:
   explicit ScriptedFrontEnd(PrinterLog& log) : log_(log) {}
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
+  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics&) override {
     ++dialogs;
     dialog_title = title;
-    dialog_path = export_path;
+    dialog_path = export_file.path;
     if (cancel) return nullptr;
     return std::make_unique<LoggingPrinter>(log_);
   }
@@ -182,6 +182,123 @@ TEST_F(RunTest, APrinterThatCannotTakeTheRunStopsBeforeTheFirstRecord) {
   EXPECT_EQ(Run(Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(err.str(), "quillmark: cannot write in /nowhere/: Permission denied\n");
   EXPECT_TRUE(log.titles.empty());
+}
+
+// One run on a fresh printer and front end.
+struct Outcome {
+  int status;
+  std::vector<std::string> titles;
+  std::string out, err;
+  std::vector<std::string> shown;
+};
+
+Outcome RunOnce(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+  PrinterLog log;
+  ScriptedFrontEnd front_end{log};
+  std::ostringstream out, err;
+  int status = Main(path, front_end, out, err);
+  return {status, log.titles, out.str(), err.str(), front_end.shown};
+}
+
+using Titles = std::vector<std::string>;
+
+// Files that have passed through editors, mail and Unix tools: every record
+// is printed, whatever ends its lines.
+TEST(RunFramingTest, EveryRecordIsPrintedWhateverEndsTheLines) {
+  common::test::TempDir temp;
+  const std::string path = temp / "payroll.txt";
+  const std::string field_with_line_feed = Payg("1", 10) + "\nsecond line" + Payg("", 70);
+  struct Case {
+    const char* what;
+    std::string file;
+    Titles printed;    // the lines printed, as the job titles name them
+    std::string stop;  // the stderr line after the path, or "" for none
+  };
+  const Titles k123 = {"PAYG payment summary 1", "PAYG payment summary 2",
+                       "PAYG payment summary 3"};
+  const Case kCases[] = {
+      {"carriage return and line feed", Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n", k123,
+       ""},
+      {"carriage returns", Payg() + "\r" + Payg() + "\r" + Payg(), k123, ""},
+      {"line feeds", Payg() + "\n" + Payg() + "\n" + Payg() + "\n", k123, ""},
+      {"line feeds, then carriage return and line feed",
+       Payg() + "\n" + Payg() + "\r\n" + Payg() + "\n", k123, ""},
+      {"a line feed inside a field of a file of carriage returns",
+       Payg() + "\r\n" + field_with_line_feed + "\r\n", Titles(k123.begin(), k123.begin() + 2), ""},
+      {"blank lines at the end", Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n\r\n\r\n", k123,
+       ""},
+      {"blank lines at the end, line feeds", Payg() + "\n" + Payg() + "\n" + Payg() + "\n\n\n",
+       k123, ""},
+      {"a blank line, then a record",
+       Payg() + "\r\n\r\n\r\n" + Payg() + "\r\n",
+       {k123[0]},
+       ":2: empty line; 1 records printed before it"},
+      {"a blank line, then a record of another type",
+       Payg() + "\n\n" + Payg("4") + "\n",
+       {k123[0]},
+       ":2: empty line; 1 records printed before it"},
+      {"a blank line first",
+       "\n" + Payg() + "\n",
+       {},
+       ":1: empty line; 0 records printed before it"},
+  };
+  for (const Case& c : kCases) {
+    Outcome outcome = RunOnce(path, c.file);
+    EXPECT_EQ(outcome.titles, c.printed) << c.what;
+    EXPECT_EQ(outcome.status, c.stop.empty() ? kExitDone : kExitStopped) << c.what;
+    EXPECT_EQ(outcome.err, c.stop.empty() ? "" : "quillmark: " + path + c.stop + "\n") << c.what;
+  }
+}
+
+TEST(RunSummaryTest, CountsFollowTheClosingLineEachOnlyWhenNotZero) {
+  common::test::TempDir temp;
+  const std::string path = temp / "payroll.txt";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {"none skipped", Payg() + "\r\n", "finished\n"},
+      {"one skipped", Payg("4") + "\r\n" + Payg() + "\r\n",
+       "finished\nSkipped 1 record of other types.\n"},
+      {"three skipped", Payg("0") + "\r" + Payg("2.5") + "\r" + Payg() + "\r" + Payg("-1"),
+       "finished\nSkipped 3 records of other types.\n"},
+      {"skipped before a stop", Payg("4") + "\r\nX\r\n",
+       "finished\nSkipped 1 record of other types.\n"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(RunOnce(path, c.file).out, c.out) << c.what;
+}
+
+// Whatever the file holds, the stop is one line on stderr that a terminal
+// shows as it is, and the message box says the same.
+TEST(RunErrorLineTest, TextFromTheFileCannotBreakTheLine) {
+  common::test::TempDir temp;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string file;
+    std::string line;  // after "quillmark: <path as escaped>:"
+  };
+  const Case kCases[] = {
+      {"an escape sequence", "payroll.txt", "\x1b[2J\x1b]0;owned\x07\tx\r\n",
+       "1: record type \"\\x1b[2J\\x1b]0;owned\\x07\" is not a number; 0 records printed before "
+       "it"},
+      {"a NUL byte", "payroll.txt", std::string("1\0\tx\r\n", 6),
+       "1: record type \"1\\x00\" is not a number; 0 records printed before it"},
+      {"a line feed in the path", "pay\nroll.txt", "X\r\n",
+       "1: record type \"X\" is not a number; 0 records printed before it"},
+  };
+  for (const Case& c : kCases) {
+    std::string path = temp / c.name;
+    Outcome outcome = RunOnce(path, c.file);
+    std::string shown_path = path.substr(0, path.size() - c.name.size()) +
+                             (c.name == "payroll.txt" ? c.name : "pay\\nroll.txt");
+    EXPECT_EQ(outcome.status, kExitStopped) << c.what;
+    EXPECT_EQ(outcome.err, "quillmark: " + shown_path + ":" + c.line + "\n") << c.what;
+    EXPECT_EQ(outcome.shown, std::vector<std::string>{shown_path + ":" + c.line}) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "job/job_surface.h"
 
+#include "run_error.h"
+
 namespace quillmark {
+namespace {
+
+constexpr const char* kTooManyPages = "record needs more than 1000 pages";
+static_assert(JobSurface::kMaxPages == 1000, "the message names the limit");
+
+}  // namespace
 
 void JobSurface::SetFontName(const std::string& name) {
   font_.name = name;
@@ -29,15 +37,30 @@ Page& JobSurface::CurrentPage() {
 }
 
 void JobSurface::Print(const std::string& text) {
+  const float width = TextWidth(text);
+  const float x = x_;
+  x_ += width;
+  Page& page = CurrentPage();
+  // Only what reaches onto the paper is laid out: a field may be as long as
+  // a line of the export file, far more than a printer or the PDF writer
+  // should be given. Text that fits stays exactly as it is.
+  if (x >= kPaperWidthMm || x + width <= 0) return;
   PageItem item;
   item.kind = PageItem::Kind::kText;
-  item.x = x_;
   item.y = y_;
-  item.width = TextWidth(text);
   item.font = font_;
-  item.text = text;
-  x_ += item.width;
-  CurrentPage().items.push_back(std::move(item));
+  if (x >= 0 && x + width <= kPaperWidthMm) {
+    item.x = x;
+    item.width = width;
+    item.text = text;
+  } else {
+    TextSpan span = metrics_.SpanWithin(font_, text, -x, kPaperWidthMm - x);
+    if (span.begin == span.end) return;
+    item.x = x + span.offset_mm;
+    item.text = text.substr(span.begin, span.end - span.begin);
+    item.width = TextWidth(item.text);
+  }
+  page.items.push_back(std::move(item));
 }
 
 void JobSurface::DrawRectangle(float x, float y, float width, float height) {
@@ -50,6 +73,7 @@ void JobSurface::DrawLine(float x, float y, float dx, float dy) {
 
 void JobSurface::NewPage() {
   CurrentPage();
+  if (job_->pages.size() == kMaxPages) throw RunError(kTooManyPages);
   job_->pages.emplace_back();
 }
 

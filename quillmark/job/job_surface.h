@@ -5,6 +5,7 @@
 #ifndef QUILLMARK_JOB_JOB_SURFACE_H_
 #define QUILLMARK_JOB_JOB_SURFACE_H_
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -19,6 +20,13 @@ namespace quillmark {
 
 class JobSurface : public PrinterSurface {
  public:
+  // The width of A4 paper: text beyond it on either side is left out.
+  static constexpr float kPaperWidthMm = 210;
+  // A job is gathered whole before it goes out, so its memory grows with its
+  // pages. No record of an export comes near this (an employee details sheet
+  // lists 21 amounts a page); a longer one stops the run (RunError).
+  static constexpr std::size_t kMaxPages = 1000;
+
   // Warnings about the fonts go to warnings.
   JobSurface(Printer& printer, TextMetrics& metrics, std::ostream& warnings)
       : printer_(printer), metrics_(metrics), warnings_(warnings) {}

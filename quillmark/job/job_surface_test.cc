@@ -1,10 +1,12 @@
 #include "job/job_surface.h"
 
+#include <cmath>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "forms/layout.h"
+#include "run_error.h"
 
 namespace quillmark {
 namespace {
@@ -66,6 +68,96 @@ TEST_F(JobSurfaceTest, AnAbandonedJobNeverReachesThePrinter) {
   ASSERT_EQ(printer.jobs.size(), 1u);
   ASSERT_EQ(printer.jobs[0].pages[0].items.size(), 1u)
       << "nothing of the abandoned job is carried over";
+}
+
+// A field may be as long as a line of the export file; only what reaches
+// onto the paper is laid out, and the surface moves on as if all of it was.
+TEST_F(JobSurfaceTest, OnlyTextThatReachesOntoThePaperIsLaidOut) {
+  const FontSpec font{"Times New Roman", 10, false};
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // Numbered words, so that any run of a few words says where it stood.
+  std::string long_text;
+  for (int word = 100000; long_text.size() < 1 << 20; ++word)
+    long_text += std::to_string(word) + " ";
+  std::string long_accents;  // two bytes a character
+  while (long_accents.size() < 1 << 20) long_accents += "\u00e9\u00c9";
+  const float long_width = metrics.WidthMm(font, long_text);
+  struct Case {
+    const char* what;
+    float x;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"on the paper", 30, "Jane Citizen"},
+      {"on the paper to its right edge", 210 - metrics.WidthMm(font, "Citizen"), "Citizen"},
+      {"starting on the right edge", 210, "Citizen"},
+      {"starting beyond the right edge", 250, "Citizen"},
+      {"ending on the left edge", -metrics.WidthMm(font, "Citizen"), "Citizen"},
+      {"crossing the right edge", 200, alphabet},
+      {"a megabyte from the left margin", 25, long_text},
+      {"a megabyte of accented letters", 25, long_accents},
+      {"a megabyte right-aligned on x = 130", 130 - long_width, long_text},
+      {"a megabyte crossing both edges", -1000, long_text},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    printer.jobs.clear();
+    surface.SetFontName(font.name);
+    surface.SetFontSize(font.points);
+    surface.SetFontBold(font.bold);
+    surface.SetCurrentX(c.x);
+    surface.SetCurrentY(50);
+    surface.Print(c.text);
+    const float width = metrics.WidthMm(font, c.text);
+    EXPECT_FLOAT_EQ(surface.CurrentX(), c.x + width) << "the position moves past all of it";
+    surface.DrawLine(0, 0, 1, 0);  // so that the job goes out in any case
+    surface.EndJob();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const std::vector<PageItem>& items = printer.jobs[0].pages[0].items;
+    const bool on_paper = c.x < 210 && c.x + width > 0;
+    ASSERT_EQ(items.size(), on_paper ? 2u : 1u);
+    if (!on_paper) continue;
+    const PageItem& item = items[0];
+    if (c.x >= 0 && c.x + width <= 210) {
+      EXPECT_EQ(item.text, c.text);
+      EXPECT_EQ(item.x, c.x);
+      continue;
+    }
+    // A run of the text's own characters, standing where they stood in it.
+    std::size_t at = c.text.find(item.text);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(item.text.size(), 2000u);
+    // Far from the paper a float holds positions only to a fraction of a
+    // millimetre.
+    const float slack = 0.01f + std::abs(c.x) * 1e-6f;
+    EXPECT_NEAR(item.x, c.x + metrics.WidthMm(font, c.text.substr(0, at)), slack);
+    EXPECT_NEAR(item.width, metrics.WidthMm(font, item.text), 0.001);
+    // Nothing on the paper is left out: the characters just outside the
+    // run lie beyond its edges.
+    if (at > 0) {
+      EXPECT_LE(item.x, slack) << "the run begins at or before the left edge";
+    }
+    if (at + item.text.size() < c.text.size()) {
+      EXPECT_GE(item.x + item.width, 210 - slack) << "the run ends at or past the right edge";
+    }
+    EXPECT_LT(item.x + metrics.WidthMm(font, item.text.substr(0, item.text.size() - 2)), 210)
+        << "its last character starts on the paper";
+  }
+}
+
+TEST_F(JobSurfaceTest, AJobOfMoreThanAThousandPagesStopsAndNothingOfItGoesOut) {
+  layout.SetFont10();
+  layout.Print("page 1");
+  for (std::size_t page = 2; page <= JobSurface::kMaxPages; ++page) surface.NewPage();
+  try {
+    surface.NewPage();
+    FAIL() << "a page more than a job may have";
+  } catch (const RunError& e) {
+    EXPECT_STREQ(e.what(), "record needs more than 1000 pages");
+  }
+  surface.AbandonJob();
+  surface.EndJob();
+  EXPECT_TRUE(printer.jobs.empty());
 }
 
 TEST_F(JobSurfaceTest, WarnsOnceWhenTheFaceHasOtherWidths) {

@@ -1,6 +1,7 @@
 #include "printers/pdf_printer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,8 +54,12 @@ std::vector<int> NumbersInFolder(const std::string& folder, const std::string& n
 
 }  // namespace
 
-PdfPrinter::PdfPrinter(std::string base, TextMetrics& metrics)
-    : base_(std::move(base)), painter_(metrics) {}
+PdfPrinter::PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics)
+    : base_(std::move(base)), mode_(export_permissions & 0666), painter_(metrics) {}
+
+PdfPrinter::~PdfPrinter() {
+  if (flush_fd_ >= 0) ::close(flush_fd_);
+}
 
 std::string PdfPrinter::BaseForExportFile(const std::string& export_path) {
   std::size_t slash = export_path.rfind('/');
@@ -68,7 +73,7 @@ std::string PdfPrinter::FileName(int k) const { return base_ + "-" + NumberText(
 
 void PdfPrinter::Prepare() {
   // A trial file now rather than a failure after the first record.
-  PendingFile trial(FileName(1));
+  PendingFile trial(FileName(1), mode_);
 }
 
 QByteArray PdfPrinter::Render(const Job& job) {
@@ -107,7 +112,7 @@ QByteArray PdfPrinter::RenderWithQt(const Job& job) {
 void PdfPrinter::PrintJob(const Job& job) {
   std::string path = FileName(written_ + 1);
   QByteArray bytes = Render(job);
-  PendingFile pending(path);
+  PendingFile pending(path, mode_);
   for (qsizetype done = 0; done < bytes.size();) {
     ssize_t n = ::write(pending.fd(), bytes.constData() + done,
                         static_cast<std::size_t>(bytes.size() - done));
@@ -116,11 +121,29 @@ void PdfPrinter::PrintJob(const Job& job) {
       throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
     done += n;
   }
+  if (flush_fd_ < 0) KeepForFlush(pending.fd(), path);
   pending.Commit();
   ++written_;
 }
 
+void PdfPrinter::KeepForFlush(int fd, const std::string& path) {
+  flush_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (flush_fd_ < 0) throw RunError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// One flush of their file system at the end rather than one per file: each
+// flush waits for a disk commit, and a run writes a file per record. It
+// makes the renames durable as well.
+void PdfPrinter::FlushToDisk() {
+  if (flush_fd_ < 0) return;
+  if (::syncfs(flush_fd_) != 0) {
+    int error = errno;
+    throw RunError("cannot flush the PDF files to the disk: " + std::string(std::strerror(error)));
+  }
+}
+
 void PdfPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
+  FlushToDisk();
   if (written_ == 0)
     out << "Wrote no PDF files\n";
   else if (written_ == 1)

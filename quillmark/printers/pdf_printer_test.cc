@@ -66,7 +66,7 @@ TEST(PdfPrinterNamingTest, TheBaseIsTheExportFilesNameWithoutItsLastExtension) {
 
 TEST(PdfPrinterNamingTest, JobNumbersHaveAtLeastFourDigits) {
   TextMetrics metrics;
-  PdfPrinter printer("out/payroll", metrics);
+  PdfPrinter printer("out/payroll", 0644, metrics);
   EXPECT_EQ(printer.FileName(1), "out/payroll-0001.pdf");
   EXPECT_EQ(printer.FileName(12), "out/payroll-0012.pdf");
   EXPECT_EQ(printer.FileName(12345), "out/payroll-12345.pdf");
@@ -74,7 +74,7 @@ TEST(PdfPrinterNamingTest, JobNumbersHaveAtLeastFourDigits) {
 
 TEST_F(PdfPrinterTest, EachJobIsAFileOfItsOwnWithItsPagesAndNothingElseIsLeft) {
   mode_t old_umask = ::umask(027);
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   printer.Prepare();
   printer.PrintJob(TextJob("PAYG payment summary 1"));
   printer.PrintJob(TextJob("ETP payment summary 2", 2));
@@ -87,8 +87,56 @@ TEST_F(PdfPrinterTest, EachJobIsAFileOfItsOwnWithItsPagesAndNothingElseIsLeft) {
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "0644 less the umask";
 }
 
+// The files hold tax file numbers: nobody may read them who may not read
+// the export.
+TEST_F(PdfPrinterTest, FilesAreNoMoreOpenThanTheExportFile) {
+  struct Case {
+    mode_t export_permissions, umask, file_mode;
+  };
+  const Case kCases[] = {
+      {0600, 022, 0600}, {0640, 022, 0640}, {0644, 022, 0644}, {0644, 077, 0600},
+      {0755, 022, 0644}, {0666, 002, 0664}, {0440, 022, 0440}, {04770, 007, 0660},
+  };
+  for (const Case& c : kCases) {
+    // A file of the same name from an earlier run is open to all.
+    std::ofstream(base_ + "-0001.pdf") << "an older file";
+    ASSERT_EQ(::chmod((base_ + "-0001.pdf").c_str(), 0666), 0);
+    mode_t old_umask = ::umask(c.umask);
+    PdfPrinter printer(base_, c.export_permissions, metrics_);
+    printer.Prepare();
+    printer.PrintJob(TextJob("PAYG payment summary 1"));
+    ::umask(old_umask);
+    struct stat st;
+    ASSERT_EQ(::stat((base_ + "-0001.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.file_mode)
+        << std::oct << c.export_permissions << " " << c.umask;
+    fs::remove(base_ + "-0001.pdf");
+  }
+}
+
+// The temporary name does not grow with the file's name, so every name the
+// folder takes can be written.
+TEST_F(PdfPrinterTest, NamesAsLongAsTheFileSystemTakesAreWritten) {
+  const long name_max = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 20);
+  for (long length : {236L, name_max - 9}) {  // "-0001.pdf" makes it up to 245 and the limit
+    std::string base = (dir_ / std::string(static_cast<std::size_t>(length), 'p')).string();
+    PdfPrinter printer(base, 0644, metrics_);
+    printer.Prepare();
+    printer.PrintJob(TextJob("PAYG payment summary 1"));
+    printer.PrintJob(TextJob("PAYG payment summary 2"));
+    std::ostringstream out, err;
+    printer.Finish(true, out, err);
+    EXPECT_EQ(out.str(), "Wrote " + base + "-0001.pdf to " + base + "-0002.pdf\n");
+    EXPECT_EQ(PdfPageCount(base + "-0002.pdf"), 1) << length;
+    EXPECT_EQ(FilesInFolder().size(), 2u) << "no temporary file is left";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
 TEST_F(PdfPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem amount;
   amount.font = {"Times New Roman", 10, true};
@@ -115,7 +163,7 @@ TEST_F(PdfPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
 
 TEST_F(PdfPrinterTest, FilesOfTheSameNameAreReplaced) {
   std::ofstream(base_ + "-0001.pdf") << "an older file";
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   printer.PrintJob(TextJob("PAYG payment summary 1"));
   EXPECT_EQ(PdfPageCount(base_ + "-0001.pdf"), 1);
 }
@@ -124,7 +172,7 @@ TEST_F(PdfPrinterTest, TheClosingLineSaysWhichFilesWereWritten) {
   auto closing = [&](int jobs) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    PdfPrinter printer(base_, metrics_);
+    PdfPrinter printer(base_, 0644, metrics_);
     for (int k = 0; k < jobs; ++k) printer.PrintJob(TextJob("t"));
     std::ostringstream out, err;
     printer.Finish(true, out, err);
@@ -140,7 +188,7 @@ TEST_F(PdfPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
   for (const char* name : {"payroll-0003.pdf", "payroll-0009.pdf", "payroll-00010.pdf",
                            "payroll-x.pdf", "other-0012.pdf", "payroll-0002.pdf"})
     std::ofstream(dir_ / name) << "old";
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   printer.PrintJob(TextJob("t"));
   printer.PrintJob(TextJob("t"));
   std::ostringstream out, err;
@@ -159,7 +207,7 @@ TEST_F(PdfPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
 }
 
 TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
-  PdfPrinter printer((dir_ / "missing" / "payroll").string(), metrics_);
+  PdfPrinter printer((dir_ / "missing" / "payroll").string(), 0644, metrics_);
   try {
     printer.Prepare();
     FAIL() << "Prepare accepted a missing folder";
@@ -174,7 +222,7 @@ TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
   // Names from the payroll are not all Latin. Characters Liberation Serif
   // lacks must still reach the page (from a fallback face), not as empty
   // boxes that extract as some other character.
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem name;
   name.x = 30, name.y = 49;
@@ -199,7 +247,7 @@ TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
 TEST_F(PdfPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
   // Liberation Serif has Hebrew letters; they must still stand right to
   // left, so that the word reads (and extracts) as written.
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem name;
   name.x = 30, name.y = 49;
@@ -220,7 +268,7 @@ TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   QRawFont raw = QRawFont::fromFont(query);
   if (raw.familyName() != "C059" || TrueTypeFont(raw).ok()) GTEST_SKIP() << "no CFF face here";
 
-  PdfPrinter printer(base_, metrics_);
+  PdfPrinter printer(base_, 0644, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem cff;
   cff.x = 20, cff.y = 50;

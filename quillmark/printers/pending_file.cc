@@ -33,25 +33,26 @@ std::string FolderForMessage(const std::string& folder) {
   throw RunError("cannot write in " + FolderForMessage(folder) + ": " + std::strerror(error));
 }
 
-// A hidden name that says which file and which process it belongs to.
-common::PendingFileOptions PdfFileOptions(const std::string& name) {
-  std::string stem = "." + name + "." + std::to_string(::getpid()) + ".";
+// A short hidden name that says which program and process it belongs to.
+// It does not grow with the final name, which may already take all the
+// length a name can have.
+common::PendingFileOptions PdfFileOptions(mode_t mode) {
+  std::string stem = ".quillmark-" + std::to_string(::getpid()) + "-";
   return {.temporary_name =
               [stem](unsigned attempt) { return stem + std::to_string(attempt) + ".tmp"; },
-          .mode = 0644,
+          .mode = mode,
           .removed_on_stop = true};
 }
 
 }  // namespace
 
-PendingFile::PendingFile(std::string final_path)
+PendingFile::PendingFile(std::string final_path, mode_t mode)
     : final_path_(std::move(final_path)), folder_(FolderOf(final_path_)) {
   // Only a way to the folder: writing in it needs no right to read it.
   folder_fd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd_ < 0) ThrowCannotWriteIn(folder_, errno);
   try {
-    std::string name = NameOf(final_path_);
-    file_.emplace(folder_fd_, name, PdfFileOptions(name));
+    file_.emplace(folder_fd_, NameOf(final_path_), PdfFileOptions(mode));
   } catch (const std::system_error& error) {
     ::close(folder_fd_);
     ThrowCannotWriteIn(folder_, error.code().value());

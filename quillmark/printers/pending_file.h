@@ -5,6 +5,8 @@
 #ifndef QUILLMARK_PRINTERS_PENDING_FILE_H_
 #define QUILLMARK_PRINTERS_PENDING_FILE_H_
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -14,9 +16,10 @@ namespace quillmark {
 
 class PendingFile {
  public:
-  // Creates the temporary file exclusively, with mode 0644 less the umask.
-  // Throws RunError when the folder cannot take it.
-  explicit PendingFile(std::string final_path);
+  // Creates the temporary file exclusively, with mode less the umask, under
+  // a short name of its own: any final name the folder takes fits. Throws
+  // RunError when the folder cannot take it.
+  PendingFile(std::string final_path, mode_t mode);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;

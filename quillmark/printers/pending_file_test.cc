@@ -34,7 +34,7 @@ class PendingFileTest : public ::testing::Test {
 
 TEST_F(PendingFileTest, IsWrittenBesideItsFinalNameAndRenamedOverIt) {
   std::ofstream(final_) << "old";
-  PendingFile file(final_);
+  PendingFile file(final_, 0644);
   EXPECT_EQ(fs::path(file.temp_path()).parent_path(), dir_);
   ASSERT_EQ(::write(file.fd(), "new", 3), 3);
   EXPECT_EQ(Entries(), 2);
@@ -47,13 +47,13 @@ TEST_F(PendingFileTest, IsWrittenBesideItsFinalNameAndRenamedOverIt) {
 }
 
 TEST_F(PendingFileTest, ATemporaryNameInTheWayIsNotTouched) {
-  PendingFile first(final_);
-  PendingFile second(final_);
+  PendingFile first(final_, 0644);
+  PendingFile second(final_, 0644);
   EXPECT_NE(first.temp_path(), second.temp_path());
 }
 
 TEST_F(PendingFileTest, AnAbandonedFileLeavesNothing) {
-  { PendingFile file(final_); }
+  { PendingFile file(final_, 0644); }
   EXPECT_EQ(Entries(), 0);
 }
 
@@ -61,7 +61,7 @@ TEST_F(PendingFileTest, AStopSignalTakesTheTemporaryFileWithIt) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      PendingFile file(final_);
+      PendingFile file(final_, 0644);
       ::raise(sig);
       ::_exit(0);  // not reached
     }

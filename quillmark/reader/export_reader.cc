@@ -14,6 +14,8 @@ namespace quillmark {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr const char* kLineTooLong = "line is longer than 1 MiB";
+static_assert(ExportReader::kMaxLineBytes == 1 << 20, "the message names the limit");
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -36,7 +38,7 @@ class FileSource : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenExportFile(const std::string& path) {
+OpenedExportFile OpenExportFile(const std::string& path) {
   // Non-blocking, so that a pipe given by mistake is refused, not waited on.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw RunError("cannot open " + path + ": " + ErrnoText(errno));
@@ -51,7 +53,7 @@ std::unique_ptr<ByteSource> OpenExportFile(const std::string& path) {
     throw RunError(path + " is not a regular file");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<FileSource>(fd);
+  return {std::make_unique<FileSource>(fd), static_cast<mode_t>(st.st_mode & 07777)};
 }
 
 ExportReader::ExportReader(std::unique_ptr<ByteSource> source)
@@ -65,10 +67,28 @@ bool ExportReader::Fill() {
   return end_ > 0;
 }
 
+const char* ExportReader::FindLineEnd(const char* start, std::size_t size) const {
+  switch (line_end_) {
+    case LineEnd::kCarriageReturn: return static_cast<const char*>(std::memchr(start, '\r', size));
+    case LineEnd::kLineFeed: return static_cast<const char*>(std::memchr(start, '\n', size));
+    case LineEnd::kNotYetSeen: break;
+  }
+  for (const char* p = start; p != start + size; ++p)
+    if (*p == '\r' || *p == '\n') return p;
+  return nullptr;
+}
+
+void ExportReader::Append(const char* start, std::size_t size) {
+  // Room for a byte-order mark and a carriage return, which the line sheds
+  // once it is whole; the exact limit is checked then.
+  if (raw_.size() + size > kMaxLineBytes + 4) throw RunError(kLineTooLong);
+  raw_.append(start, size);
+}
+
 bool ExportReader::Next(std::string* line) {
   raw_.clear();
   bool seen = false;        // a byte of this line was read
-  bool terminated = false;  // its carriage return was read
+  bool terminated = false;  // its terminator was read
   ++line_number_;
   for (;;) {
     if (begin_ == end_ && !Fill()) break;
@@ -80,21 +100,26 @@ bool ExportReader::Next(std::string* line) {
       }
     }
     const char* start = buffer_.get() + begin_;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', end_ - begin_));
+    const char* line_end = FindLineEnd(start, end_ - begin_);
     seen = true;
-    if (cr == nullptr) {
-      raw_.append(start, end_ - begin_);
+    if (line_end == nullptr) {
+      Append(start, end_ - begin_);
       begin_ = end_;
       continue;
     }
-    raw_.append(start, cr);
-    begin_ += static_cast<std::size_t>(cr - start) + 1;
-    after_cr_ = true;
+    Append(start, static_cast<std::size_t>(line_end - start));
+    begin_ += static_cast<std::size_t>(line_end - start) + 1;
+    if (line_end_ == LineEnd::kNotYetSeen)
+      line_end_ = *line_end == '\r' ? LineEnd::kCarriageReturn : LineEnd::kLineFeed;
+    if (*line_end == '\r')
+      after_cr_ = true;
+    else if (raw_.ends_with('\r'))
+      raw_.pop_back();
     terminated = true;
     break;
   }
   if (at_start_) {
-    // The mark holds no carriage return, so it always opens the first line.
+    // The mark holds no line end, so it always opens the first line.
     at_start_ = false;
     if (raw_.starts_with("\xEF\xBB\xBF")) {
       raw_.erase(0, 3);
@@ -105,6 +130,7 @@ bool ExportReader::Next(std::string* line) {
     --line_number_;
     return false;
   }
+  if (raw_.size() > kMaxLineBytes) throw RunError(kLineTooLong);
   *line = common::DecodeLine(raw_);
   return true;
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -50,7 +52,7 @@ std::vector<std::string> Lines(const std::string& bytes,
   std::string line;
   while (reader.Next(&line)) {
     lines.push_back(line);
-    EXPECT_EQ(reader.line_number(), static_cast<int>(lines.size()));
+    EXPECT_EQ(reader.line_number(), static_cast<std::int64_t>(lines.size()));
   }
   EXPECT_FALSE(reader.Next(&line)) << "the end stays the end";
   return lines;
@@ -66,9 +68,32 @@ TEST(ExportReaderTest, CarriageReturnEndsALineAndTakesTheLineFeedAfterIt) {
       << "only the first line feed belongs to the terminator";
 }
 
-TEST(ExportReaderTest, ALoneLineFeedIsPartOfTheLine) {
-  EXPECT_EQ(Lines("1\tx\n1\ty\n"), (L{"1\tx\n1\ty\n"}));
-  EXPECT_EQ(Lines("\n"), (L{"\n"}));
+// The first line's end says how the file's lines end: a file that has been
+// through a Unix tool ends them all in a line feed, while in a file whose
+// lines end in a carriage return a line feed is part of a field.
+TEST(ExportReaderTest, TheFirstLinesEndSaysHowEveryLineEnds) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    L lines;
+  };
+  const Case kCases[] = {
+      {"line feeds", "1\tx\n1\ty\n", {"1\tx", "1\ty"}},
+      {"a line feed first, then carriage return and line feed", "a\nb\r\nc\r\n", {"a", "b", "c"}},
+      {"a line feed first: a lone carriage return is part of the line", "a\nb\rc\n", {"a", "b\rc"}},
+      {"a line feed first, after a byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\nb\n",
+       {"a", "b"}},
+      {"a lone line feed", "\n", {""}},
+      {"carriage return and line feed first: a lone line feed is part of the line",
+       "1\tx\r\n1\ty\n1\tz\r\n",
+       {"1\tx", "1\ty\n1\tz"}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Lines(c.bytes), c.lines) << c.what;
+    for (std::size_t piece : {1, 2, 3}) EXPECT_EQ(Lines(c.bytes, {piece}), c.lines) << c.what;
+  }
 }
 
 TEST(ExportReaderTest, TheEndOfTheFileMakesNoEmptyLastRecord) {
@@ -128,6 +153,63 @@ TEST(ExportReaderTest, LongLinesAndLongFilesKeepMemoryFlat) {
   EXPECT_EQ(lines[2], long_line);
 }
 
+// The first line that cannot be read whole, or 0 when every line can.
+std::int64_t FailingLine(const std::string& bytes) {
+  ExportReader reader(std::make_unique<ScriptedSource>(bytes, std::vector<std::size_t>{4096}));
+  std::string line;
+  try {
+    while (reader.Next(&line)) {
+    }
+  } catch (const RunError& e) {
+    EXPECT_STREQ(e.what(), "line is longer than 1 MiB");
+    return reader.line_number();
+  }
+  return 0;
+}
+
+TEST(ExportReaderTest, ALineOfMoreThanOneMebibyteStopsTheReadingAtThatLine) {
+  const std::string mib(ExportReader::kMaxLineBytes, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int64_t failing_line;
+  };
+  const Case kCases[] = {
+      {"1 MiB, carriage return and line feed", "1\r\n" + mib + "\r\n2\r\n", 0},
+      {"1 MiB, line feeds", "1\n" + mib + "\r\n2\n", 0},
+      {"1 MiB of Windows-1252, three times that in UTF-8", std::string(mib.size(), '\xE9'), 0},
+      {"one byte more", "1\r\n" + mib + "y\r\n2\r\n", 2},
+      {"one byte more, the last line", "1\r2\r" + mib + "y", 3},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(FailingLine(c.bytes), c.failing_line) << c.what;
+}
+
+// An endless line of a given byte, counting what was taken from it.
+class EndlessSource : public ByteSource {
+ public:
+  EndlessSource(char byte, std::size_t& taken) : byte_(byte), taken_(taken) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    std::memset(buffer, byte_, size);
+    taken_ += size;
+    return size;
+  }
+
+ private:
+  char byte_;
+  std::size_t& taken_;
+};
+
+TEST(ExportReaderTest, AnEndlessLineIsNotReadPastTheLimit) {
+  for (char byte : {'x', '\t', '\0'}) {
+    std::size_t taken = 0;
+    ExportReader reader(std::make_unique<EndlessSource>(byte, taken));
+    std::string line;
+    EXPECT_THROW(reader.Next(&line), RunError);
+    EXPECT_EQ(reader.line_number(), 1);
+    EXPECT_LT(taken, ExportReader::kMaxLineBytes + 128 * 1024) << static_cast<int>(byte);
+  }
+}
+
 class OpenExportFileTest : public ::testing::Test {
  protected:
   std::string Message(const std::string& path) {
@@ -143,10 +225,13 @@ class OpenExportFileTest : public ::testing::Test {
   std::filesystem::path dir_ = temp_.path();
 };
 
-TEST_F(OpenExportFileTest, ReadsARegularFile) {
+TEST_F(OpenExportFileTest, ReadsARegularFileAndTellsItsPermissions) {
   std::string path = (dir_ / "with blanks in it.txt").string();
   std::ofstream(path) << "1\tx\r\n";
-  ExportReader reader(OpenExportFile(path));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  OpenedExportFile file = OpenExportFile(path);
+  EXPECT_EQ(file.permissions, 0640u);
+  ExportReader reader(std::move(file.source));
   std::string line;
   ASSERT_TRUE(reader.Next(&line));
   EXPECT_EQ(line, "1\tx");

@@ -1,5 +1,7 @@
 #include "reader/fields.h"
 
+#include <algorithm>
+
 #include "run_error.h"
 
 namespace quillmark {
@@ -7,6 +9,8 @@ namespace quillmark {
 Fields Fields::Split(std::string_view line) {
   std::vector<std::string> pieces;
   if (line.empty()) return Fields();  // an empty line has no field at all
+  // Exactly as many as there are: a line of tabs has a million fields.
+  pieces.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
   std::size_t start = 0;
   for (;;) {
     std::size_t tab = line.find('\t', start);

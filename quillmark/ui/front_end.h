@@ -4,6 +4,8 @@
 #ifndef QUILLMARK_UI_FRONT_END_H_
 #define QUILLMARK_UI_FRONT_END_H_
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -12,16 +14,21 @@
 
 namespace quillmark {
 
+// The run's export file, as far as the printers need it.
+struct ExportFile {
+  std::string path;    // as given: the PDF printer names its files after it
+  mode_t permissions;  // PDF files get no more of them than read and write
+};
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
   // Shows the printer dialog titled title. Returns the confirmed printer, or
   // nullptr when the user cancels. Throws RunError when no dialog can be
-  // shown. export_path is the run's export file (the PDF printer names its
-  // files after it).
+  // shown.
   virtual std::unique_ptr<Printer> ChoosePrinter(const std::string& title,
-                                                 const std::string& export_path,
+                                                 const ExportFile& export_file,
                                                  TextMetrics& metrics) = 0;
 
   // The run stopped for this reason (already written to stderr).

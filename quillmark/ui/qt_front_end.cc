@@ -9,7 +9,8 @@
 
 namespace quillmark {
 
-std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title, const std::string&,
+std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
+                                                   const ExportFile& export_file,
                                                    TextMetrics& metrics) {
   QPrinter chosen(QPrinter::HighResolution);
   QPrintDialog dialog(&chosen);
@@ -20,7 +21,7 @@ std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title, con
   // own with one copy of all its pages, portrait.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return std::make_unique<PdfPrinter>(PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
-                                        metrics);
+                                        export_file.permissions, metrics);
   return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics);
 }
 

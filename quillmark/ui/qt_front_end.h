@@ -10,7 +10,7 @@ namespace quillmark {
 class QtFrontEnd : public FrontEnd {
  public:
   // Needs a QApplication.
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
+  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics& metrics) override;
   // A critical message box whose text is the stderr line.
   void ShowError(const std::string& message) override;

@@ -14,7 +14,7 @@ class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const std::string& export_path,
+  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics& metrics) override;
   void ShowError(const std::string&) override {}
 

@@ -1,0 +1,22 @@
+#include "run_summary.h"
+
+#include <string>
+
+namespace quillmark {
+namespace {
+
+// "<verb> <count> <noun><rest>" with the noun for one or for more, nothing
+// for none.
+void WriteCount(std::ostream& out, const char* verb, std::int64_t count, const char* one,
+                const char* more, const std::string& rest) {
+  if (count == 0) return;
+  out << verb << ' ' << count << ' ' << (count == 1 ? one : more) << rest << '\n';
+}
+
+}  // namespace
+
+void RunSummary::WriteTo(std::ostream& out) const {
+  WriteCount(out, "Skipped", skipped_records, "record", "records", " of other types.");
+}
+
+}  // namespace quillmark

@@ -1,0 +1,24 @@
+// What stdout says after the printer's closing line: one line per count, in
+// a fixed order, each only when its count is not zero, e.g.
+//   Skipped 2 records of other types.
+// The closing line itself stays as it is, for the scripts that read it. Every
+// such count line is written here: a new one is a member and a line in
+// WriteTo.
+#ifndef QUILLMARK_RUN_SUMMARY_H_
+#define QUILLMARK_RUN_SUMMARY_H_
+
+#include <cstdint>
+#include <ostream>
+
+namespace quillmark {
+
+struct RunSummary {
+  // Records whose type is a number that names no document.
+  std::int64_t skipped_records = 0;
+
+  void WriteTo(std::ostream& out) const;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_RUN_SUMMARY_H_
