@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,10 +74,31 @@ int NotARegularFile(const struct stat& st) {
   return EINVAL;
 }
 
-// The mode is changed through the descriptor of the very file looked at: the
-// kernel refuses fchmod on a path-only descriptor and fchmodat cannot refuse
-// a link, but its /proc name reaches the inode whatever its name holds now.
+// fchmodat2 (Linux 6.6) sets a mode through a path-only descriptor itself;
+// system call numbers from 424 on are the same on every architecture but
+// Alpha.
+#if defined(SYS_fchmodat2)
+constexpr long kFchmodat2 = SYS_fchmodat2;
+#elif defined(__linux__) && !defined(__alpha__)
+constexpr long kFchmodat2 = 452;
+#else
+constexpr long kFchmodat2 = -1;
+#endif
+
+// The mode is changed through the descriptor of the very file looked at,
+// whatever its name holds by now. The kernel refuses fchmod on a path-only
+// descriptor and fchmodat cannot refuse a link; fchmodat2 takes the
+// descriptor where the kernel has it, and otherwise the descriptor's /proc
+// name, which reaches the same inode at the cost of a longer lookup.
 void SetModeOf(int file, mode_t mode, const std::string& path) {
+  static bool descriptor_calls = kFchmodat2 >= 0;
+  if (descriptor_calls) {
+    if (::syscall(kFchmodat2, file, "", mode, AT_EMPTY_PATH) == 0) return;
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) ThrowErrno(path);
+    // Not there, or refused by a filter: the /proc name gives the real
+    // error, if there is one.
+    if (errno == ENOSYS) descriptor_calls = false;
+  }
   char name[40];
   std::snprintf(name, sizeof name, "/proc/self/fd/%d", file);
   if (::chmod(name, mode) != 0) ThrowErrno(path);
