@@ -266,8 +266,11 @@ void UpdateRun::RollBackTarget(const TargetRecord& record, std::vector<std::stri
     try {
       files_.Restore(record.backup, record.target, *record.made);
     } catch (const FileError& error) {
-      not_restored->push_back(target + " (" + error.description() + "; the original is kept as " +
-                              backup + ")");
+      // A backup that is no longer the file the run made holds no original.
+      not_restored->push_back(
+          error.number() == ESTALE
+              ? target + " (its backup " + backup + " was replaced by another file)"
+              : target + " (" + error.description() + "; the original is kept as " + backup + ")");
       return;
     }
   }

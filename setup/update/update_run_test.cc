@@ -688,7 +688,7 @@ TEST_F(UpdateRunTest, ABackupSwappedMeanwhileIsNotRestored) {
   EXPECT_EQ(ModeOf(ep + "/Bin/OLDA.dll"), 0644u);
   EXPECT_EQ(front_end.messages.back().text,
             "The update was cancelled, but these files could not be put back:\r\n\r\n" + ep +
-                "/Bin/A.dll (Stale file handle; the original is kept as " + ep + "/Bin/OLDA.dll)");
+                "/Bin/A.dll (its backup " + ep + "/Bin/OLDA.dll was replaced by another file)");
 }
 
 }  // namespace
