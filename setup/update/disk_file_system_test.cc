@@ -324,9 +324,10 @@ TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBacku
   EXPECT_EQ(runtest::OwnerOf(temp / "A.dll"), made.original.owner);
   EXPECT_EQ(runtest::GroupOf(temp / "A.dll"), made.original.group);
 
-  // Another file put in the backup's place is not taken for it.
+  // Another file put in the backup's place is not taken for it (the backup
+  // is kept elsewhere, so that the new file cannot have its inode).
   WriteFile(temp / "A.dll", "new", 0644);
-  std::filesystem::remove(temp / "OLDA.dll");
+  std::filesystem::rename(temp / "OLDA.dll", temp / "moved");
   WriteFile(temp / "OLDA.dll", "planted");
   EXPECT_EQ(
       ErrorOf([&] { disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made); }),

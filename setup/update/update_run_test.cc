@@ -679,7 +679,7 @@ TEST_F(UpdateRunTest, ABackupSwappedMeanwhileIsNotRestored) {
   AddEntry("Reports", "Bin/", "Missing.dll");
   front_end.on_message = [&](const MessageBox& box) {
     if (box.title != "setup") return;
-    std::filesystem::remove(ep + "/Bin/OLDA.dll");
+    std::filesystem::rename(ep + "/Bin/OLDA.dll", temp / "moved");
     WriteFile(ep + "/Bin/OLDA.dll", "planted");
   };
   EXPECT_EQ(Run(), kExitStopped);
