@@ -279,16 +279,14 @@ std::shared_ptr<const Folder> DiskFileSystem::OpenSubfolder(const Folder& folder
   return MakeFolder(std::move(path), std::move(fd), parent.trust());
 }
 
-// Most files of an installation are writable: the look by name settles
-// those; a read-only one is opened without following a link and looked at
-// again through its descriptor, which the mode is then set through.
+// The file is opened without following a link and looked at through its
+// descriptor, which the mode is then set through: what was looked at is
+// what changes. (A look by name first would spare writable files the open,
+// but costs read-only ones a second lookup, and those are what the scan is
+// for.)
 void DiskFileSystem::MakeNormal(const FileLocation& file) {
   int folder = OnDisk(*file.folder).fd();
   struct stat st;
-  if (::fstatat(folder, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    ThrowErrno(file.Path());
-  }
-  if (!S_ISREG(st.st_mode) || !IsReadOnly(st)) return;
   UniqueFd at(::openat(folder, file.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (at.get() < 0) ThrowErrno(file.Path());
   if (::fstat(at.get(), &st) != 0) ThrowErrno(file.Path());
