@@ -99,7 +99,15 @@ void SetModeOf(int file, mode_t mode, const std::string& path) {
     // error, if there is one.
     if (errno == ENOSYS) descriptor_calls = false;
   }
+  // The folder of the process's descriptors is looked up once, each
+  // descriptor's name in it then.
+  static const int descriptors = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
   char name[40];
+  if (descriptors >= 0) {
+    std::snprintf(name, sizeof name, "%d", file);
+    if (::fchmodat(descriptors, name, mode, 0) != 0) ThrowErrno(path);
+    return;
+  }
   std::snprintf(name, sizeof name, "/proc/self/fd/%d", file);
   if (::chmod(name, mode) != 0) ThrowErrno(path);
 }
