@@ -125,6 +125,8 @@ UniqueFd OpenSource(const FileLocation& from, struct stat* st) {
   if (in.get() < 0) ThrowErrno(path);
   if (::fstat(in.get(), st) != 0) ThrowErrno(path);
   if (!S_ISREG(st->st_mode)) Throw(NotARegularFile(*st), path);
+  // A regular file after all: its reads may wait for the disk as usual.
+  if (::fcntl(in.get(), F_SETFL, O_RDONLY) != 0) ThrowErrno(path);
   return in;
 }
 
