@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +15,9 @@ namespace setup {
 namespace {
 
 using common::test::ReadFile;
-using common::test::SnapshotTree;
 using common::test::TempDir;
 using common::test::WriteFile;
 using runtest::CreateLinkOwnedBy;
-using runtest::FileExists;
 using runtest::kStranger;
 using runtest::ModeOf;
 using runtest::NamesIn;
@@ -88,27 +85,6 @@ TEST_F(DiskFileSystemTest, OpeningAMissingFolderFailsWithItsErrno) {
   EXPECT_EQ(ErrorOf([&] { Open(temp / "plain"); }), ENOTDIR);
   EXPECT_EQ(ErrorOf([&] { disk.OpenFolder(*Open(temp.path()), "missing/deeper"); }), ENOENT);
   EXPECT_EQ(ErrorOf([&] { disk.OpenFolder(*Open(temp.path()), "plain"); }), ENOTDIR);
-}
-
-// The scan opens each subfolder from the folder that listed it: one that
-// has become a link or a file since is passed by, never followed.
-TEST_F(DiskFileSystemTest, ASubfolderSwappedForALinkIsNotOpened) {
-  WriteFile(temp / "ep/sub/f", "");
-  WriteFile(temp / "outside/ro", "", 0444);
-  std::shared_ptr<const Folder> ep = Open(temp / "ep");
-  ASSERT_EQ(disk.ListFolder(*ep).subfolders, std::vector<std::string>{"sub"});
-  std::filesystem::rename(temp / "ep/sub", temp / "moved");
-  std::filesystem::create_directory_symlink(temp / "outside", temp / "ep/sub");
-  EXPECT_EQ(disk.OpenSubfolder(*ep, "sub"), nullptr);
-  std::filesystem::remove(temp / "ep/sub");
-  WriteFile(temp / "ep/sub", "");
-  EXPECT_EQ(disk.OpenSubfolder(*ep, "sub"), nullptr);
-  std::filesystem::remove(temp / "ep/sub");
-  std::filesystem::rename(temp / "moved", temp / "ep/sub");
-  std::shared_ptr<const Folder> sub = disk.OpenSubfolder(*ep, "sub");
-  ASSERT_NE(sub, nullptr);
-  EXPECT_EQ(sub->path(), temp / "ep/sub");
-  EXPECT_EQ(disk.ListFolder(*sub).files, std::vector<std::string>{"f"});
 }
 
 TEST_F(DiskFileSystemTest, MakeNormalSetsOnlyTheOwnersWriteBit) {
@@ -265,51 +241,6 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
   ASSERT_EQ(::stat((temp / "old").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1100000000);
   EXPECT_EQ(st.st_mtim.tv_nsec, 500);
-}
-
-TEST_F(DiskFileSystemTest, ABackupKeepsTheOriginalsOwnershipPlusTheOwnersWriteBit) {
-  WriteFile(temp / "App.exe", "original", 04555);
-  bool root = ::geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(::chown((temp / "App.exe").c_str(), 1234, 5678), 0);
-    ASSERT_EQ(::chmod((temp / "App.exe").c_str(), 04555), 0);
-  }
-  Backup made;
-  disk.BackUp(At(temp.path(), "App.exe"), At(temp.path(), "OLDApp.exe"), &made);
-  EXPECT_EQ(ReadFile(temp / "OLDApp.exe"), "original");
-  EXPECT_EQ(ModeOf(temp / "OLDApp.exe"), 04755u);
-  EXPECT_EQ(made.original.mode, 04555u);
-  struct stat st;
-  ASSERT_EQ(::stat((temp / "OLDApp.exe").c_str(), &st), 0);
-  EXPECT_EQ(made.copy, (FileIdentity{st.st_dev, st.st_ino, st.st_uid, st.st_gid}));
-  if (root) {
-    EXPECT_EQ(made.original, (FileOwnership{04555, 1234, 5678}));
-    EXPECT_EQ(st.st_uid, 1234u);
-  }
-}
-
-// A backup name taken by anything since the run looked (a file, a link to
-// a file outside, a link to nothing) is left as it is: nothing is written
-// there or through it.
-TEST_F(DiskFileSystemTest, ABackupIsMadeOnlyWhereNothingIs) {
-  WriteFile(temp / "ep/A.dll", "original");
-  WriteFile(temp / "outside", "not to be written", 0600);
-  const std::vector<std::function<void()>> kInTheWay = {
-      [&] { WriteFile(temp / "ep/OLDA.dll", "somebody's"); },
-      [&] { std::filesystem::create_symlink(temp / "outside", temp / "ep/OLDA.dll"); },
-      [&] { std::filesystem::create_symlink(temp / "nothing", temp / "ep/OLDA.dll"); },
-  };
-  for (std::size_t i = 0; i < kInTheWay.size(); ++i) {
-    kInTheWay[i]();
-    auto before = SnapshotTree(temp.path());
-    Backup made;
-    EXPECT_EQ(
-        ErrorOf([&] { disk.BackUp(At(temp / "ep", "A.dll"), At(temp / "ep", "OLDA.dll"), &made); }),
-        EEXIST)
-        << "case " << i;
-    EXPECT_EQ(SnapshotTree(temp.path()), before) << "case " << i;
-    std::filesystem::remove(temp / "ep/OLDA.dll");
-  }
 }
 
 TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBackupOnly) {

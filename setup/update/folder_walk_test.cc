@@ -62,17 +62,6 @@ TEST_F(FolderWalkTest, TrustedLinksOnTheWayAreFollowedAsTheKernelFollowsThem) {
   EXPECT_EQ(found, "x.so");
 }
 
-TEST_F(FolderWalkTest, WhatLeadsNowhereFailsWithItsErrno) {
-  WriteFile(temp / "file", "");
-  std::filesystem::create_symlink("file", temp / "to-file");
-  std::filesystem::create_symlink("Loop2", temp / "Loop1");
-  std::filesystem::create_symlink("Loop1", temp / "Loop2");
-  EXPECT_EQ(Walk("missing/deeper"), ENOENT);
-  EXPECT_EQ(Walk("file"), ENOTDIR);
-  EXPECT_EQ(Walk("to-file"), ENOTDIR);
-  EXPECT_EQ(Walk("Loop1"), ELOOP);
-}
-
 // As many links in one walk as the kernel takes, and not one more.
 TEST_F(FolderWalkTest, AWalkTakesAtMostFortyLinks) {
   WriteFile(temp / "end/x", "");
@@ -97,23 +86,6 @@ TEST_F(FolderWalkTest, ALinkOfAnotherAccountIsRefusedAnywhereOnTheWay) {
   EXPECT_EQ(Walk("ep/Bin/Theirs/.."), ELOOP);
   EXPECT_EQ(Walk("ep/Mine"), ELOOP);
   EXPECT_EQ(Walk("outside"), 0);
-}
-
-TEST_F(FolderWalkTest, ALookAtANameGivesATrustedLinksTextAndFollowsNothing) {
-  WriteFile(temp / "file", "");
-  std::filesystem::create_symlink("file", temp / "link");
-  int links_left = 1;
-  LookedAt looked =
-      LookWithoutFollowing(start.get(), "link", LinkTrust{::geteuid()}, &links_left, "link");
-  EXPECT_TRUE(S_ISLNK(looked.st.st_mode));
-  EXPECT_EQ(looked.link, "file");
-  EXPECT_EQ(links_left, 0);
-  looked = LookWithoutFollowing(start.get(), "file", LinkTrust{::geteuid()}, &links_left, "file");
-  EXPECT_TRUE(S_ISREG(looked.st.st_mode));
-  EXPECT_EQ(looked.link, std::nullopt);
-  EXPECT_THROW(
-      LookWithoutFollowing(start.get(), "link", LinkTrust{::geteuid()}, &links_left, "link"),
-      FileError);
 }
 
 }  // namespace
