@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +15,17 @@ namespace {
 
 [[noreturn]] void ThrowError(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
+}
+
+// A file system that cannot rename without replacing still links without
+// replacing; the temporary name then goes separately. Returns the error
+// number, 0 when done.
+int RenameNoReplace(int folder_fd, const std::string& from, const std::string& to) {
+  if (renameat2(folder_fd, from.c_str(), folder_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (linkat(folder_fd, from.c_str(), folder_fd, to.c_str(), 0) != 0) return errno;
+  unlinkat(folder_fd, from.c_str(), 0);
+  return 0;
 }
 
 }  // namespace
@@ -55,15 +67,20 @@ void PendingFile::Close() {
   if (error != 0) ThrowError(error, "cannot close " + temporary_name_);
 }
 
-void PendingFile::Commit() {
+void PendingFile::Commit() { Rename(true); }
+
+void PendingFile::CommitNew() { Rename(false); }
+
+void PendingFile::Rename(bool replace) {
   std::optional<StopSignalsHeld> held;
   if (removed_on_stop_) held.emplace();
   int error = 0;
   if (fd_ >= 0 && close(fd_) != 0) error = errno;
   fd_ = -1;
-  if (error == 0 &&
+  if (error == 0 && replace &&
       renameat(folder_fd_, temporary_name_.c_str(), folder_fd_, final_name_.c_str()) != 0)
     error = errno;
+  if (error == 0 && !replace) error = RenameNoReplace(folder_fd_, temporary_name_, final_name_);
   if (error != 0) {
     Discard();
     ThrowError(error, "cannot rename " + temporary_name_ + " to " + final_name_);

@@ -53,10 +53,16 @@ class PendingFile {
   // Closes the file when still open and renames it over the final name.
   // Throws std::system_error; the temporary file is gone either way.
   void Commit();
+  // As Commit, but only where nothing has the final name: whatever is there
+  // (a file, a folder, a link) stays as it is, and the error is EEXIST. The
+  // check and the rename are one step, so nothing can come in between.
+  void CommitNew();
   // Removes the temporary file; nothing when there is none any more.
   void Discard();
 
  private:
+  void Rename(bool replace);
+
   int folder_fd_;
   std::string final_name_;
   bool removed_on_stop_;

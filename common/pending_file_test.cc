@@ -115,6 +115,32 @@ TEST_F(PendingFileTest, ARenameThatFailsLeavesTheFinalNameAndNoTemporary) {
   EXPECT_TRUE(fs::is_directory(dir_ / "final/inside"));
 }
 
+// Whatever holds the final name, even a link naming nothing, stays as it
+// was: nothing is written through it, and the new file goes with the error.
+TEST_F(PendingFileTest, ACommitOfANewFileLeavesWhateverHasTheNameAlone) {
+  WriteFile(dir_ / "elsewhere", "not to be written");
+  const std::vector<std::function<void()>> kInTheWay = {
+      [&] { WriteFile(dir_ / "final", "old"); },
+      [&] { fs::create_symlink(dir_ / "elsewhere", dir_ / "final"); },
+      [&] { fs::create_symlink(dir_ / "nothing", dir_ / "final"); },
+      [&] { fs::create_directory(dir_ / "final"); },
+  };
+  for (std::size_t i = 0; i < kInTheWay.size(); ++i) {
+    kInTheWay[i]();
+    auto before = test::SnapshotTree(dir_.path());
+    PendingFile file(folder_fd_, "final", Named("t"));
+    Write(file, "new");
+    EXPECT_EQ(ErrorOf([&] { file.CommitNew(); }), EEXIST) << "case " << i;
+    EXPECT_EQ(test::SnapshotTree(dir_.path()), before) << "case " << i;
+    fs::remove_all(dir_ / "final");
+  }
+  PendingFile file(folder_fd_, "final", Named("t"));
+  Write(file, "new");
+  file.CommitNew();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"elsewhere", "final"}));
+  EXPECT_EQ(ReadFile(dir_ / "final"), "new");
+}
+
 // The folder is the one opened, wherever it is by now.
 TEST_F(PendingFileTest, EverythingHappensInTheFolderOpened) {
   const fs::path moved = dir_.path().string() + "-moved";

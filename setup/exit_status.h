@@ -10,8 +10,8 @@ inline constexpr int kExitConfigurationError = 2;
 // A failure was cancelled (or input ended at the failure dialog) and the run
 // rolled back.
 inline constexpr int kExitRolledBack = 3;
-// Any other stop: a scan failure, or a rollback that could not put every
-// file back.
+// Any other stop: a scan failure, a rollback that could not put every file
+// back, or a failure the run did not expect (memory running out, say).
 inline constexpr int kExitStopped = 4;
 
 }  // namespace setup

@@ -1,9 +1,15 @@
 #include "setup_main.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string>
 
 #include <QApplication>
 
@@ -29,6 +35,31 @@ int RunUpdate(const Configuration& config, FrontEnd& front_end, FileSystem& file
   return run.Run();
 }
 
+// Whatever the run did not expect (memory running out, say) ends here, in
+// a box and the exit status of any other stop rather than an abort. By then
+// the objects of the run have removed their temporary files and let go of
+// the lock.
+int ShowUnexpectedStop(FrontEnd& front_end, const std::string& reason) {
+  try {
+    front_end.ShowMessage(ConfigurationErrorBox(reason));
+  } catch (...) {
+    std::fputs(("setup: " + reason + "\n").c_str(), stderr);
+  }
+  return kExitStopped;
+}
+
+int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
+  int exit_status = kExitSuccess;
+  std::optional<Configuration> config = StartUp(front_end, installer, exit_status);
+  if (!config) return exit_status;
+
+  // ---- Hand-over to the update run -------------------------------------
+  // The configuration is complete and the installation locked (the lock
+  // lives in `config` until the run returns); the update run takes it from
+  // here and its result is the exit status.
+  return RunUpdate(*config, front_end, files);
+}
+
 }  // namespace
 
 int SetupMain(int argc, char** argv, FileSystem& files) {
@@ -49,15 +80,15 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
     front_end = MakeTerminalFrontEnd();
   }
 
-  int exit_status = kExitSuccess;
-  std::optional<Configuration> config = StartUp(*front_end, installer, exit_status);
-  if (!config) return exit_status;
-
-  // ---- Hand-over to the update run -------------------------------------
-  // The configuration is complete and the installation locked (the lock
-  // lives in `config` until the run returns); the update run takes it from
-  // here and its result is the exit status.
-  return RunUpdate(*config, *front_end, files);
+  try {
+    return RunInstaller(*front_end, installer, files);
+  } catch (const std::bad_alloc&) {
+    return ShowUnexpectedStop(*front_end, ErrorLine(ENOMEM, std::strerror(ENOMEM)));
+  } catch (const std::exception& unexpected) {
+    return ShowUnexpectedStop(*front_end, unexpected.what());
+  } catch (...) {
+    return ShowUnexpectedStop(*front_end, "Unknown error");
+  }
 }
 
 }  // namespace setup

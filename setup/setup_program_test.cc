@@ -195,6 +195,28 @@ TEST_F(SetupProgramTest, PercentFoldersWithoutCloseOrVariable) {
       List());
 }
 
+// Lists that would take the update outside the installation, delete an
+// installed file after success, or not fit in memory: refused before
+// anything is touched.
+TEST_F(SetupProgramTest, ListsThatWouldDoHarmAreRefused) {
+  struct Case {
+    std::string list;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {"[Reports]\r\nFOLDER=..\\outside\r\nFILE01=Rep.dll\r\n",
+       "Key value FOLDER in section Reports leaves the installation folder in " + List()},
+      {"[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\nFILE02=OLDRep.dll\r\n",
+       "Key value FILE02 in section Reports is the backup name of another file in " + List()},
+      {"[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n" + std::string(1 << 20, ';'),
+       "The update list " + List() + " is too large"},
+  };
+  for (const Case& c : kCases) {
+    WriteFile(List(), c.list);
+    ExpectConfigurationError(c.error);
+  }
+}
+
 TEST_F(SetupProgramTest, ABackupLeftByAnInterruptedUpdate) {
   WriteFile(dir_ / "inst/Reports/OLDRep.dll", "the only original");
   ExpectConfigurationError("A backup from an earlier update is in the way: " + Ep() +

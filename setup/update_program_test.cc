@@ -263,6 +263,20 @@ TEST(UpdateProgramTest, TheShippedInstallerNeverHaltsItself) {
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
 }
 
+// Memory running out where nothing expects it (here in the scan, right after
+// its first change) ends in a box and exit status 4, not in an abort.
+TEST(UpdateProgramTest, AnUnexpectedFailureEndsInACriticalBoxNotAnAbort) {
+  UpdatePackage package(Installer::kHalting);
+  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
+  WriteFile(package.ep + "/Bin/A.dll", "old A", 0444);
+  package.WriteUpdate("A.dll", "new A");
+  SetupResult result = RunSetup(package, "ok\n", {{"SETUP_TEST_FAIL_AT", "1"}});
+  EXPECT_EQ(result.status, 4) << result.output;
+  EXPECT_THAT(result.output, HasSubstr("(X) The update procedure cannot continue.\n\n"
+                                       " 12 Cannot allocate memory\n[O]K: "));
+  EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "old A");
+}
+
 // Changes to the disk a copy makes: temporary file created, filled, flushed,
 // renamed, folder flushed.
 constexpr int kChangesPerCopy = 5;

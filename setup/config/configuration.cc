@@ -59,12 +59,23 @@ void CheckFolderVariable(const std::string& folder, const std::string& section,
                              " in " + list);
 }
 
-std::string ReadFolder(const std::string& section, const std::string& list) {
-  std::optional<std::string> folder = ReadIniString(section, "FOLDER", list);
+// A plain folder is joined to EP as written: ".." could take the update
+// anywhere, and a NUL byte would cut the path short where it is opened.
+void CheckFolderStaysInside(const std::string& folder, const std::string& section,
+                            const std::string& list) {
+  bool below_ep = ReadFolderSpelling(folder).form == FolderSpelling::Form::kBelowEp;
+  if (folder.find('\0') != std::string::npos || (below_ep && !FolderBelowEp(folder)))
+    throw ConfigurationError("Key value FOLDER in section " + section +
+                             " leaves the installation folder in " + list);
+}
+
+std::string ReadFolder(const IniFile& ini, const std::string& section, const std::string& list) {
+  std::optional<std::string> folder = ini.String(section, "FOLDER");
   if (!folder)
     throw ConfigurationError("Key value FOLDER in section " + section + " not found in " + list);
   std::string value = WithSlashes(*folder);
   CheckFolderVariable(value, section, list);
+  CheckFolderStaysInside(value, section, list);
   return EndingInSlash(value);
 }
 
@@ -81,12 +92,19 @@ bool IsPlainFileName(const std::string& name) {
          name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-void ReadSectionEntries(const std::string& section, const std::string& list,
-                        std::vector<UpdateEntry>& entries) {
-  std::string folder = ReadFolder(section, list);
+// Where an entry is written from, for the entries to be read back: its
+// section and its FILE key.
+struct EntrySource {
+  std::string section;
+  std::string key;
+};
+
+void ReadSectionEntries(const IniFile& ini, const std::string& section, const std::string& list,
+                        std::vector<UpdateEntry>& entries, std::vector<EntrySource>& sources) {
+  std::string folder = ReadFolder(ini, section, list);
   for (int number = 1;; ++number) {
     std::string key = FileKey(number);
-    std::optional<std::string> file = ReadIniString(section, key, list);
+    std::optional<std::string> file = ini.String(section, key);
     if (!file) return;
     if (!IsPlainFileName(*file))
       throw ConfigurationError("Key value " + key + " in section " + section +
@@ -94,6 +112,31 @@ void ReadSectionEntries(const std::string& section, const std::string& list,
     if (entries.size() == static_cast<std::size_t>(kMaxEntries))
       throw ConfigurationError("Too many files to install in " + list);
     entries.push_back({section, folder, *file});
+    sources.push_back({section, key});
+  }
+}
+
+// One spelling for one folder, however a FOLDER value writes it.
+std::string NormalFolder(const std::string& ep_folder, const std::string& folder) {
+  std::filesystem::path path = ResolveTargetFolder(ep_folder, folder);
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// The clearing deletes every backup, so a file installed under another
+// entry's backup name would be deleted after a successful update.
+void CheckNoTargetIsABackup(const Configuration& config, const std::vector<EntrySource>& sources,
+                            const std::string& list) {
+  for (std::size_t named = 0; named < config.entries.size(); ++named) {
+    const UpdateEntry& entry = config.entries[named];
+    for (const UpdateEntry& other : config.entries) {
+      if (entry.file != "OLD" + other.file) continue;
+      if (NormalFolder(config.ep_folder, entry.folder) !=
+          NormalFolder(config.ep_folder, other.folder))
+        continue;
+      throw ConfigurationError("Key value " + sources[named].key + " in section " +
+                               sources[named].section + " is the backup name of another file in " +
+                               list);
+    }
   }
 }
 
@@ -111,10 +154,20 @@ Configuration ReadConfiguration(const std::filesystem::path& installer) {
   config.ep_folder = ReadEpFolder(CorvaleIniPath());
 
   std::string list = UpdateListPath(installer).string();
-  std::vector<std::string> sections = ReadIniSections(list);
+  std::optional<IniFile> ini;
+  try {
+    ini = IniFile::Read(list, kMaxUpdateListBytes);
+  } catch (const IniFileTooLarge&) {
+    throw ConfigurationError("The update list " + list + " is too large");
+  }
+  std::vector<std::string> sections;
+  if (ini) sections = ini->Sections();
   if (sections.empty())
     throw ConfigurationError("Invalid or non-existant initialisation file: " + list);
-  for (const std::string& section : sections) ReadSectionEntries(section, list, config.entries);
+  std::vector<EntrySource> sources;
+  for (const std::string& section : sections)
+    ReadSectionEntries(*ini, section, list, config.entries, sources);
+  CheckNoTargetIsABackup(config, sources, list);
   return config;
 }
 

@@ -10,8 +10,10 @@
 #ifndef SETUP_CONFIG_CONFIGURATION_H_
 #define SETUP_CONFIG_CONFIGURATION_H_
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ namespace setup {
 // At most this many sections in the update list, and this many update
 // entries in all.
 inline constexpr int kMaxEntries = 101;
+
+// The largest update list read: far more than 101 sections of 101 files
+// need, and little enough to read whole.
+inline constexpr std::size_t kMaxUpdateListBytes = std::size_t{1} << 20;
 
 // One file to install: the parallel UpdateSystems / UpdateFolders /
 // UpdateFiles tables at one index.
@@ -72,6 +78,12 @@ FolderSpelling ReadFolderSpelling(const std::string& folder);
 // in "/" gives a doubled "/", kept). A "%" without its closing "%" throws
 // ConfigurationError; the configuration never holds one.
 std::string ResolveTargetFolder(const std::string& ep_folder, const std::string& folder);
+
+// The folders a plain FOLDER value goes down from EP, with "." and ".."
+// worked out by name: "Bin/./Old/../New/" gives "Bin/New", EP itself "".
+// Nothing when the value climbs out of EP or holds a NUL byte: it names no
+// folder of the installation.
+std::optional<std::string> FolderBelowEp(const std::string& folder);
 
 // The update list next to the installer: <folder>/<name without extension>.ini.
 std::filesystem::path UpdateListPath(const std::filesystem::path& installer);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -193,6 +194,96 @@ TEST_F(ConfigurationTest, ValuesTooLongToReadWholeAreRefused) {
   WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\nEP=/" + std::string(126, 'e') + "\n");
   EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=R\n"),
             "Key value EP in section CORVALE is too long in " + (dir_ / "inst/corvale.ini"));
+}
+
+// A plain folder is joined to EP: one that climbs out of it, or holds a NUL
+// byte that would cut its path short, names no folder of the installation.
+TEST_F(ConfigurationTest, FoldersThatLeaveTheInstallationAreRefused) {
+  ScopedVariable root("SystemRoot", "/srv/winnt");
+  const std::string kLeaves = "Key value FOLDER in section Sys leaves the installation folder in ";
+  struct Case {
+    std::string folder;
+    std::string error;  // empty: accepted
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"..\\outside",                     kLeaves + List()},
+      {"Bin/../../outside",               kLeaves + List()},
+      {"./..",                            kLeaves + List()},
+      {"Bin/..\\..",                      kLeaves + List()},
+      {std::string("Bin\0/../..", 10),    kLeaves + List()},
+      {std::string("%SystemRoot%\0x", 14), kLeaves + List()},
+      {"Bin/../Reports",                  ""},
+      {".",                               ""},
+      {"a/b/../../c/..",                  ""},
+      {"..x/y..",                         ""},
+      {"%SystemRoot%\\..\\other",         ""},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    std::string error = ErrorOf("[Sys]\nFOLDER=" + c.folder + "\nFILE01=a.dll\n");
+    EXPECT_EQ(error, c.error.empty() ? "no error" : c.error) << c.folder;
+  }
+}
+
+TEST(FolderBelowEpTest, WorksOutDotsByNameAndRefusesWhatClimbsOut) {
+  EXPECT_EQ(FolderBelowEp("Bin/./Old/../New/"), "Bin/New");
+  EXPECT_EQ(FolderBelowEp("//Bin//Tools/"), "Bin/Tools");
+  EXPECT_EQ(FolderBelowEp("./"), "");
+  EXPECT_EQ(FolderBelowEp("a/.."), "");
+  EXPECT_EQ(FolderBelowEp("../"), std::nullopt);
+  EXPECT_EQ(FolderBelowEp("a/../../a/"), std::nullopt);
+  EXPECT_EQ(FolderBelowEp(std::string("a\0b/", 4)), std::nullopt);
+}
+
+// The clearing deletes each entry's backup: a file installed under the
+// backup name of another file in the same folder would go with it.
+TEST_F(ConfigurationTest, AFileNamedAsAnotherFilesBackupIsRefused) {
+  ScopedVariable reports("TARNWICK_REPORTS", (Ep() + "/Reports").c_str());
+  const std::string kError = " is the backup name of another file in ";
+  EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=Reports\nFILE01=Rep.dll\nFILE02=OLDRep.dll\n"),
+            "Key value FILE02 in section Rep" + kError + List());
+  EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=Reports\nFILE01=OLDRep.dll\nFILE02=Rep.dll\n"),
+            "Key value FILE01 in section Rep" + kError + List());
+  EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=Reports\nFILE01=Rep.dll\n"
+                    "[Old]\nFOLDER=.\\Bin\\..\\Reports\\\nFILE01=OLDRep.dll\n"),
+            "Key value FILE01 in section Old" + kError + List());
+  EXPECT_EQ(ErrorOf("[Rep]\nFOLDER=Reports\nFILE01=Rep.dll\n"
+                    "[Old]\nFOLDER=%TARNWICK_REPORTS%\nFILE01=OLDRep.dll\n"),
+            "Key value FILE01 in section Old" + kError + List());
+  // In another folder, or another name, it is a file like any other.
+  EXPECT_EQ(Read("[Rep]\nFOLDER=Reports\nFILE01=Rep.dll\n"
+                 "[Old]\nFOLDER=Archive\nFILE01=OLDRep.dll\nFILE02=OLDRep.hlp\n")
+                .LastEntry(),
+            2);
+}
+
+// An update list is a few kilobytes; a huge one was read whole, once for
+// every key, and one of 4 GiB ended the program with an abort.
+TEST_F(ConfigurationTest, AnUpdateListLargerThanOneMebibyteIsRefused) {
+  std::string list = "[Rep]\nFOLDER=Reports\nFILE01=Rep.dll\n";
+  std::string filler = "; " + std::string(kMaxUpdateListBytes - list.size() - 3, 'x') + "\n";
+  EXPECT_EQ(Read(list + filler).LastEntry(), 0);
+  EXPECT_EQ(ErrorOf(list + filler + "\n"), "The update list " + List() + " is too large");
+  // Sparse: no disk needed for it.
+  ASSERT_EQ(truncate(List().c_str(), off_t{4} << 30), 0);
+  try {
+    ReadConfiguration(Installer());
+    FAIL() << "a 4 GiB update list was read";
+  } catch (const ConfigurationError& error) {
+    EXPECT_EQ(std::string(error.what()), "The update list " + List() + " is too large");
+  }
+}
+
+TEST_F(ConfigurationTest, AnUpdateListThatIsAFifoIsNotWaitedOn) {
+  std::filesystem::create_directories(dir_ / "pkg");
+  ASSERT_EQ(mkfifo(List().c_str(), 0600), 0);
+  try {
+    ReadConfiguration(Installer());
+    FAIL() << "a FIFO was read as the update list";
+  } catch (const ConfigurationError& error) {
+    EXPECT_EQ(std::string(error.what()), "Invalid or non-existant initialisation file: " + List());
+  }
 }
 
 TEST(ResolveTargetFolderTest, RelativeFoldersGoBelowTheEpFolder) {

@@ -1,8 +1,10 @@
 #include "config/ini_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string_view>
 
 #include "common/text_decoding.h"
@@ -11,15 +13,7 @@
 namespace setup {
 namespace {
 
-struct Key {
-  std::string name;
-  std::string value;
-};
-
-struct Section {
-  std::string name;
-  std::vector<Key> keys;
-};
+using Section = IniSection;
 
 std::string_view TrimBlanks(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -44,8 +38,9 @@ std::string_view StripQuotes(std::string_view value) {
   return value;
 }
 
-Section* FindSection(std::vector<Section>& sections, std::string_view name) {
-  for (Section& section : sections)
+template <typename Sections>
+auto FindSection(Sections& sections, std::string_view name) -> decltype(&sections[0]) {
+  for (auto& section : sections)
     if (SameName(section.name, name)) return &section;
   return nullptr;
 }
@@ -54,6 +49,9 @@ Section* FindSection(std::vector<Section>& sections, std::string_view name) {
 // section the keys go to: none before the first section and inside a
 // repeated section, whose keys the first occurrence hides.
 constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+
+// corvale.ini is the installed system's own file: read as it is.
+constexpr std::size_t kNoSizeLimit = static_cast<std::size_t>(-1);
 
 void ReadLine(std::string_view line, std::vector<Section>& sections, std::size_t& current) {
   line = TrimBlanks(line);
@@ -75,24 +73,45 @@ void ReadLine(std::string_view line, std::vector<Section>& sections, std::size_t
   if (equals == std::string_view::npos || current == kNoSection) return;
   std::string_view name = TrimBlanks(line.substr(0, equals));
   if (name.empty()) return;
-  std::vector<Key>& keys = sections[current].keys;
-  for (const Key& key : keys)
-    if (SameName(key.name, name)) return;
+  auto& keys = sections[current].keys;
+  for (const auto& key : keys)
+    if (SameName(key.first, name)) return;
   keys.push_back(
       {std::string(name), std::string(StripQuotes(TrimBlanks(line.substr(equals + 1))))});
 }
 
-// The whole file, or nothing when it is not a readable regular file.
-std::optional<std::vector<Section>> ReadIniFile(const std::string& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  std::string_view rest(bytes);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+// The whole file, or nothing when it is not a readable regular file. Opened
+// without waiting, so that a FIFO in its place cannot hold the run up.
+std::optional<std::string> ReadBytes(const std::string& file, std::size_t max_bytes) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (static_cast<std::size_t>(st.st_size) > max_bytes) {
+      close(fd);
+      throw IniFileTooLarge(file);
+    }
+    bytes.emplace();
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) bytes.reset();
+      if (got <= 0) break;
+      bytes->append(buffer, got);
+      if (bytes->size() > max_bytes) {
+        close(fd);
+        throw IniFileTooLarge(file);
+      }
+    }
+  }
+  close(fd);
+  return bytes;
+}
 
+std::vector<Section> ReadSections(std::string_view rest) {
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   std::vector<Section> sections;
   std::size_t current = kNoSection;
   while (!rest.empty()) {
@@ -107,39 +126,54 @@ std::optional<std::vector<Section>> ReadIniFile(const std::string& file) {
 
 }  // namespace
 
-std::optional<std::string> ReadIniString(const std::string& section, const std::string& key,
-                                         const std::string& file) {
-  std::optional<std::vector<Section>> sections = ReadIniFile(file);
-  if (!sections) return std::nullopt;
-  Section* found = FindSection(*sections, section);
+std::optional<IniFile> IniFile::Read(const std::string& file, std::size_t max_bytes) {
+  std::optional<std::string> bytes = ReadBytes(file, max_bytes);
+  if (!bytes) return std::nullopt;
+  return IniFile(file, ReadSections(*bytes));
+}
+
+std::optional<std::string> IniFile::String(const std::string& section,
+                                           const std::string& key) const {
+  const Section* found = FindSection(sections_, section);
   if (!found) return std::nullopt;
-  for (const Key& entry : found->keys) {
-    if (!SameName(entry.name, key)) continue;
-    if (entry.value.empty()) return std::nullopt;
-    if (common::CountCharacters(entry.value) > kMaxValueCharacters)
+  for (const auto& [name, value] : found->keys) {
+    if (!SameName(name, key)) continue;
+    if (value.empty()) return std::nullopt;
+    if (common::CountCharacters(value) > kMaxValueCharacters)
       throw ConfigurationError("Key value " + key + " in section " + section + " is too long in " +
-                               file);
-    return entry.value;
+                               file_);
+    return value;
   }
   return std::nullopt;
 }
 
-std::vector<std::string> ReadIniSections(const std::string& file) {
-  std::optional<std::vector<Section>> sections = ReadIniFile(file);
+std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> names;
-  if (!sections) return names;
   std::size_t list_characters = 1;  // the list's closing terminator
-  for (Section& section : *sections) {
+  for (const Section& section : sections_) {
     // An empty name would end the list as the profile reader hands it
     // over, and with it every section after it; it names no system anyway.
     if (section.name.empty()) continue;
     list_characters += common::CountCharacters(section.name) + 1;
-    names.push_back(std::move(section.name));
+    names.push_back(section.name);
   }
   if (list_characters > kMaxSectionListCharacters ||
       names.size() > static_cast<std::size_t>(kMaxSections))
-    throw ConfigurationError("Too many sections in " + file);
+    throw ConfigurationError("Too many sections in " + file_);
   return names;
+}
+
+std::optional<std::string> ReadIniString(const std::string& section, const std::string& key,
+                                         const std::string& file) {
+  std::optional<IniFile> ini = IniFile::Read(file, kNoSizeLimit);
+  if (!ini) return std::nullopt;
+  return ini->String(section, key);
+}
+
+std::vector<std::string> ReadIniSections(const std::string& file) {
+  std::optional<IniFile> ini = IniFile::Read(file, kNoSizeLimit);
+  if (!ini) return {};
+  return ini->Sections();
 }
 
 }  // namespace setup

@@ -16,8 +16,11 @@
 #ifndef SETUP_CONFIG_INI_FILE_H_
 #define SETUP_CONFIG_INI_FILE_H_
 
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace setup {
@@ -27,6 +30,38 @@ inline constexpr int kMaxValueCharacters = 126;
 // by a terminator, and one more terminator after the last.
 inline constexpr int kMaxSectionListCharacters = 2047;
 inline constexpr int kMaxSections = 101;
+
+// The file as the readers below see it: its sections and their keys.
+struct IniSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;  // name, value
+};
+
+// An initialisation file read once, whole, so that asking for many keys does
+// not read it again for each.
+class IniFile {
+ public:
+  // Reads `file` when it is a readable regular file (a FIFO or a device is
+  // never waited on); nothing otherwise. Throws IniFileTooLarge when it
+  // holds more than `max_bytes`.
+  static std::optional<IniFile> Read(const std::string& file, std::size_t max_bytes);
+
+  // As ReadIniString and ReadIniSections below.
+  std::optional<std::string> String(const std::string& section, const std::string& key) const;
+  std::vector<std::string> Sections() const;
+
+ private:
+  IniFile(std::string file, std::vector<IniSection> sections)
+      : file_(std::move(file)), sections_(std::move(sections)) {}
+
+  std::string file_;
+  std::vector<IniSection> sections_;
+};
+
+class IniFileTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The value of `key` in `section` of `file`; nothing when the file, the
 // section or the key is missing or the value is empty (the installer treats

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 
@@ -10,6 +13,28 @@ FolderSpelling ReadFolderSpelling(const std::string& folder) {
   std::string::size_type close = folder.find('%', 1);
   if (close == std::string::npos) return {FolderSpelling::Form::kUnclosedVariable, "", ""};
   return {FolderSpelling::Form::kVariable, folder.substr(1, close - 1), folder.substr(close + 1)};
+}
+
+std::optional<std::string> FolderBelowEp(const std::string& folder) {
+  if (folder.find('\0') != std::string::npos) return std::nullopt;
+  std::vector<std::string> names;
+  std::string::size_type start = 0;
+  while (start <= folder.size()) {
+    std::string::size_type slash = std::min(folder.find('/', start), folder.size());
+    std::string name = folder.substr(start, slash - start);
+    start = slash + 1;
+    if (name.empty() || name == ".") continue;
+    if (name != "..") {
+      names.push_back(std::move(name));
+    } else if (names.empty()) {
+      return std::nullopt;
+    } else {
+      names.pop_back();
+    }
+  }
+  std::string below;
+  for (const std::string& name : names) below += (below.empty() ? "" : "/") + name;
+  return below;
 }
 
 std::string ResolveTargetFolder(const std::string& ep_folder, const std::string& folder) {

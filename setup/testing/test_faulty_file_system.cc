@@ -29,41 +29,68 @@ void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string
   }
 }
 
-FolderContents FaultyFileSystem::ListFolder(const std::string& folder) {
-  MaybeFail("list", folder);
+std::shared_ptr<const Folder> FaultyFileSystem::OpenInstallation(const std::string& path) {
+  MaybeFail("open", path);
+  return disk_.OpenInstallation(path);
+}
+
+std::shared_ptr<const Folder> FaultyFileSystem::OpenFolder(const Folder& from,
+                                                           const std::string& path) {
+  MaybeFail("open", path);
+  return disk_.OpenFolder(from, path);
+}
+
+FolderContents FaultyFileSystem::ListFolder(const Folder& folder) {
+  MaybeFail("list", folder.path());
   return disk_.ListFolder(folder);
 }
 
-void FaultyFileSystem::MakeNormal(const std::string& path) {
-  MaybeFail("normal", path);
-  disk_.MakeNormal(path);
-  log.push_back("normal " + path);
-  MaybeFail("normal", path, true);
+std::shared_ptr<const Folder> FaultyFileSystem::OpenSubfolder(const Folder& folder,
+                                                              const std::string& name) {
+  MaybeFail("subfolder", folder.path() + "/" + name);
+  return disk_.OpenSubfolder(folder, name);
 }
 
-bool FaultyFileSystem::Exists(const std::string& path) {
-  MaybeFail("exists", path);
-  return disk_.Exists(path);
+void FaultyFileSystem::MakeNormal(const FileLocation& file) {
+  MaybeFail("normal", file.Path());
+  disk_.MakeNormal(file);
+  log.push_back("normal " + file.Path());
+  MaybeFail("normal", file.Path(), true);
 }
 
-FileOwnership FaultyFileSystem::Ownership(const std::string& path) {
-  MaybeFail("ownership", path);
-  return disk_.Ownership(path);
+LocatedFile FaultyFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
+                                     const std::string& name) {
+  MaybeFail("locate", FileLocation{folder, name}.Path());
+  return disk_.Locate(folder, name);
 }
 
-void FaultyFileSystem::Copy(const std::string& from, const std::string& to,
-                            const std::optional<FileOwnership>& as) {
-  MaybeFail("copy", to);
-  disk_.Copy(from, to, as);
-  log.push_back("copy " + from + " -> " + to);
-  MaybeFail("copy", to, true);
+template <typename Operation>
+void FaultyFileSystem::Copy(const FileLocation& from, const FileLocation& to, Operation operation) {
+  MaybeFail("copy", to.Path());
+  operation();
+  log.push_back("copy " + from.Path() + " -> " + to.Path());
+  MaybeFail("copy", to.Path(), true);
 }
 
-void FaultyFileSystem::Delete(const std::string& path) {
-  MaybeFail("delete", path);
-  disk_.Delete(path);
-  log.push_back("delete " + path);
-  MaybeFail("delete", path, true);
+void FaultyFileSystem::BackUp(const FileLocation& from, const FileLocation& to, Backup* made) {
+  Copy(from, to, [&] { disk_.BackUp(from, to, made); });
+}
+
+void FaultyFileSystem::Install(const FileLocation& from, const FileLocation& to,
+                               Placement placement) {
+  Copy(from, to, [&] { disk_.Install(from, to, placement); });
+}
+
+void FaultyFileSystem::Restore(const FileLocation& from, const FileLocation& to,
+                               const Backup& backup) {
+  Copy(from, to, [&] { disk_.Restore(from, to, backup); });
+}
+
+void FaultyFileSystem::Delete(const FileLocation& file, const std::optional<FileIdentity>& only) {
+  MaybeFail("delete", file.Path());
+  disk_.Delete(file, only);
+  log.push_back("delete " + file.Path());
+  MaybeFail("delete", file.Path(), true);
 }
 
 }  // namespace setup::test

@@ -13,9 +13,11 @@ namespace setup::test {
 
 class FaultyFileSystem : public FileSystem {
  public:
-  // Makes the next `times` calls of `operation` ("list", "normal", "exists",
-  // "ownership", "copy", "delete") whose path (for a copy: the destination)
-  // ends in `path_end` fail with `error` before they touch anything.
+  // Makes the next `times` calls of `operation` ("open" for a folder along a
+  // path, "list", "subfolder", "normal", "locate", "copy" for a backup, an
+  // install or a restore, "delete") whose path (for a copy: the
+  // destination) ends in `path_end` fail with `error` before they touch
+  // anything.
   void Fail(const std::string& operation, const std::string& path_end, int error, int times = 1);
 
   // Called before every operation with its name and path (for a copy: the
@@ -30,17 +32,21 @@ class FaultyFileSystem : public FileSystem {
   // Runs when a fault strikes, before the operation throws.
   std::function<void()> on_fault;
 
-  // "copy <from> -> <to>", "delete <path>", "normal <path>": the operations
+  // "copy <from> -> <to>", "delete <path>", "normal <path>": the changes
   // that went through (a FailAfter fault included), in order.
   std::vector<std::string> log;
 
-  FolderContents ListFolder(const std::string& folder) override;
-  void MakeNormal(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  FileOwnership Ownership(const std::string& path) override;
-  void Copy(const std::string& from, const std::string& to,
-            const std::optional<FileOwnership>& as) override;
-  void Delete(const std::string& path) override;
+  std::shared_ptr<const Folder> OpenInstallation(const std::string& path) override;
+  std::shared_ptr<const Folder> OpenFolder(const Folder& from, const std::string& path) override;
+  FolderContents ListFolder(const Folder& folder) override;
+  std::shared_ptr<const Folder> OpenSubfolder(const Folder& folder,
+                                              const std::string& name) override;
+  void MakeNormal(const FileLocation& file) override;
+  LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
+  void BackUp(const FileLocation& from, const FileLocation& to, Backup* made) override;
+  void Install(const FileLocation& from, const FileLocation& to, Placement placement) override;
+  void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup) override;
+  void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
 
  private:
   struct Fault {
@@ -51,6 +57,9 @@ class FaultyFileSystem : public FileSystem {
     bool after = false;
   };
   void MaybeFail(const std::string& operation, const std::string& path, bool after = false);
+  // A copy of any kind, logged and failed as "copy".
+  template <typename Operation>
+  void Copy(const FileLocation& from, const FileLocation& to, Operation operation);
 
   DiskFileSystem disk_;
   std::vector<Fault> faults_;

@@ -3,11 +3,14 @@
 // created, filled, flushed or renamed, a folder flushed, a mode set, a file
 // deleted), as a power cut or `kill -9` would at any point of a run.
 //   SETUP_TEST_KILL_AT=n   ends it there with SIGKILL;
-//   SETUP_TEST_PAUSE_AT=n  stops it there with SIGSTOP until it is continued.
+//   SETUP_TEST_PAUSE_AT=n  stops it there with SIGSTOP until it is continued;
+//   SETUP_TEST_FAIL_AT=n   throws std::bad_alloc there, as memory running out
+//                          would.
 // Built for the tests only; the shipped program knows nothing of either.
 #include <signal.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "setup_main.h"
 #include "update/disk_file_system.h"
@@ -19,11 +22,12 @@ long ChangeNumber(const char* variable) {
   return value == nullptr ? 0 : std::strtol(value, nullptr, 10);
 }
 
-void HaltAtChange(setup::DiskFileSystem& disk, long kill_at, long pause_at) {
-  disk.SetCheckpoint([kill_at, pause_at, changes = 0L]() mutable {
+void HaltAtChange(setup::DiskFileSystem& disk, long kill_at, long pause_at, long fail_at) {
+  disk.SetCheckpoint([kill_at, pause_at, fail_at, changes = 0L]() mutable {
     ++changes;
     if (changes == kill_at) ::raise(SIGKILL);
     if (changes == pause_at) ::raise(SIGSTOP);
+    if (changes == fail_at) throw std::bad_alloc();
   });
 }
 
@@ -31,6 +35,7 @@ void HaltAtChange(setup::DiskFileSystem& disk, long kill_at, long pause_at) {
 
 int main(int argc, char** argv) {
   setup::DiskFileSystem disk;
-  HaltAtChange(disk, ChangeNumber("SETUP_TEST_KILL_AT"), ChangeNumber("SETUP_TEST_PAUSE_AT"));
+  HaltAtChange(disk, ChangeNumber("SETUP_TEST_KILL_AT"), ChangeNumber("SETUP_TEST_PAUSE_AT"),
+               ChangeNumber("SETUP_TEST_FAIL_AT"));
   return setup::SetupMain(argc, argv, disk);
 }

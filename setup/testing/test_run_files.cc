@@ -31,6 +31,13 @@ mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
 uid_t OwnerOf(const std::string& path) { return StatOf(path).st_uid; }
 gid_t GroupOf(const std::string& path) { return StatOf(path).st_gid; }
 
+void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t owner) {
+  fs::create_symlink(target, link);
+  if (::lchown(link.c_str(), owner, owner) != 0) {
+    throw std::runtime_error("cannot give " + link + " away");
+  }
+}
+
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {

@@ -19,6 +19,13 @@ mode_t ModeOf(const std::string& path);    // the lower twelve bits
 uid_t OwnerOf(const std::string& path);
 gid_t GroupOf(const std::string& path);
 
+// A symbolic link at `link` holding `target`, owned by `owner` (which only
+// root can give it; tests that need another owner skip without root).
+void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t owner);
+// An owner that is neither root nor the tests' user, for links that
+// setup must not follow.
+inline constexpr uid_t kStranger = 4242;
+
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> NamesIn(const std::string& folder);
 

@@ -2,7 +2,10 @@
 #ifndef SETUP_UPDATE_DISK_FILE_SYSTEM_H_
 #define SETUP_UPDATE_DISK_FILE_SYSTEM_H_
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,44 +13,52 @@
 
 namespace setup {
 
-// Read-only is the owner's write bit, checked here for every user, root
-// included, because the kernel lets root write anything. A copy goes to a
-// temporary file created beside the destination, is flushed to the disk, and
-// then renamed over the destination, so a crash at any moment leaves either the
-// old or the new file under the destination's name.
+// Every folder is held open by its descriptor and every file is found
+// relative to it (update/folder_walk.h). Read-only is the owner's write bit,
+// checked here for every user, root included, because the kernel lets root
+// write anything. A copy goes to a temporary file created beside the
+// destination, is flushed to the disk, and then renamed to the destination's
+// name, so a crash at any moment leaves either the old or the new file under
+// that name.
 class DiskFileSystem : public FileSystem {
  public:
   DiskFileSystem() = default;
-  ~DiskFileSystem() override;
   DiskFileSystem(const DiskFileSystem&) = delete;
   DiskFileSystem& operator=(const DiskFileSystem&) = delete;
 
-  FolderContents ListFolder(const std::string& folder) override;
-  void MakeNormal(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  FileOwnership Ownership(const std::string& path) override;
-  void Copy(const std::string& from, const std::string& to,
-            const std::optional<FileOwnership>& as) override;
-  void Delete(const std::string& path) override;
+  std::shared_ptr<const Folder> OpenInstallation(const std::string& path) override;
+  std::shared_ptr<const Folder> OpenFolder(const Folder& from, const std::string& path) override;
+  FolderContents ListFolder(const Folder& folder) override;
+  std::shared_ptr<const Folder> OpenSubfolder(const Folder& folder,
+                                              const std::string& name) override;
+  void MakeNormal(const FileLocation& file) override;
+  LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
+  void BackUp(const FileLocation& from, const FileLocation& to, Backup* made) override;
+  void Install(const FileLocation& from, const FileLocation& to, Placement placement) override;
+  void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup) override;
+  void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
 
   // Called after every step that changes the disk (a temporary file created,
-  // filled, flushed, renamed; a mode set; a file deleted), so that a test can
-  // stop the program at an exact point of its work.
+  // filled, flushed, renamed; a folder flushed; a mode set; a file deleted),
+  // so that a test can stop the program at an exact point of its work.
   void SetCheckpoint(std::function<void()> checkpoint) { checkpoint_ = std::move(checkpoint); }
 
  private:
+  // The ownership a copy gives its file, from what it replaces (null for
+  // nothing) and the folder it lands in.
+  using OwnershipRule =
+      std::function<FileOwnership(const struct stat* replaced, const struct stat& folder)>;
+
+  // Copies the open regular file `in` to `to`. `written`, when given,
+  // receives the identity of the new file before it takes its name.
+  void CopyTo(int in, const struct stat& source, const FileLocation& to, Placement placement,
+              const OwnershipRule& ownership, FileIdentity* written);
+
   void Checkpoint() {
     if (checkpoint_) checkpoint_();
   }
 
-  // The folder listed last stays open: the scan sets the modes of its files
-  // right after listing it, and a name looked up in an open folder costs
-  // less than a whole path walked again for each of many files.
-  int FolderHolding(const std::string& path, std::string* name) const;
-
   std::function<void()> checkpoint_;
-  std::string listed_folder_;
-  int listed_fd_ = -1;
 };
 
 }  // namespace setup

@@ -17,7 +17,8 @@ namespace {
 using common::test::ReadFile;
 using common::test::TempDir;
 using common::test::WriteFile;
-using runtest::FileExists;
+using runtest::CreateLinkOwnedBy;
+using runtest::kStranger;
 using runtest::ModeOf;
 using runtest::NamesIn;
 
@@ -35,6 +36,16 @@ int ErrorOf(Operation operation) {
 
 class DiskFileSystemTest : public ::testing::Test {
  protected:
+  // A folder opened as the installation: its owner's links and root's are
+  // trusted.
+  std::shared_ptr<const Folder> Open(const std::string& path) {
+    return disk.OpenInstallation(path);
+  }
+  // `name` in the folder at `folder`, opened as the installation.
+  FileLocation At(const std::string& folder, const std::string& name) {
+    return {Open(folder), name};
+  }
+
   TempDir temp;
   DiskFileSystem disk;
 };
@@ -50,20 +61,20 @@ TEST_F(DiskFileSystemTest, ListsRegularFilesAndFoldersInByteOrder) {
   std::filesystem::create_symlink(temp.path(), temp / "link-to-self");
   ::mkfifo((temp / "pipe").c_str(), 0600);
 
-  FolderContents contents = disk.ListFolder(temp.path());
+  FolderContents contents = disk.ListFolder(*Open(temp.path()));
   EXPECT_EQ(contents.files, (std::vector<std::string>{"B", "a.txt", "b", "\xC3\xA9t\xC3\xA9"}));
   EXPECT_EQ(contents.subfolders, (std::vector<std::string>{"Sub", "sub2"}));
 }
 
-TEST_F(DiskFileSystemTest, ListingFollowsTheFolderItselfWhenItIsALink) {
+TEST_F(DiskFileSystemTest, TheInstallationFolderIsFollowedWhenItIsALink) {
   WriteFile(temp / "real/file", "");
   std::filesystem::create_symlink(temp / "real", temp / "ep");
-  EXPECT_EQ(disk.ListFolder(temp / "ep").files, std::vector<std::string>{"file"});
+  EXPECT_EQ(disk.ListFolder(*Open(temp / "ep")).files, std::vector<std::string>{"file"});
 }
 
-TEST_F(DiskFileSystemTest, ListingAMissingFolderFailsWithItsErrno) {
+TEST_F(DiskFileSystemTest, OpeningAMissingFolderFailsWithItsErrno) {
   try {
-    disk.ListFolder(temp / "missing");
+    Open(temp / "missing");
     FAIL() << "no error";
   } catch (const FileError& error) {
     EXPECT_EQ(error.number(), ENOENT);
@@ -71,61 +82,111 @@ TEST_F(DiskFileSystemTest, ListingAMissingFolderFailsWithItsErrno) {
     EXPECT_EQ(error.path(), temp / "missing");
   }
   WriteFile(temp / "plain", "");
-  EXPECT_EQ(ErrorOf([&] { disk.ListFolder(temp / "plain"); }), ENOTDIR);
+  EXPECT_EQ(ErrorOf([&] { Open(temp / "plain"); }), ENOTDIR);
+  EXPECT_EQ(ErrorOf([&] { disk.OpenFolder(*Open(temp.path()), "missing/deeper"); }), ENOENT);
+  EXPECT_EQ(ErrorOf([&] { disk.OpenFolder(*Open(temp.path()), "plain"); }), ENOTDIR);
 }
 
 TEST_F(DiskFileSystemTest, MakeNormalSetsOnlyTheOwnersWriteBit) {
   WriteFile(temp / "ro", "x", 04550);
   WriteFile(temp / "rw", "x", 0640);
-  disk.MakeNormal(temp / "ro");
-  disk.MakeNormal(temp / "rw");
+  disk.MakeNormal(At(temp.path(), "ro"));
+  disk.MakeNormal(At(temp.path(), "rw"));
   EXPECT_EQ(ModeOf(temp / "ro"), 04750u);
   EXPECT_EQ(ModeOf(temp / "rw"), 0640u);
 }
 
-TEST_F(DiskFileSystemTest, MakeNormalFindsFilesInAndOutsideTheFolderListedLast) {
+TEST_F(DiskFileSystemTest, MakeNormalWorksInTheFolderItIsGiven) {
   WriteFile(temp / "a/f", "x", 0444);
   WriteFile(temp / "a/b/f", "x", 0444);
   WriteFile(temp / "ab/f", "x", 0444);
-  disk.ListFolder(temp / "a/");
-  disk.MakeNormal(temp / "a//f");
-  disk.MakeNormal(temp / "a/b/f");
-  disk.MakeNormal(temp / "ab/f");
+  std::shared_ptr<const Folder> a = Open(temp / "a/");
+  disk.MakeNormal({a, "f"});
+  disk.MakeNormal({disk.OpenSubfolder(*a, "b"), "f"});
+  disk.MakeNormal(At(temp / "ab", "f"));
   EXPECT_EQ(ModeOf(temp / "a/f"), 0644u);
   EXPECT_EQ(ModeOf(temp / "a/b/f"), 0644u);
   EXPECT_EQ(ModeOf(temp / "ab/f"), 0644u);
-  EXPECT_EQ(ErrorOf([&] { disk.MakeNormal(temp / "a/missing"); }), ENOENT);
+  EXPECT_EQ(ErrorOf([&] { disk.MakeNormal({a, "missing"}); }), ENOENT);
 }
 
+// The scan lists a folder and then sets the modes of its files: a file
+// swapped for a link in between keeps what the link names as it is, even a
+// link root made.
 TEST_F(DiskFileSystemTest, MakeNormalLeavesWhatALinkNamesAlone) {
   WriteFile(temp / "target", "x", 0444);
-  std::filesystem::create_symlink(temp / "target", temp / "link");
-  disk.MakeNormal(temp / "link");
+  WriteFile(temp / "ep/link", "x", 0444);
+  std::shared_ptr<const Folder> ep = Open(temp / "ep");
+  ASSERT_EQ(disk.ListFolder(*ep).files, std::vector<std::string>{"link"});
+  std::filesystem::remove(temp / "ep/link");
+  std::filesystem::create_symlink(temp / "target", temp / "ep/link");
+  disk.MakeNormal({ep, "link"});
   EXPECT_EQ(ModeOf(temp / "target"), 0444u);
-  EXPECT_EQ(ErrorOf([&] { disk.MakeNormal(temp / "gone"); }), ENOENT);
+  EXPECT_EQ(ErrorOf([&] { disk.MakeNormal({ep, "gone"}); }), ENOENT);
 }
 
-TEST_F(DiskFileSystemTest, EveryRegularFileExistsAndNothingElse) {
+TEST_F(DiskFileSystemTest, EveryRegularFileIsLocatedAndNothingElse) {
   WriteFile(temp / "plain", "", 0000);
   WriteFile(temp / ".hidden", "");
   std::filesystem::create_directory(temp / "folder");
   std::filesystem::create_symlink(temp / "plain", temp / "link");
   std::filesystem::create_symlink(temp / "nowhere", temp / "dangling");
-  EXPECT_TRUE(disk.Exists(temp / "plain"));
-  EXPECT_TRUE(disk.Exists(temp / ".hidden"));
-  EXPECT_TRUE(disk.Exists(temp / "link"));
-  EXPECT_FALSE(disk.Exists(temp / "folder"));
-  EXPECT_FALSE(disk.Exists(temp / "dangling"));
-  EXPECT_FALSE(disk.Exists(temp / "missing"));
+  ::mkfifo((temp / "pipe").c_str(), 0600);
+  std::shared_ptr<const Folder> folder = Open(temp.path());
+  EXPECT_TRUE(disk.Locate(folder, "plain").exists);
+  EXPECT_TRUE(disk.Locate(folder, ".hidden").exists);
+  LocatedFile through_link = disk.Locate(folder, "link");
+  EXPECT_TRUE(through_link.exists);
+  EXPECT_EQ(through_link.at.Path(), temp / "plain");
+  EXPECT_FALSE(disk.Locate(folder, "dangling").exists);
+  EXPECT_FALSE(disk.Locate(folder, "missing").exists);
+  EXPECT_EQ(ErrorOf([&] { disk.Locate(folder, "folder"); }), EISDIR);
+  EXPECT_EQ(ErrorOf([&] { disk.Locate(folder, "pipe"); }), EINVAL);
 }
 
-// A link that names nothing has no mode to keep: its own lstat bits are
-// rwx for all, which a copy must not hand on to an installed file.
-TEST_F(DiskFileSystemTest, ACopyOverALinkThatNamesNothingTakesTheSourcesMode) {
+// Who owns a link decides whether it is followed: root and the owner of the
+// installation folder may link elsewhere (another disk, a versioned file),
+// anyone else may not, as a folder on the way or as the file itself.
+TEST_F(DiskFileSystemTest, OnlyLinksOfRootAndTheInstallationsOwnerAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other owners need root";
+  constexpr uid_t kOwner = 4343;
+  struct Case {
+    uid_t link_owner;
+    bool followed;
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {0,         true},
+      {kOwner,    true},
+      {kStranger, false},
+  };
+  // clang-format on
+  WriteFile(temp / "elsewhere/lib.so", "elsewhere");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("link owner " + std::to_string(c.link_owner));
+    TempDir ep;
+    ASSERT_EQ(::chown(ep.path().c_str(), kOwner, kOwner), 0);
+    CreateLinkOwnedBy(temp / "elsewhere", ep / "Lib", c.link_owner);
+    CreateLinkOwnedBy(temp / "elsewhere/lib.so", ep / "lib.so", c.link_owner);
+    std::shared_ptr<const Folder> installation = Open(ep.path());
+    int folder_error = ErrorOf([&] { disk.OpenFolder(*installation, "Lib"); });
+    int file_error = ErrorOf([&] { disk.Locate(installation, "lib.so"); });
+    EXPECT_EQ(folder_error, c.followed ? 0 : ELOOP);
+    EXPECT_EQ(file_error, c.followed ? 0 : ELOOP);
+    if (c.followed) {
+      EXPECT_EQ(disk.Locate(installation, "lib.so").at.Path(), temp / "elsewhere/lib.so");
+    }
+  }
+}
+
+TEST_F(DiskFileSystemTest, ACopyOverALinkThatNamesNothingCreatesWhatItNames) {
   WriteFile(temp / "from", "new", 0640);
   std::filesystem::create_directory(temp / "lib");
   std::filesystem::create_symlink("gone.so.1", temp / "lib/gone.so");
-  disk.Copy(temp / "from", temp / "lib/gone.so", std::nullopt);
+  LocatedFile target = disk.Locate(Open(temp / "lib"), "gone.so");
+  ASSERT_FALSE(target.exists);
+  disk.Install(At(temp.path(), "from"), target.at, Placement::kNew);
+  EXPECT_TRUE(std::filesystem::is_symlink(temp / "lib/gone.so"));
   EXPECT_EQ(ReadFile(temp / "lib/gone.so"), "new");
   EXPECT_EQ(ModeOf(temp / "lib/gone.so"), 0640u);
 }
@@ -135,25 +196,43 @@ TEST_F(DiskFileSystemTest, ANewCopyTakesTheSourcesModeAndContent) {
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   WriteFile(temp / "package/big.bin", content, 0751);
   std::filesystem::create_directory(temp / "target");
-  disk.Copy(temp / "package/big.bin", temp / "target/big.bin", std::nullopt);
+  disk.Install(At(temp / "package", "big.bin"), At(temp / "target", "big.bin"), Placement::kNew);
   EXPECT_EQ(ReadFile(temp / "target/big.bin"), content);
   EXPECT_EQ(ModeOf(temp / "target/big.bin"), 0751u);
   EXPECT_EQ(NamesIn(temp / "target"), std::vector<std::string>{"big.bin"});
 }
 
+// A new file is the update's, not the package's: no set-id bit comes along,
+// and it belongs to whoever owns the folder it lands in.
+TEST_F(DiskFileSystemTest, ANewFileLosesItsSetIdBitsAndTakesItsFoldersOwner) {
+  WriteFile(temp / "package/tool", "#!/bin/sh\n", 06777);
+  std::filesystem::create_directory(temp / "target");
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((temp / "target").c_str(), 1234, 5678), 0);
+  }
+  disk.Install(At(temp / "package", "tool"), At(temp / "target", "tool"), Placement::kNew);
+  EXPECT_EQ(ModeOf(temp / "target/tool"), 0777u);
+  if (root) {
+    EXPECT_EQ(runtest::OwnerOf(temp / "target/tool"), 1234u);
+    EXPECT_EQ(runtest::GroupOf(temp / "target/tool"), 5678u);
+  }
+}
+
 TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSourcesTimes) {
   WriteFile(temp / "new", "new content", 0600);
-  WriteFile(temp / "old", "old", 0664);
+  WriteFile(temp / "old", "old", 06764);
   struct timespec times[2] = {{1000000000, 0}, {1100000000, 500}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "new").c_str(), times, 0), 0);
   bool root = ::geteuid() == 0;
   if (root) {
     ASSERT_EQ(::chown((temp / "old").c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod((temp / "old").c_str(), 06764), 0);
   }
 
-  disk.Copy(temp / "new", temp / "old", std::nullopt);
+  disk.Install(At(temp.path(), "new"), At(temp.path(), "old"), Placement::kReplace);
   EXPECT_EQ(ReadFile(temp / "old"), "new content");
-  EXPECT_EQ(ModeOf(temp / "old"), 0664u);
+  EXPECT_EQ(ModeOf(temp / "old"), 06764u);
   if (root) {
     EXPECT_EQ(runtest::OwnerOf(temp / "old"), 1234u);
     EXPECT_EQ(runtest::GroupOf(temp / "old"), 5678u);
@@ -164,32 +243,65 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
   EXPECT_EQ(st.st_mtim.tv_nsec, 500);
 }
 
-TEST_F(DiskFileSystemTest, ACopyWithOwnershipTakesExactlyThat) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
-  WriteFile(temp / "from", "data", 0644);
-  WriteFile(temp / "to", "old", 0600);
-  disk.Copy(temp / "from", temp / "to", FileOwnership{06755, 4321, 8765});
-  EXPECT_EQ(ModeOf(temp / "to"), 06755u);  // set after the owner, so kept
-  EXPECT_EQ(runtest::OwnerOf(temp / "to"), 4321u);
-  EXPECT_EQ(runtest::GroupOf(temp / "to"), 8765u);
+TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBackupOnly) {
+  WriteFile(temp / "A.dll", "original", 0640);
+  Backup made;
+  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made);
+  WriteFile(temp / "A.dll", "new", 0644);
+  if (::geteuid() == 0) made.original = {06755, 4321, 8765};
+  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made);
+  EXPECT_EQ(ReadFile(temp / "A.dll"), "original");
+  EXPECT_EQ(ModeOf(temp / "A.dll"), made.original.mode);  // set after the owner, so kept
+  EXPECT_EQ(runtest::OwnerOf(temp / "A.dll"), made.original.owner);
+  EXPECT_EQ(runtest::GroupOf(temp / "A.dll"), made.original.group);
+
+  // Another file put in the backup's place is not taken for it (the backup
+  // is kept elsewhere, so that the new file cannot have its inode).
+  WriteFile(temp / "A.dll", "new", 0644);
+  std::filesystem::rename(temp / "OLDA.dll", temp / "moved");
+  WriteFile(temp / "OLDA.dll", "planted");
+  EXPECT_EQ(
+      ErrorOf([&] { disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made); }),
+      ESTALE);
+  EXPECT_EQ(ErrorOf([&] { disk.Delete(At(temp.path(), "OLDA.dll"), made.copy); }), ESTALE);
+  EXPECT_EQ(ReadFile(temp / "A.dll"), "new");
+  EXPECT_EQ(ReadFile(temp / "OLDA.dll"), "planted");
 }
 
 TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {
   WriteFile(temp / "from", "new");
   WriteFile(temp / "to", "old", 0444);
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "from", temp / "to", std::nullopt); }), EACCES);
+  EXPECT_EQ(ErrorOf([&] {
+              disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
+            }),
+            EACCES);
   EXPECT_EQ(ReadFile(temp / "to"), "old");
   EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"from", "to"}));
 }
 
+// A package entry that is no regular file is refused at once: a FIFO would
+// hold an open for reading until somebody wrote to it.
 TEST_F(DiskFileSystemTest, CopyFailuresNameTheirCauseAndLeaveNothing) {
   WriteFile(temp / "from", "new");
   std::filesystem::create_directory(temp / "folder");
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "missing", temp / "to", std::nullopt); }), ENOENT);
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "from", temp / "nofolder/to", std::nullopt); }), ENOENT);
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "folder", temp / "to", std::nullopt); }), EISDIR);
-  EXPECT_EQ(ErrorOf([&] { disk.Copy(temp / "from", temp / "folder", std::nullopt); }), EISDIR);
-  EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"folder", "from"}));
+  std::filesystem::create_symlink(temp / "from", temp / "link");
+  ::mkfifo((temp / "pipe").c_str(), 0600);
+  auto install = [&](const std::string& from, const std::string& to) {
+    return ErrorOf(
+        [&] { disk.Install(At(temp.path(), from), At(temp.path(), to), Placement::kReplace); });
+  };
+  EXPECT_EQ(install("missing", "to"), ENOENT);
+  EXPECT_EQ(install("folder", "to"), EISDIR);
+  EXPECT_EQ(install("pipe", "to"), EINVAL);
+  EXPECT_EQ(install("link", "to"), ELOOP);
+  EXPECT_EQ(install("from", "folder"), EISDIR);
+  EXPECT_EQ(install("from", "link"), ELOOP);
+  EXPECT_EQ(install("from", "pipe"), EINVAL);
+  EXPECT_EQ(ErrorOf([&] {
+              disk.Install(At(temp.path(), "from"), At(temp.path(), "folder"), Placement::kNew);
+            }),
+            EEXIST);
+  EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"folder", "from", "link", "pipe"}));
   EXPECT_TRUE(NamesIn(temp / "folder").empty());
 }
 
@@ -197,7 +309,9 @@ TEST_F(DiskFileSystemTest, ACopyIntoALinkReplacesTheFileItNames) {
   WriteFile(temp / "from", "new");
   WriteFile(temp / "lib/real.so.1", "old", 0755);
   std::filesystem::create_symlink("real.so.1", temp / "lib/real.so");
-  disk.Copy(temp / "from", temp / "lib/real.so", std::nullopt);
+  LocatedFile target = disk.Locate(Open(temp / "lib"), "real.so");
+  ASSERT_TRUE(target.exists);
+  disk.Install(At(temp.path(), "from"), target.at, Placement::kReplace);
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "lib/real.so"));
   EXPECT_EQ(ReadFile(temp / "lib/real.so.1"), "new");
   EXPECT_EQ(ModeOf(temp / "lib/real.so.1"), 0755u);
@@ -213,7 +327,10 @@ TEST_F(DiskFileSystemTest, ACopyStoppedAtAnyStepLeavesTheOldOrTheNewFileAndNoTem
     disk.SetCheckpoint([&] {
       if (++changes == stop_at) throw FileError(EIO, "stopped", "");
     });
-    bool stopped = ErrorOf([&] { disk.Copy(temp / "from", temp / "to", std::nullopt); }) != 0;
+    bool stopped =
+        ErrorOf([&] {
+          disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
+        }) != 0;
     std::string now = ReadFile(temp / "to");
     EXPECT_TRUE(now == "old" || now == "the new content") << now;
     EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"from", "to"}))
@@ -237,7 +354,7 @@ TEST_F(DiskFileSystemTest, ACopyThatFailsSaysWhetherItHadReplacedTheDestination)
       if (++changes == stop_at) throw FileError(EIO, "stopped", "");
     });
     try {
-      disk.Copy(temp / "from", temp / "to", std::nullopt);
+      disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
       break;
     } catch (const FileError& error) {
       EXPECT_EQ(error.destination_replaced(), ReadFile(temp / "to") == "the new content")
@@ -250,10 +367,13 @@ TEST_F(DiskFileSystemTest, DeleteRefusesReadOnlyMissingAndFolders) {
   WriteFile(temp / "ro", "x", 0444);
   WriteFile(temp / "rw", "x", 0644);
   std::filesystem::create_directory(temp / "folder");
-  EXPECT_EQ(ErrorOf([&] { disk.Delete(temp / "ro"); }), EACCES);
-  EXPECT_EQ(ErrorOf([&] { disk.Delete(temp / "missing"); }), ENOENT);
-  EXPECT_EQ(ErrorOf([&] { disk.Delete(temp / "folder"); }), EISDIR);
-  disk.Delete(temp / "rw");
+  auto remove = [&](const std::string& name) {
+    return ErrorOf([&] { disk.Delete(At(temp.path(), name), std::nullopt); });
+  };
+  EXPECT_EQ(remove("ro"), EACCES);
+  EXPECT_EQ(remove("missing"), ENOENT);
+  EXPECT_EQ(remove("folder"), EISDIR);
+  EXPECT_EQ(remove("rw"), 0);
   EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"folder", "ro"}));
 }
 

@@ -15,4 +15,10 @@ FileError FileError::FromErrno(int number, const std::string& path) {
   return FileError(number, std::strerror(number), path);
 }
 
+std::string FileLocation::Path() const {
+  const std::string& folder_path = folder->path();
+  if (folder_path.empty() || folder_path.back() == '/') return folder_path + name;
+  return folder_path + "/" + name;
+}
+
 }  // namespace setup

@@ -1,8 +1,8 @@
 #include "update/update_run.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 
 #include "exit_status.h"
 
@@ -11,25 +11,14 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
-// One name for one file however an entry spells its folder: linked folders
-// resolved, so that a target reached by two paths is still backed up once.
-// The file's own name is kept, a link there is a file of its own.
-std::string TargetIdentity(const std::string& path) {
-  std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::weakly_canonical(normal.parent_path(), error);
-  if (error) return normal.string();
-  return (folder / normal.filename()).string();
-}
-
 // Failures that are not the file system's (an entry's folder that cannot be
 // resolved) carry no error number of their own.
 constexpr int kNoErrorNumber = -1;
+
+bool SameFile(const FileLocation& a, const FileLocation& b) {
+  return a.folder->identity().device == b.folder->identity().device &&
+         a.folder->identity().inode == b.folder->identity().inode && a.name == b.name;
+}
 
 }  // namespace
 
@@ -39,7 +28,11 @@ std::string ErrorLine(int number, const std::string& description) {
 }
 
 UpdateRun::UpdateRun(const Configuration& config, FrontEnd& front_end, FileSystem& files)
-    : config_(config), front_end_(front_end), files_(files), known_(config.entries.size()) {}
+    : config_(config),
+      front_end_(front_end),
+      files_(files),
+      paths_(config.entries.size()),
+      record_of_(config.entries.size()) {}
 
 int UpdateRun::Run() {
   // Leaving the window in the middle would leave a half-installed update.
@@ -59,9 +52,12 @@ int UpdateRun::Run() {
 
 // A failure of the scan has touched nothing but modes, so it ends the run
 // with a report; a stop request ends it as a cancel with nothing to undo.
+// The installation folder stays open for the rest of the run: every plain
+// target folder is found from it.
 bool UpdateRun::ScanAttributes(int* status) {
   try {
-    ClearFileAttributes(config_.ep_folder);
+    installation_ = files_.OpenInstallation(config_.ep_folder);
+    ClearFileAttributes(installation_);
   } catch (const FileError& error) {
     front_end_.ShowMessage(
         {std::string(kUpdateTitle),
@@ -77,19 +73,23 @@ bool UpdateRun::ScanAttributes(int* status) {
   return true;
 }
 
-// Depth first, a folder's own files before its subfolders.
-void UpdateRun::ClearFileAttributes(const std::string& folder) {
-  FolderContents contents = files_.ListFolder(folder);
+// Depth first, a folder's own files before its subfolders. Each subfolder is
+// opened from the folder that listed it, never by its path, and never
+// through a link.
+void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder) {
+  FolderContents contents = files_.ListFolder(*folder);
   for (const std::string& name : contents.files) {
     if (StopRequested()) return;
-    files_.MakeNormal(JoinPath(folder, name));
+    files_.MakeNormal({folder, name});
     Window().SetCaption(ValueLabel::kFrom, name);
     Window().ProcessPendingEvents();
   }
   for (const std::string& name : contents.subfolders) {
     if (StopRequested()) return;
     Window().ProcessPendingEvents();
-    ClearFileAttributes(JoinPath(folder, name));
+    if (std::shared_ptr<const Folder> subfolder = files_.OpenSubfolder(*folder, name)) {
+      ClearFileAttributes(subfolder);
+    }
   }
 }
 
@@ -129,70 +129,97 @@ bool UpdateRun::RunStep(int entry, const std::function<void()>& operation) {
 // Names the entry as the window shows it; a folder that could not be worked
 // out has nothing to show.
 bool UpdateRun::AskRetry(int entry, int number, const std::string& description) {
-  const std::optional<KnownEntry>& known = known_[entry];
+  const std::optional<EntryPaths>& paths = paths_[entry];
   std::string text = std::string("Instalation Update failed.") + kCrLf + kCrLf +
                      "From File: " + config_.entries[entry].file + kCrLf +
-                     "To File  : " + (known ? known->paths.target_folder : "") + kCrLf + kCrLf +
+                     "To File  : " + (paths ? paths->target_folder : "") + kCrLf + kCrLf +
                      ErrorLine(number, description);
   Button choice = front_end_.ShowMessage(
       {std::string(kProgramTitle), text, Buttons::kRetryCancel, Icon::kNone});
   return choice == Button::kRetry;
 }
 
-const UpdateRun::KnownEntry& UpdateRun::Known(int entry) {
-  std::optional<KnownEntry>& known = known_[entry];
-  if (!known) {
-    EntryPaths paths = PathsFor(config_, entry);
-    std::string identity = TargetIdentity(paths.target);
-    known = KnownEntry{std::move(paths), std::move(identity)};
-  }
-  return *known;
+const EntryPaths& UpdateRun::Paths(int entry) {
+  std::optional<EntryPaths>& paths = paths_[entry];
+  if (!paths) paths = PathsFor(config_, entry);
+  return *paths;
 }
 
 // The window shows the entry; nothing is read back from it.
 void UpdateRun::ShowEntry(int entry, const std::string& system_caption) {
   Window().SetCaption(ValueLabel::kSystem, system_caption);
   Window().SetCaption(ValueLabel::kFrom, config_.entries[entry].file);
-  Window().SetCaption(ValueLabel::kTo, Known(entry).paths.target_folder);
+  Window().SetCaption(ValueLabel::kTo, Paths(entry).target_folder);
+}
+
+// A plain folder is opened from the installation folder, by the names it
+// goes down; a "%NAME%" folder from wherever its variable points.
+std::shared_ptr<const Folder> UpdateRun::OpenTargetFolder(int entry) {
+  const std::string& folder = config_.entries[entry].folder;
+  if (ReadFolderSpelling(folder).form == FolderSpelling::Form::kBelowEp) {
+    std::optional<std::string> below = FolderBelowEp(folder);
+    if (!below) throw std::invalid_argument("The folder " + folder + " leaves the installation");
+    return files_.OpenFolder(*installation_, *below);
+  }
+  std::filesystem::path target_folder = Paths(entry).target_folder;
+  return files_.OpenFolder(*installation_, std::filesystem::absolute(target_folder).string());
+}
+
+const std::shared_ptr<const Folder>& UpdateRun::PackageFolder() {
+  if (!package_) package_ = files_.OpenFolder(*installation_, config_.installer_folder);
+  return package_;
 }
 
 // A target this run has already touched keeps the backup it has, or has
 // none because the run created it: a second backup would save this run's
-// own copy in place of the original.
+// own copy in place of the original. Until the backup is made, a Retry
+// looks at the folder and the target afresh.
 void UpdateRun::BackUpTarget(int entry) {
-  const KnownEntry& known = Known(entry);
-  if (records_.contains(known.target_identity)) return;
-  TargetRecord record{entry, std::nullopt, false, false};
-  if (files_.Exists(known.paths.target)) {
-    FileOwnership original = files_.Ownership(known.paths.target);
-    FileOwnership backup = original;
-    backup.mode |= S_IWUSR;
+  if (record_of_[entry]) return;
+  std::shared_ptr<const Folder> folder = OpenTargetFolder(entry);
+  const std::string& file = config_.entries[entry].file;
+  LocatedFile target = files_.Locate(folder, file);
+  for (std::size_t known = 0; known < records_.size(); ++known) {
+    if (SameFile(records_[known].target, target.at)) {
+      record_of_[entry] = known;
+      return;
+    }
+  }
+  TargetRecord record{entry, target.at, {folder, "OLD" + file}, std::nullopt};
+  if (target.exists) {
+    Backup made;
     try {
-      files_.Copy(known.paths.target, known.paths.backup, backup);
+      files_.BackUp(target.at, record.backup, &made);
     } catch (const FileError& error) {
       // The backup is whole once in place: keep it on record, for the
       // rollback to remove and for a Retry to go on from.
-      if (error.destination_replaced()) Remember({entry, original, false, false});
+      if (error.destination_replaced()) {
+        record.made = made;
+        Remember(entry, std::move(record));
+      }
       throw;
     }
-    record.original = original;
+    record.made = made;
   }
-  Remember(record);
+  Remember(entry, std::move(record));
 }
 
-void UpdateRun::Remember(const TargetRecord& record) {
-  const std::string& identity = Known(record.entry).target_identity;
-  touched_order_.push_back(identity);
-  records_.emplace(identity, record);
+void UpdateRun::Remember(int entry, TargetRecord record) {
+  records_.push_back(std::move(record));
+  record_of_[entry] = records_.size() - 1;
 }
 
 // The record is the one of the entry's target, made by its backup step or
-// by an earlier entry that named the same target.
+// by an earlier entry that named the same target. A file the run creates
+// goes only where nothing is: one that has appeared since the target was
+// looked at has no backup, and a rollback would delete it.
 void UpdateRun::InstallTarget(int entry) {
-  const KnownEntry& known = Known(entry);
-  TargetRecord& record = records_.at(known.target_identity);
+  TargetRecord& record = records_.at(record_of_[entry].value());
+  LocatedFile source = files_.Locate(PackageFolder(), config_.entries[entry].file);
+  if (!source.exists) throw FileError::FromErrno(ENOENT, source.at.Path());
+  Placement placement = record.made || record.installed ? Placement::kReplace : Placement::kNew;
   try {
-    files_.Copy(known.paths.source, known.paths.target, std::nullopt);
+    files_.Install(source.at, record.target, placement);
   } catch (const FileError& error) {
     if (error.destination_replaced()) record.installed = true;
     throw;
@@ -200,20 +227,19 @@ void UpdateRun::InstallTarget(int entry) {
   record.installed = true;
 }
 
-// Deletes only the backups this run made: a file of the same name that the
-// run did not write is not its to delete.
+// Deletes only the backups this run made, and only while they are the files
+// it made: a file of the same name that the run did not write is not its to
+// delete.
 void UpdateRun::ClearBackups() {
   for (int entry = 0; entry <= config_.LastEntry(); ++entry) {
     try {
       ShowEntry(entry, "Clearing Rollback Details For " + config_.entries[entry].system);
       Window().Repaint();
-      const KnownEntry& known = Known(entry);
-      auto found = records_.find(known.target_identity);
-      if (found == records_.end()) continue;
-      TargetRecord& record = found->second;
-      if (!record.original || record.backup_deleted) continue;
+      if (!record_of_[entry]) continue;
+      TargetRecord& record = records_[*record_of_[entry]];
+      if (!record.made || record.backup_deleted) continue;
       record.backup_deleted = true;
-      files_.Delete(known.paths.backup);
+      files_.Delete(record.backup, record.made->copy);
     } catch (const std::exception&) {
       // The update is complete; a backup left behind harms nothing in it.
     }
@@ -223,33 +249,34 @@ void UpdateRun::ClearBackups() {
 // Newest first, from the record alone. Returns what could not be put back.
 std::vector<std::string> UpdateRun::RollBack() {
   std::vector<std::string> not_restored;
-  for (auto identity = touched_order_.rbegin(); identity != touched_order_.rend(); ++identity) {
-    const TargetRecord& record = records_.at(*identity);
-    ShowEntry(record.entry, "Rolling back " + config_.entries[record.entry].system);
+  for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
+    ShowEntry(record->entry, "Rolling back " + config_.entries[record->entry].system);
     Window().Repaint();
-    RollBackTarget(record, &not_restored);
+    RollBackTarget(*record, &not_restored);
   }
   return not_restored;
 }
 
 // A failing step is noted and the rollback goes on; a backup whose restore
-// failed is kept, since it is then the only original left. The paths are
-// those of the entry that first named the target.
+// failed is kept, since it is then the only original left.
 void UpdateRun::RollBackTarget(const TargetRecord& record, std::vector<std::string>* not_restored) {
-  const std::string& target = Known(record.entry).paths.target;
-  const std::string& backup = Known(record.entry).paths.backup;
-  if (record.original && record.installed) {
+  const std::string target = record.target.Path();
+  const std::string backup = record.backup.Path();
+  if (record.made && record.installed) {
     try {
-      files_.Copy(backup, target, record.original);
+      files_.Restore(record.backup, record.target, *record.made);
     } catch (const FileError& error) {
-      not_restored->push_back(target + " (" + error.description() + "; the original is kept as " +
-                              backup + ")");
+      // A backup that is no longer the file the run made holds no original.
+      not_restored->push_back(
+          error.number() == ESTALE
+              ? target + " (its backup " + backup + " was replaced by another file)"
+              : target + " (" + error.description() + "; the original is kept as " + backup + ")");
       return;
     }
   }
-  if (record.original) {
+  if (record.made) {
     try {
-      files_.Delete(backup);
+      files_.Delete(record.backup, record.made->copy);
     } catch (const FileError& error) {
       not_restored->push_back(backup + " (" + error.description() + ")");
     }
@@ -259,8 +286,8 @@ void UpdateRun::RollBackTarget(const TargetRecord& record, std::vector<std::stri
   try {
     // The run created this file; its mode came from the package and may be
     // read-only, which must not keep the run from taking it away again.
-    files_.MakeNormal(target);
-    files_.Delete(target);
+    files_.MakeNormal(record.target);
+    files_.Delete(record.target, std::nullopt);
   } catch (const FileError& error) {
     not_restored->push_back(target + " (" + error.description() + "; installed by this update)");
   }

@@ -5,8 +5,9 @@
 #ifndef SETUP_UPDATE_UPDATE_RUN_H_
 #define SETUP_UPDATE_UPDATE_RUN_H_
 
+#include <cstddef>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,19 +35,14 @@ class UpdateRun {
   int Run();
 
  private:
-  // An entry as this run knows it from the first time it shows it: its paths,
-  // and the identity of its target, which keys the record. Both are worked
-  // out once; every later phase takes them from here.
-  struct KnownEntry {
-    EntryPaths paths;
-    std::string target_identity;
-  };
-
   // What this run did to one target file, in the order it first touched it;
-  // the rollback undoes it from this record alone.
+  // the rollback undoes it from this record alone. The files are named by
+  // the folders opened for them, never by a path looked up again.
   struct TargetRecord {
-    int entry;                              // the first entry that named the target
-    std::optional<FileOwnership> original;  // set when a backup was made
+    int entry;                   // the first entry that named the target
+    FileLocation target;         // the installed file (a trusted link followed)
+    FileLocation backup;         // "OLD" and the name, beside the name the entry gave
+    std::optional<Backup> made;  // set when a backup was made
     bool installed = false;
     bool backup_deleted = false;
   };
@@ -55,13 +51,16 @@ class UpdateRun {
   ProgressWindow& Window() { return front_end_.Progress(); }
 
   bool ScanAttributes(int* status);
-  void ClearFileAttributes(const std::string& folder);
+  void ClearFileAttributes(const std::shared_ptr<const Folder>& folder);
   bool CopyEntries();
   bool RunStep(int entry, const std::function<void()>& operation);
   bool AskRetry(int entry, int number, const std::string& description);
-  const KnownEntry& Known(int entry);
+  const EntryPaths& Paths(int entry);
   void ShowEntry(int entry, const std::string& system_caption);
+  std::shared_ptr<const Folder> OpenTargetFolder(int entry);
+  const std::shared_ptr<const Folder>& PackageFolder();
   void BackUpTarget(int entry);
+  void Remember(int entry, TargetRecord record);
   void InstallTarget(int entry);
   void ClearBackups();
   std::vector<std::string> RollBack();
@@ -69,15 +68,15 @@ class UpdateRun {
   int ShowSuccess();
   int ShowIncompleteRollback(const std::vector<std::string>& not_restored);
 
-  void Remember(const TargetRecord& record);
-
   const Configuration& config_;
   FrontEnd& front_end_;
   FileSystem& files_;
   std::function<bool()> stop_requested_;
-  std::vector<std::optional<KnownEntry>> known_;  // by entry, once shown
-  std::vector<std::string> touched_order_;        // target identities, first touch first
-  std::map<std::string, TargetRecord> records_;   // by target identity
+  std::shared_ptr<const Folder> installation_;         // open from the scan on
+  std::shared_ptr<const Folder> package_;              // open from the first install on
+  std::vector<std::optional<EntryPaths>> paths_;       // by entry, once shown
+  std::vector<std::optional<std::size_t>> record_of_;  // by entry, once backed up
+  std::vector<TargetRecord> records_;                  // first touch first
 };
 
 // The failure dialog's last line: the error number, preceded by a space when

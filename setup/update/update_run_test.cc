@@ -1,12 +1,15 @@
 #include "update/update_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -522,6 +525,170 @@ TEST_F(UpdateRunTest, TheLabelsCarryTheEntryThroughEveryPhase) {
                           "Clearing Rollback Details For Reports | A.dll | " + ep + "/Bin/",
                           "Clearing Rollback Details For Controls | Grid.ocx | " + system32));
   EXPECT_EQ(ReadFile(system32 + "Grid.ocx"), "grid");
+}
+
+// ---- Links, races and odd files ------------------------------------------
+// The run may work, as root, on a tree that a less trusted account can write
+// in. Whatever that account puts in the run's way, nothing outside the
+// installation is touched and nothing is written through a link it made.
+
+// The backup name was free when the run began; a link planted there while
+// the run went on (say, while a Retry box waited) is not written through.
+TEST_F(UpdateRunTest, ABackupNameTakenMeanwhileGoesToTheFailureBoxNotThroughALink) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(temp / "outside/secret", "not to be written", 0600);
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.before_each = [&](const std::string& operation, const std::string& path) {
+    if (operation == "copy" && path == ep + "/Bin/OLDA.dll" && FailureTexts().empty()) {
+      std::filesystem::create_symlink(temp / "outside/secret", ep + "/Bin/OLDA.dll");
+    }
+  };
+  front_end.on_message = [&](const MessageBox&) { std::filesystem::remove(ep + "/Bin/OLDA.dll"); };
+  front_end.answers = {Button::kRetry};
+  EXPECT_EQ(Run(), kExitSuccess);
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n 17 File exists"));
+  EXPECT_EQ(ReadFile(temp / "outside/secret"), "not to be written");
+  EXPECT_EQ(ModeOf(temp / "outside/secret"), 0600u);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll"));
+}
+
+// Between the listing of a folder and the look at each name in it, a file
+// or a subfolder becomes a link to something outside: the scan passes it by.
+TEST_F(UpdateRunTest, TheScanFollowsNoLinkPutInPlaceWhileItRuns) {
+  WriteFile(ep + "/Bin/ro.dll", "", 0444);
+  WriteFile(ep + "/Sub/ro.dll", "", 0444);
+  WriteFile(temp / "outside/ro.dll", "", 0444);
+  WriteFile(temp / "outside/Sub/ro.dll", "", 0444);
+  auto swap_for_link = [&](const std::string& path, const std::string& outside) {
+    std::filesystem::rename(path, temp / "moved");
+    std::filesystem::create_symlink(outside, path);
+    std::filesystem::remove_all(temp / "moved");
+  };
+  files.before_each = [&](const std::string& operation, const std::string& path) {
+    if (operation == "normal" && path == ep + "/Bin/ro.dll") {
+      swap_for_link(path, temp / "outside/ro.dll");
+    }
+    if (operation == "subfolder" && path == ep + "/Sub") swap_for_link(path, temp / "outside/Sub");
+  };
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ModeOf(temp / "outside/ro.dll"), 0444u);
+  EXPECT_EQ(ModeOf(temp / "outside/Sub/ro.dll"), 0444u);
+}
+
+// A link that neither root nor the installation's owner made is refused
+// wherever the run meets it: as a folder on the way to a target, as the
+// target itself, or inside a "%NAME%" folder.
+TEST_F(UpdateRunTest, LinksOfOtherAccountsAreRefusedWhereverTheyAre) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other owners need root";
+  WriteFile(temp / "outside/A.dll", "outside A", 0644);
+  WriteFile(package + "/A.dll", "new A");
+  ::setenv("SETUP_TEST_LINKED", (ep + "/Linked").c_str(), 1);
+  struct Case {
+    std::string link;  // relative to EP, to temp/outside or to its A.dll
+    std::string folder;
+  };
+  const Case kCases[] = {
+      {"Bin/A.dll", "Bin/"},
+      {"Linked", "Linked/"},
+      {"Linked", "%SETUP_TEST_LINKED%/"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.folder);
+    config.entries.clear();
+    front_end.messages.clear();
+    AddEntry("Reports", c.folder, "A.dll");
+    std::string target = c.link.ends_with(".dll") ? temp / "outside/A.dll" : temp / "outside";
+    runtest::CreateLinkOwnedBy(target, ep + "/" + c.link, runtest::kStranger);
+    EXPECT_EQ(Run(), kExitRolledBack);
+    ASSERT_EQ(FailureTexts().size(), 1u);
+    EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n 40 Too many levels of symbolic links"));
+    EXPECT_THAT(runtest::NamesIn(temp / "outside"), ElementsAre("A.dll"));
+    EXPECT_EQ(ReadFile(temp / "outside/A.dll"), "outside A");
+    std::filesystem::remove(ep + "/" + c.link);
+  }
+}
+
+// A missing target folder gives the failure box; made meanwhile as a link to
+// a folder that holds the target, it is looked at afresh on Retry: the
+// target found there is backed up, and comes back on Cancel.
+TEST_F(UpdateRunTest, ATargetFolderThatAppearsBeforeRetryIsLookedAtAfresh) {
+  WriteFile(temp / "elsewhere/A.dll", "the original");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Later/", "A.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  front_end.on_message = [&](const MessageBox&) {
+    if (!FileExists(ep + "/Later")) {
+      std::filesystem::create_directory_symlink(temp / "elsewhere", ep + "/Later");
+    }
+  };
+  front_end.answers = {Button::kRetry, Button::kCancel};
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(FailureTexts().size(), 2u);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("From File: A.dll\r\n"));
+  EXPECT_THAT(FailureTexts()[0], HasSubstr(" 2 No such file or directory"));
+  EXPECT_THAT(FailureTexts()[1], HasSubstr("From File: Missing.dll\r\n"));
+  EXPECT_EQ(ReadFile(temp / "elsewhere/A.dll"), "the original");
+  EXPECT_THAT(runtest::NamesIn(temp / "elsewhere"), ElementsAre("A.dll"));
+}
+
+// A FIFO would hold the copy's open until somebody wrote to it.
+TEST_F(UpdateRunTest, APackageEntryThatIsNoRegularFileGoesToTheFailureBoxAtOnce) {
+  ASSERT_EQ(::mkfifo((package + "/A.dll").c_str(), 0644), 0);
+  AddEntry("Reports", "Bin/", "A.dll");
+  // Should the open wait after all, a writer comes by and ends the wait, so
+  // that the test fails instead of hanging.
+  std::thread unblock([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    int fd = ::open((package + "/A.dll").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_EQ(Run(), kExitRolledBack);
+  unblock.join();
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n 22 Invalid argument"));
+  EXPECT_TRUE(runtest::NamesIn(ep + "/Bin").empty());
+}
+
+// Through a linked folder, the same folder can be spelt in two ways that
+// the update list cannot tell apart: the clearing still deletes only the
+// backup it made, not the file installed under that name.
+TEST_F(UpdateRunTest, AFileInstalledUnderABackupNameIsNotClearedAway) {
+  WriteFile(ep + "/Bin/Rep.dll", "old Rep");
+  WriteFile(package + "/Rep.dll", "new Rep");
+  WriteFile(package + "/OLDRep.dll", "new OLDRep");
+  std::filesystem::create_directory_symlink(ep, temp / "alias");
+  ::setenv("SETUP_TEST_ALIAS", (temp / "alias").c_str(), 1);
+  AddEntry("Reports", "Bin/", "Rep.dll");
+  AddEntry("Archive", "%SETUP_TEST_ALIAS%/Bin/", "OLDRep.dll");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ReadFile(ep + "/Bin/Rep.dll"), "new Rep");
+  EXPECT_EQ(ReadFile(ep + "/Bin/OLDRep.dll"), "new OLDRep");
+  EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("OLDRep.dll", "Rep.dll"));
+}
+
+// A backup swapped for another file while the failure box waits is not put
+// back: restored with the original's owner and mode, a file of another
+// account would become root's, set-id bits included.
+TEST_F(UpdateRunTest, ABackupSwappedMeanwhileIsNotRestored) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 04755);
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title != "setup") return;
+    std::filesystem::rename(ep + "/Bin/OLDA.dll", temp / "moved");
+    WriteFile(ep + "/Bin/OLDA.dll", "planted");
+  };
+  EXPECT_EQ(Run(), kExitStopped);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_EQ(ReadFile(ep + "/Bin/OLDA.dll"), "planted");
+  EXPECT_EQ(ModeOf(ep + "/Bin/OLDA.dll"), 0644u);
+  EXPECT_EQ(front_end.messages.back().text,
+            "The update was cancelled, but these files could not be put back:\r\n\r\n" + ep +
+                "/Bin/A.dll (its backup " + ep + "/Bin/OLDA.dll was replaced by another file)");
 }
 
 }  // namespace
