@@ -185,7 +185,7 @@ TEST_F(DiskFileSystemTest, ACopyOverALinkThatNamesNothingCreatesWhatItNames) {
   std::filesystem::create_symlink("gone.so.1", temp / "lib/gone.so");
   LocatedFile target = disk.Locate(Open(temp / "lib"), "gone.so");
   ASSERT_FALSE(target.exists);
-  disk.Install(At(temp.path(), "from"), target.at, Placement::kNew);
+  disk.Install(At(temp.path(), "from"), target.at, Placement::kNew, nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "lib/gone.so"));
   EXPECT_EQ(ReadFile(temp / "lib/gone.so"), "new");
   EXPECT_EQ(ModeOf(temp / "lib/gone.so"), 0640u);
@@ -196,7 +196,8 @@ TEST_F(DiskFileSystemTest, ANewCopyTakesTheSourcesModeAndContent) {
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   WriteFile(temp / "package/big.bin", content, 0751);
   std::filesystem::create_directory(temp / "target");
-  disk.Install(At(temp / "package", "big.bin"), At(temp / "target", "big.bin"), Placement::kNew);
+  disk.Install(At(temp / "package", "big.bin"), At(temp / "target", "big.bin"), Placement::kNew,
+               nullptr);
   EXPECT_EQ(ReadFile(temp / "target/big.bin"), content);
   EXPECT_EQ(ModeOf(temp / "target/big.bin"), 0751u);
   EXPECT_EQ(NamesIn(temp / "target"), std::vector<std::string>{"big.bin"});
@@ -211,7 +212,7 @@ TEST_F(DiskFileSystemTest, ANewFileLosesItsSetIdBitsAndTakesItsFoldersOwner) {
   if (root) {
     ASSERT_EQ(::chown((temp / "target").c_str(), 1234, 5678), 0);
   }
-  disk.Install(At(temp / "package", "tool"), At(temp / "target", "tool"), Placement::kNew);
+  disk.Install(At(temp / "package", "tool"), At(temp / "target", "tool"), Placement::kNew, nullptr);
   EXPECT_EQ(ModeOf(temp / "target/tool"), 0777u);
   if (root) {
     EXPECT_EQ(runtest::OwnerOf(temp / "target/tool"), 1234u);
@@ -230,7 +231,7 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
     ASSERT_EQ(::chmod((temp / "old").c_str(), 06764), 0);
   }
 
-  disk.Install(At(temp.path(), "new"), At(temp.path(), "old"), Placement::kReplace);
+  disk.Install(At(temp.path(), "new"), At(temp.path(), "old"), Placement::kReplace, nullptr);
   EXPECT_EQ(ReadFile(temp / "old"), "new content");
   EXPECT_EQ(ModeOf(temp / "old"), 06764u);
   if (root) {
@@ -246,10 +247,10 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
 TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBackupOnly) {
   WriteFile(temp / "A.dll", "original", 0640);
   Backup made;
-  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made);
+  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made, nullptr);
   WriteFile(temp / "A.dll", "new", 0644);
   if (::geteuid() == 0) made.original = {06755, 4321, 8765};
-  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made);
+  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
   EXPECT_EQ(ReadFile(temp / "A.dll"), "original");
   EXPECT_EQ(ModeOf(temp / "A.dll"), made.original.mode);  // set after the owner, so kept
   EXPECT_EQ(runtest::OwnerOf(temp / "A.dll"), made.original.owner);
@@ -260,9 +261,10 @@ TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBacku
   WriteFile(temp / "A.dll", "new", 0644);
   std::filesystem::rename(temp / "OLDA.dll", temp / "moved");
   WriteFile(temp / "OLDA.dll", "planted");
-  EXPECT_EQ(
-      ErrorOf([&] { disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made); }),
-      ESTALE);
+  EXPECT_EQ(ErrorOf([&] {
+              disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
+            }),
+            ESTALE);
   EXPECT_EQ(ErrorOf([&] { disk.Delete(At(temp.path(), "OLDA.dll"), made.copy); }), ESTALE);
   EXPECT_EQ(ReadFile(temp / "A.dll"), "new");
   EXPECT_EQ(ReadFile(temp / "OLDA.dll"), "planted");
@@ -272,7 +274,8 @@ TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {
   WriteFile(temp / "from", "new");
   WriteFile(temp / "to", "old", 0444);
   EXPECT_EQ(ErrorOf([&] {
-              disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
+              disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace,
+                           nullptr);
             }),
             EACCES);
   EXPECT_EQ(ReadFile(temp / "to"), "old");
@@ -287,8 +290,9 @@ TEST_F(DiskFileSystemTest, CopyFailuresNameTheirCauseAndLeaveNothing) {
   std::filesystem::create_symlink(temp / "from", temp / "link");
   ::mkfifo((temp / "pipe").c_str(), 0600);
   auto install = [&](const std::string& from, const std::string& to) {
-    return ErrorOf(
-        [&] { disk.Install(At(temp.path(), from), At(temp.path(), to), Placement::kReplace); });
+    return ErrorOf([&] {
+      disk.Install(At(temp.path(), from), At(temp.path(), to), Placement::kReplace, nullptr);
+    });
   };
   EXPECT_EQ(install("missing", "to"), ENOENT);
   EXPECT_EQ(install("folder", "to"), EISDIR);
@@ -298,7 +302,8 @@ TEST_F(DiskFileSystemTest, CopyFailuresNameTheirCauseAndLeaveNothing) {
   EXPECT_EQ(install("from", "link"), ELOOP);
   EXPECT_EQ(install("from", "pipe"), EINVAL);
   EXPECT_EQ(ErrorOf([&] {
-              disk.Install(At(temp.path(), "from"), At(temp.path(), "folder"), Placement::kNew);
+              disk.Install(At(temp.path(), "from"), At(temp.path(), "folder"), Placement::kNew,
+                           nullptr);
             }),
             EEXIST);
   EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"folder", "from", "link", "pipe"}));
@@ -311,7 +316,7 @@ TEST_F(DiskFileSystemTest, ACopyIntoALinkReplacesTheFileItNames) {
   std::filesystem::create_symlink("real.so.1", temp / "lib/real.so");
   LocatedFile target = disk.Locate(Open(temp / "lib"), "real.so");
   ASSERT_TRUE(target.exists);
-  disk.Install(At(temp.path(), "from"), target.at, Placement::kReplace);
+  disk.Install(At(temp.path(), "from"), target.at, Placement::kReplace, nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "lib/real.so"));
   EXPECT_EQ(ReadFile(temp / "lib/real.so.1"), "new");
   EXPECT_EQ(ModeOf(temp / "lib/real.so.1"), 0755u);
@@ -327,10 +332,10 @@ TEST_F(DiskFileSystemTest, ACopyStoppedAtAnyStepLeavesTheOldOrTheNewFileAndNoTem
     disk.SetCheckpoint([&] {
       if (++changes == stop_at) throw FileError(EIO, "stopped", "");
     });
-    bool stopped =
-        ErrorOf([&] {
-          disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
-        }) != 0;
+    bool stopped = ErrorOf([&] {
+                     disk.Install(At(temp.path(), "from"), At(temp.path(), "to"),
+                                  Placement::kReplace, nullptr);
+                   }) != 0;
     std::string now = ReadFile(temp / "to");
     EXPECT_TRUE(now == "old" || now == "the new content") << now;
     EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"from", "to"}))
@@ -354,7 +359,7 @@ TEST_F(DiskFileSystemTest, ACopyThatFailsSaysWhetherItHadReplacedTheDestination)
       if (++changes == stop_at) throw FileError(EIO, "stopped", "");
     });
     try {
-      disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
+      disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace, nullptr);
       break;
     } catch (const FileError& error) {
       EXPECT_EQ(error.destination_replaced(), ReadFile(temp / "to") == "the new content")

@@ -208,7 +208,8 @@ TEST_F(UpdateRunTest, ClearingDeletesOnlyTheBackupsThisRunMade) {
 TEST_F(UpdateRunTest, TheFailureDialogForAMissingSourceSaysExactlyWhatFailed) {
   AddEntry("Reports", "Bin/", "Missing.dll");
   EXPECT_EQ(Run(), kExitRolledBack);
-  ASSERT_EQ(front_end.messages.size(), 1u);
+  // The failure dialog, then the box that says the update was cancelled.
+  ASSERT_EQ(front_end.messages.size(), 2u);
   const MessageBox& box = front_end.messages[0];
   EXPECT_EQ(box.title, "setup");
   EXPECT_EQ(box.buttons, Buttons::kRetryCancel);
