@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kVersion = "setup " SETUP_VERSION;
 
 constexpr const char* kUsage =
-    "usage: setup [--recover]\n"
+    "usage: setup [--recover | --help | --version]\n"
     "Installs the update package beside this program over the installation\n"
     "whose corvale.ini is in the folder KXWINIPATH names, keeping a backup of\n"
     "every file it replaces until the update has succeeded.\n"

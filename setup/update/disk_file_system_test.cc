@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,92 @@ TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBacku
   EXPECT_EQ(ErrorOf([&] { disk.Delete(At(temp.path(), "OLDA.dll"), made.copy); }), ESTALE);
   EXPECT_EQ(ReadFile(temp / "A.dll"), "new");
   EXPECT_EQ(ReadFile(temp / "OLDA.dll"), "planted");
+}
+
+// Put back "exactly as it was": content, owner, group, mode, modification
+// time, and every extended attribute (here a user attribute, and an ACL
+// where the file system keeps them), through the backup and back.
+TEST_F(DiskFileSystemTest, ABackupAndItsRestoreKeepEverythingOfTheOriginal) {
+  WriteFile(temp / "A.dll", "original", 0640);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((temp / "A.dll").c_str(), 1234, 5678), 0);
+  }
+  runtest::SetAttribute(temp / "A.dll", "user.origin", "tarnwick");
+  runtest::AddAclEntry(temp / "A.dll", kStranger);
+  runtest::SetModified(temp / "A.dll", 1500000000);
+  std::vector<runtest::FileState> before = runtest::Snapshot(temp.path());
+
+  Backup made;
+  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made, nullptr);
+  std::vector<runtest::FileState> backed_up = runtest::Snapshot(temp.path());
+  ASSERT_EQ(backed_up.size(), 2u);
+  runtest::FileState backup = backed_up[1];
+  EXPECT_EQ(backup.path, "OLDA.dll");
+  backup.path = "A.dll";
+  EXPECT_EQ(backup, before[0]);
+
+  std::filesystem::remove(temp / "A.dll");
+  WriteFile(temp / "A.dll", "new", 0644);
+  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
+  disk.Delete(At(temp.path(), "OLDA.dll"), made.copy);
+  EXPECT_EQ(runtest::Snapshot(temp.path()), before);
+}
+
+// The scan's change is put back only where it is still the scan's: a mode
+// changed since, a link, a missing file are left as they are.
+TEST_F(DiskFileSystemTest, PutBackModeClearsOnlyTheWriteBitTheScanSet) {
+  WriteFile(temp / "scanned", "", 0644);
+  WriteFile(temp / "changed", "", 0600);
+  WriteFile(temp / "outside", "", 0644);
+  std::filesystem::create_symlink(temp / "outside", temp / "link");
+  for (const char* name : {"scanned", "changed", "link", "missing"}) {
+    disk.PutBackMode(At(temp.path(), name), 0444);
+  }
+  EXPECT_EQ(ModeOf(temp / "scanned"), 0444u);
+  EXPECT_EQ(ModeOf(temp / "changed"), 0600u);
+  EXPECT_EQ(ModeOf(temp / "outside"), 0644u);
+}
+
+// What the journal says is acted on as root: it must be a file only root or
+// the installation's owner could have written.
+TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
+  std::string journal = temp / ".setup-journal";
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::string why;  // empty: trusted
+  };
+  const Case kCases[] = {
+      {"ours", [&] { WriteFile(journal, "x", 0600); }, ""},
+      {"link", [&] { std::filesystem::create_symlink(temp / "elsewhere", journal); },
+       "it is a symbolic link"},
+      {"fifo", [&] { ::mkfifo(journal.c_str(), 0600); }, "it is not a regular file"},
+      {"group-writable", [&] { WriteFile(journal, "x", 0620); }, "other accounts may write it"},
+      {"hard link",
+       [&] {
+         WriteFile(temp / "elsewhere", "x", 0600);
+         std::filesystem::create_hard_link(temp / "elsewhere", journal);
+       },
+       "it has other names (hard links)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    try {
+      EXPECT_NE(disk.OpenJournal(Open(temp.path())), nullptr);
+      EXPECT_EQ(c.why, "");
+    } catch (const UntrustedJournal& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The journal " + journal + " cannot be trusted: " + c.why);
+    }
+    std::filesystem::remove(journal);
+    std::filesystem::remove(temp / "elsewhere");
+  }
+  EXPECT_EQ(disk.OpenJournal(Open(temp.path())), nullptr);
+  if (::geteuid() != 0) return;
+  WriteFile(journal, "x", 0600);
+  ASSERT_EQ(::chown(journal.c_str(), kStranger, kStranger), 0);
+  EXPECT_THROW(disk.OpenJournal(Open(temp.path())), UntrustedJournal);
 }
 
 TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {

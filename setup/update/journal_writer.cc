@@ -5,7 +5,16 @@ namespace setup {
 std::unique_ptr<JournalWriter> JournalWriter::Start(
     FileSystem& files, const std::shared_ptr<const Folder>& installation) {
   std::unique_ptr<JournalWriter> writer(new JournalWriter(files.CreateJournal(installation)));
-  writer->Write(journal_records::Header());
+  try {
+    writer->Write(journal_records::Header());
+  } catch (const FileError&) {
+    // The run ends before its first change: its journal goes with it.
+    try {
+      writer->Remove();
+    } catch (const FileError&) {
+    }
+    throw;
+  }
   return writer;
 }
 
