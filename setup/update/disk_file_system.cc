@@ -102,11 +102,12 @@ constexpr long kFchmodat2 = -1;
 // descriptor and fchmodat cannot refuse a link; fchmodat2 takes the
 // descriptor where the kernel has it, and otherwise the descriptor's /proc
 // name, which reaches the same inode at the cost of a longer lookup.
-void SetModeOf(int file, mode_t mode, const std::string& path) {
+// `at` names the file in messages; its path is made only for one.
+void SetModeOf(int file, mode_t mode, const FileLocation& at) {
   static bool descriptor_calls = kFchmodat2 >= 0;
   if (descriptor_calls) {
     if (::syscall(kFchmodat2, file, "", mode, AT_EMPTY_PATH) == 0) return;
-    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) ThrowErrno(path);
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) ThrowErrno(at.Path());
     // Not there, or refused by a filter: the /proc name gives the real
     // error, if there is one.
     if (errno == ENOSYS) descriptor_calls = false;
@@ -117,11 +118,11 @@ void SetModeOf(int file, mode_t mode, const std::string& path) {
   char name[40];
   if (descriptors >= 0) {
     std::snprintf(name, sizeof name, "%d", file);
-    if (::fchmodat(descriptors, name, mode, 0) != 0) ThrowErrno(path);
+    if (::fchmodat(descriptors, name, mode, 0) != 0) ThrowErrno(at.Path());
     return;
   }
   std::snprintf(name, sizeof name, "/proc/self/fd/%d", file);
-  if (::chmod(name, mode) != 0) ThrowErrno(path);
+  if (::chmod(name, mode) != 0) ThrowErrno(at.Path());
 }
 
 // The source of a copy: a regular file, opened without following a link and
@@ -321,15 +322,21 @@ void ApplyOwnership(int fd, const FileOwnership& ownership, int attributes_from,
 }
 
 // Files this process may hold open at once, raised towards what the system
-// allows: the scan holds the read-only files of a whole batch.
+// allows: the scan holds the read-only files of a whole batch, and each
+// batch costs a flush of the journal.
 std::size_t DescriptorsAvailable() {
-  constexpr rlim_t kWanted = 16384;
+  constexpr rlim_t kWanted = 65536;
   struct rlimit limit;
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kWanted) {
-    struct rlimit raised = limit;
-    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    // Root may raise the ceiling too; anyone may go up to it.
+    struct rlimit raised = {kWanted, std::max(kWanted, limit.rlim_max)};
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+      raised = limit;
+      raised.rlim_cur = std::min(kWanted, limit.rlim_max);
+      if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) raised = limit;
+    }
+    limit = raised;
   }
   return limit.rlim_cur == RLIM_INFINITY ? kWanted : static_cast<std::size_t>(limit.rlim_cur);
 }
@@ -420,14 +427,17 @@ std::unique_ptr<HeldFile> DiskFileSystem::HoldIfReadOnly(const FileLocation& fil
 
 void DiskFileSystem::MakeWritable(const FileLocation& file, const HeldFile& held) {
   const auto& disk = dynamic_cast<const DiskHeldFile&>(held);
-  SetModeOf(disk.fd(), held.mode() | S_IWUSR, file.Path());
+  SetModeOf(disk.fd(), held.mode() | S_IWUSR, file);
   Checkpoint();
 }
 
-// Half of what may be open, so that the run's folders and copies have room
-// beside a batch.
+// What may be open but a reserve for the run's folders, copies and journal.
 std::size_t DiskFileSystem::MaxHeldFiles() {
-  if (max_held_files_ == 0) max_held_files_ = std::max<std::size_t>(DescriptorsAvailable() / 2, 16);
+  constexpr std::size_t kReserve = 512;
+  if (max_held_files_ == 0) {
+    std::size_t available = DescriptorsAvailable();
+    max_held_files_ = available > 2 * kReserve ? available - kReserve : available / 2;
+  }
   return max_held_files_;
 }
 
@@ -435,7 +445,7 @@ void DiskFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {
   struct stat st;
   std::optional<UniqueFd> at = LookAt(file, &st);
   if (!at || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != (mode | S_IWUSR)) return;
-  SetModeOf(at->get(), mode, file.Path());
+  SetModeOf(at->get(), mode, file);
   Checkpoint();
 }
 
@@ -604,15 +614,18 @@ bool DiskFileSystem::Discard(const FileLocation& file, const std::vector<FileIde
 }
 
 // The journal, appended to through its own descriptor and removed by its
-// name in the installation folder only while that name is still it.
+// name in the installation folder only while that name is still it. A
+// record is on the disk once the file's data is, and, the first time, the
+// folder's entry for the file too.
 class DiskJournalFile : public JournalFile {
  public:
   DiskJournalFile(DiskFileSystem& disk, std::shared_ptr<const Folder> installation, UniqueFd fd,
-                  off_t size)
+                  off_t size, bool name_on_disk)
       : disk_(disk),
         installation_(std::move(installation)),
         fd_(std::move(fd)),
         size_(size),
+        name_on_disk_(name_on_disk),
         path_(FileLocation{installation_, std::string(kJournalName)}.Path()) {}
 
   std::string ReadAll() override {
@@ -628,27 +641,9 @@ class DiskJournalFile : public JournalFile {
     }
   }
 
-  // A write that fails half way is cut off again, so that the records that
-  // come later never follow a torn one; when that fails too, nothing more
-  // is written.
   void Append(const std::string& bytes) override {
-    if (broken_) Throw(EIO, path_);
-    for (std::size_t done = 0; done < bytes.size();) {
-      ssize_t put = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
-                             size_ + static_cast<off_t>(done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        int error = errno;
-        if (::ftruncate(fd_.get(), size_) != 0) {
-          // Cannot be made whole again: write nothing more to it.
-          broken_ = true;
-        }
-        Throw(error, path_);
-      }
-      done += static_cast<std::size_t>(put);
-    }
-    if (::fdatasync(fd_.get()) != 0) ThrowErrno(path_);
-    size_ += static_cast<off_t>(bytes.size());
+    Write(bytes);
+    if (int error = Flush(); error != 0) Throw(error, path_);
     disk_.Step();
   }
 
@@ -659,6 +654,9 @@ class DiskJournalFile : public JournalFile {
     broken_ = false;
   }
 
+  // A removal that a power failure undoes leaves a journal of a run that
+  // had ended; the recovery it leads to finds nothing left to put back.
+  // So the folder is not flushed for it.
   void Remove() override {
     int folder = OnDisk(*installation_).fd();
     struct stat ours;
@@ -671,15 +669,44 @@ class DiskJournalFile : public JournalFile {
     }
     if (IdentityOf(named) != IdentityOf(ours)) return;
     if (::unlinkat(folder, name.c_str(), 0) != 0) ThrowErrno(path_);
-    if (::fsync(folder) != 0) ThrowErrno(path_);
     disk_.Step();
   }
 
  private:
+  // A write that fails half way is cut off again, so that the records that
+  // come later never follow a torn one; when that fails too, nothing more
+  // is written.
+  void Write(const std::string& bytes) {
+    if (broken_) Throw(EIO, path_);
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t put = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
+                             size_ + static_cast<off_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        int error = errno;
+        if (::ftruncate(fd_.get(), size_) != 0) broken_ = true;
+        Throw(error, path_);
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    size_ += static_cast<off_t>(bytes.size());
+  }
+
+  // The error number, 0 when done.
+  int Flush() {
+    if (::fdatasync(fd_.get()) != 0) return errno;
+    if (!name_on_disk_) {
+      if (::fsync(OnDisk(*installation_).fd()) != 0) return errno;
+      name_on_disk_ = true;
+    }
+    return 0;
+  }
+
   DiskFileSystem& disk_;
   std::shared_ptr<const Folder> installation_;
   UniqueFd fd_;
   off_t size_;
+  bool name_on_disk_;
   std::string path_;
   bool broken_ = false;
 };
@@ -715,7 +742,8 @@ std::unique_ptr<JournalFile> DiskFileSystem::OpenJournal(
   }
   if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0) refuse("other accounts may write it");
   if (opened.st_nlink != 1) refuse("it has other names (hard links)");
-  return std::make_unique<DiskJournalFile>(*this, installation, std::move(fd), opened.st_size);
+  return std::make_unique<DiskJournalFile>(*this, installation, std::move(fd), opened.st_size,
+                                           true);
 }
 
 std::unique_ptr<JournalFile> DiskFileSystem::CreateJournal(
@@ -728,13 +756,15 @@ std::unique_ptr<JournalFile> DiskFileSystem::CreateJournal(
   if (fd.get() < 0) ThrowErrno(path);
   // The umask may have taken bits, never added them; an explicit mode
   // makes sure of what the next run will check.
-  if (::fchmod(fd.get(), 0600) != 0 || ::fsync(folder) != 0) {
+  if (::fchmod(fd.get(), 0600) != 0) {
     int error = errno;
     ::unlinkat(folder, name.c_str(), 0);
     Throw(error, path);
   }
   Step();
-  return std::make_unique<DiskJournalFile>(*this, installation, std::move(fd), 0);
+  // Its name goes to the disk with its first record, before the first
+  // change.
+  return std::make_unique<DiskJournalFile>(*this, installation, std::move(fd), 0, false);
 }
 
 }  // namespace setup

@@ -270,8 +270,8 @@ class FileSystem {
   virtual std::unique_ptr<JournalFile> OpenJournal(
       const std::shared_ptr<const Folder>& installation) = 0;
   // Creates the journal, empty, where none is (EEXIST otherwise), readable
-  // and writable by its owner only; its name is on the disk when the call
-  // returns.
+  // and writable by its owner only; its name is on the disk with its first
+  // record.
   virtual std::unique_ptr<JournalFile> CreateJournal(
       const std::shared_ptr<const Folder>& installation) = 0;
 };

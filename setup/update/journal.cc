@@ -152,10 +152,10 @@ bool Apply(const std::vector<std::string>& words, JournalState& state) {
     state.phase = phase->second;
     return true;
   }
-  if (kind == "writable" && words.size() == 3) {
-    WritableFile file{words[1], 0};
-    if (!ParseNumber(words[2], &file.mode, 8)) return false;
-    state.made_writable.push_back(std::move(file));
+  if (kind == "writable" && words.size() >= 4) {
+    WritableFiles files{words[1], 0, {words.begin() + 3, words.end()}};
+    if (!ParseNumber(words[2], &files.mode, 8)) return false;
+    state.made_writable.push_back(std::move(files));
     return true;
   }
   if (kind == "target" && words.size() == 9) {
@@ -262,8 +262,10 @@ std::string Phase(JournalPhase phase) {
   return "";
 }
 
-std::string Writable(const WritableFile& file) {
-  return Line({"writable", file.route, Mode(file.mode)});
+std::string Writable(const WritableFiles& files) {
+  std::vector<std::string> words = {"writable", files.folder, Mode(files.mode)};
+  words.insert(words.end(), files.names.begin(), files.names.end());
+  return Line(words);
 }
 
 std::string Target(int n, const TargetPlace& place) {

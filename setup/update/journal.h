@@ -11,7 +11,8 @@
 //
 // The records, after the first line "setup-journal 1":
 //   phase <scanning|copying|clearing|rolling-back>
-//   writable <route> <mode>           the scan makes this file writable
+//   writable <route> <mode> <name>... the scan makes these files of a folder
+//                                     writable; their mode before
 //   target <n> <system> <file> <shown folder> <route> <name> <backup route> <backup name>
 //                                     the run touches target n from here on
 //   temporary <backup|install|restore> <n> <route> <name>
@@ -43,11 +44,13 @@ namespace setup {
 
 enum class JournalPhase { kScanning, kCopying, kClearing, kRollingBack };
 
-// A file the attribute scan makes writable, and its permission bits before.
-struct WritableFile {
-  std::string route;  // below the installation folder
+// Files of one folder that the attribute scan makes writable, and their
+// permission bits before.
+struct WritableFiles {
+  std::string folder;  // its route below the installation folder
   unsigned mode = 0;
-  bool operator==(const WritableFile&) const = default;
+  std::vector<std::string> names;
+  bool operator==(const WritableFiles&) const = default;
 };
 
 // Where one file the run touches is, and how the progress window shows it.
@@ -82,7 +85,7 @@ struct JournaledTemporary {
 // What a journal holds, its records read in order.
 struct JournalState {
   JournalPhase phase = JournalPhase::kScanning;
-  std::vector<WritableFile> made_writable;
+  std::vector<WritableFiles> made_writable;
   std::vector<JournaledTarget> targets;  // target n at index n
   std::vector<JournaledTemporary> temporaries;
   // The bytes up to the end of the last whole record: what a run that goes
@@ -109,7 +112,7 @@ namespace journal_records {
 
 std::string Header();
 std::string Phase(JournalPhase phase);
-std::string Writable(const WritableFile& file);
+std::string Writable(const WritableFiles& files);
 std::string Target(int n, const TargetPlace& place);
 enum class CopyRole { kBackup, kInstall, kRestore };
 std::string Temporary(CopyRole role, int n, const std::string& route, const std::string& name);

@@ -19,7 +19,7 @@ TargetPlace OddPlace() {
 }
 
 std::string WholeJournal() {
-  return records::Header() + records::Writable({kOddRoute, 0444}) +
+  return records::Header() + records::Writable({kOddRoute, 0444, {kOddName, "b"}}) +
          records::Phase(JournalPhase::kCopying) + records::Target(0, OddPlace()) +
          records::Temporary(records::CopyRole::kBackup, 0, "/abs/route", kOddName) +
          records::BackupMade(0, {{04755, 1001, 1002}, {0, 123456789012ULL, 7, 8}}) +
@@ -34,7 +34,7 @@ TEST(JournalTest, EveryRecordReadsBackAsItWasWritten) {
   std::string text = WholeJournal();
   JournalState state = ReadJournal(text);
   EXPECT_EQ(state.phase, JournalPhase::kRollingBack);
-  EXPECT_THAT(state.made_writable, ElementsAre(WritableFile{kOddRoute, 0444}));
+  EXPECT_THAT(state.made_writable, ElementsAre(WritableFiles{kOddRoute, 0444, {kOddName, "b"}}));
   ASSERT_EQ(state.targets.size(), 1u);
   const JournaledTarget& target = state.targets[0];
   const TargetPlace place = OddPlace();
@@ -81,12 +81,12 @@ TEST(JournalTest, ATornLastRecordIsLeftOutWhereverItIsCut) {
 // edited it) end the journal there: nothing after it is acted on.
 TEST(JournalTest, ADamagedRecordEndsTheJournalThere) {
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
-  std::string first = records::Header() + records::Writable({"Bin/a.dll", 0444});
-  std::string damaged = records::Writable({"Bin/b.dll", 0444});
-  damaged[damaged.size() - 3] = '6';  // the mode now reads 0464
-  std::string later = records::Writable({"Bin/c.dll", 0444});
+  std::string first = records::Header() + records::Writable({"Bin", 0444, {"a.dll"}});
+  std::string damaged = records::Writable({"Bin", 0444, {"b.dll"}});
+  damaged[damaged.size() - 3] = 'D';  // the name now reads b.dDl
+  std::string later = records::Writable({"Bin", 0444, {"c.dll"}});
   JournalState state = ReadJournal(first + damaged + later);
-  EXPECT_THAT(state.made_writable, ElementsAre(WritableFile{"Bin/a.dll", 0444}));
+  EXPECT_THAT(state.made_writable, ElementsAre(WritableFiles{"Bin", 0444, {"a.dll"}}));
   EXPECT_EQ(state.whole_length, first.size());
 }
 

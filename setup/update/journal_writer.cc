@@ -5,16 +5,8 @@ namespace setup {
 std::unique_ptr<JournalWriter> JournalWriter::Start(
     FileSystem& files, const std::shared_ptr<const Folder>& installation) {
   std::unique_ptr<JournalWriter> writer(new JournalWriter(files.CreateJournal(installation)));
-  try {
-    writer->Write(journal_records::Header());
-  } catch (const FileError&) {
-    // The run ends before its first change: its journal goes with it.
-    try {
-      writer->Remove();
-    } catch (const FileError&) {
-    }
-    throw;
-  }
+  // Nothing is changed yet: the header goes with the first record.
+  writer->waiting_ = journal_records::Header();
   return writer;
 }
 
@@ -33,11 +25,11 @@ void JournalWriter::Write(const std::string& records) {
   }
 }
 
-void JournalWriter::Phase(JournalPhase phase) { Write(journal_records::Phase(phase)); }
+void JournalWriter::Phase(JournalPhase phase) { waiting_ += journal_records::Phase(phase); }
 
-void JournalWriter::MadeWritable(const std::vector<WritableFile>& files) {
+void JournalWriter::MadeWritable(const std::vector<WritableFiles>& files) {
   std::string records;
-  for (const WritableFile& file : files) records += journal_records::Writable(file);
+  for (const WritableFiles& group : files) records += journal_records::Writable(group);
   Write(records);
 }
 

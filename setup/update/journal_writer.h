@@ -30,9 +30,10 @@ class JournalWriter {
   // even when the journal's disk is full.
   void GoOnWithoutFailing() { go_on_without_failing_ = true; }
 
+  // The phase changes no file: it goes to the disk with the next record.
   void Phase(JournalPhase phase);
-  // The scan's files, one flush for all of them.
-  void MadeWritable(const std::vector<WritableFile>& files);
+  // A batch of the scan's files, one flush for all of them.
+  void MadeWritable(const std::vector<WritableFiles>& files);
   // Target n from here on; written with the next record.
   void Target(int n, const TargetPlace& place);
   void BackupDeleting(int n);

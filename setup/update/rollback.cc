@@ -79,36 +79,31 @@ void RollBackTarget(FileSystem& files, JournalWriter* journal, const TargetRecor
 }
 
 void PutBackModes(FileSystem& files, const std::shared_ptr<const Folder>& installation,
-                  const std::vector<WritableFile>& writable,
+                  const std::vector<WritableFiles>& writable,
                   std::vector<std::string>* not_restored) {
-  // The scan wrote a folder's files together, so the last folder opened is
-  // nearly always the next one's too.
-  std::string folder_route;
-  std::shared_ptr<const Folder> folder = installation;
-  bool folder_failed = false;
-  for (const WritableFile& file : writable) {
-    std::size_t slash = file.route.rfind('/');
-    std::string route = slash == std::string::npos ? "" : file.route.substr(0, slash);
-    std::string name = slash == std::string::npos ? file.route : file.route.substr(slash + 1);
-    if (route != folder_route) {
-      folder_route = route;
-      folder_failed = false;
+  // A batch may end in the middle of a folder; the next goes on there.
+  std::optional<std::string> opened_route;
+  std::shared_ptr<const Folder> folder;
+  for (const WritableFiles& group : writable) {
+    if (group.folder != opened_route) {
+      opened_route = group.folder;
       try {
-        folder = OpenScannedFolder(files, installation, route);
+        folder = OpenScannedFolder(files, installation, group.folder);
       } catch (const FileError& error) {
         folder = nullptr;
-        folder_failed = true;
         not_restored->push_back(error.path() + " (" + error.description() +
                                 "; the modes of its files were not put back)");
       }
     }
-    if (!folder || folder_failed) continue;
-    FileLocation at{folder, name};
-    try {
-      files.PutBackMode(at, file.mode);
-    } catch (const FileError& error) {
-      not_restored->push_back(at.Path() + " (" + error.description() + "; its mode " +
-                              Octal(file.mode) + " was not put back)");
+    if (!folder) continue;
+    for (const std::string& name : group.names) {
+      FileLocation at{folder, name};
+      try {
+        files.PutBackMode(at, group.mode);
+      } catch (const FileError& error) {
+        not_restored->push_back(at.Path() + " (" + error.description() + "; its mode " +
+                                Octal(group.mode) + " was not put back)");
+      }
     }
   }
 }

@@ -45,7 +45,7 @@ void RollBackTarget(FileSystem& files, JournalWriter* journal, const TargetRecor
 // wherever its mode is still what the scan made it. The folders are walked
 // down from the installation without following any link, as the scan went.
 void PutBackModes(FileSystem& files, const std::shared_ptr<const Folder>& installation,
-                  const std::vector<WritableFile>& writable,
+                  const std::vector<WritableFiles>& writable,
                   std::vector<std::string>* not_restored);
 
 }  // namespace setup

@@ -96,8 +96,7 @@ bool UpdateRun::ScanAttributes(int* status) {
 // False when a stop was asked for.
 bool UpdateRun::ScanAndMakeWritable() {
   ClearFileAttributes(installation_, "");
-  if (StopRequested()) return false;
-  if (!MakeFoundFilesWritable()) return false;
+  if (StopRequested() || !MakeFoundFilesWritable()) return false;
   journal_->Phase(JournalPhase::kCopying);
   return true;
 }
@@ -106,7 +105,7 @@ bool UpdateRun::ScanAndMakeWritable() {
 // opened from the folder that listed it, never by its path, and never
 // through a link. The read-only files are held as they are found and made
 // writable a batch at a time, once the batch is in the journal: one flush
-// for thousands of files.
+// for as many files as may be held open.
 void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
                                     const std::string& route) {
   FolderContents contents = files_.ListFolder(*folder);
@@ -114,8 +113,9 @@ void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
     if (StopRequested()) return;
     if (route.empty() && name == kJournalName) continue;
     if (std::unique_ptr<HeldFile> held = files_.HoldIfReadOnly({folder, name})) {
-      found_.push_back({{folder, name}, JoinRoute(route, name), std::move(held)});
-      if (found_.size() >= files_.MaxHeldFiles() && !MakeFoundFilesWritable()) return;
+      if (found_.empty() || found_.back().folder != folder) found_.push_back({folder, route, {}});
+      found_.back().files.push_back({name, std::move(held)});
+      if (++found_files_ >= files_.MaxHeldFiles() && !MakeFoundFilesWritable()) return;
     }
     Window().SetCaption(ValueLabel::kFrom, name);
     Window().ProcessPendingEvents();
@@ -129,18 +129,33 @@ void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
   }
 }
 
-// The batch goes to the journal, then each file's mode changes; false when
-// a stop came in between.
+// The batch goes to the journal, then each file's mode changes, and the
+// file is let go while it is at hand. Last found, first changed: the files
+// looked at last are still in the processor's caches. False when a stop
+// came in between.
 bool UpdateRun::MakeFoundFilesWritable() {
-  std::vector<WritableFile> batch;
-  for (const FoundReadOnly& found : found_) batch.push_back({found.route, found.held->mode()});
+  if (found_.empty()) return true;
+  std::vector<WritableFiles> batch;
+  for (const FoundFolder& found : found_) {
+    batch.push_back({found.route, found.files.front().held->mode(), {}});
+    for (const FoundFile& file : found.files) {
+      unsigned mode = file.held->mode();
+      if (mode != batch.back().mode) batch.push_back({found.route, mode, {}});
+      batch.back().names.push_back(file.name);
+    }
+  }
   journal_->MadeWritable(batch);
-  made_writable_.insert(made_writable_.end(), batch.begin(), batch.end());
-  std::vector<FoundReadOnly> found = std::move(found_);
+  made_writable_.insert(made_writable_.end(), std::make_move_iterator(batch.begin()),
+                        std::make_move_iterator(batch.end()));
+  std::vector<FoundFolder> found = std::move(found_);
   found_.clear();
-  for (const FoundReadOnly& file : found) {
-    if (StopRequested()) return false;
-    files_.MakeWritable(file.at, *file.held);
+  found_files_ = 0;
+  for (auto folder = found.rbegin(); folder != found.rend(); ++folder) {
+    for (auto file = folder->files.rbegin(); file != folder->files.rend(); ++file) {
+      if (StopRequested()) return false;
+      files_.MakeWritable({folder->folder, file->name}, *file->held);
+      file->held.reset();
+    }
   }
   return true;
 }
@@ -149,6 +164,7 @@ bool UpdateRun::MakeFoundFilesWritable() {
 // made or not: a file whose mode is not the scan's is left alone.
 void UpdateRun::PutBackScannedModes(std::vector<std::string>* not_restored) {
   found_.clear();
+  found_files_ = 0;
   if (!installation_) return;
   std::vector<std::string> ignored;
   PutBackModes(files_, installation_, made_writable_, not_restored ? not_restored : &ignored);

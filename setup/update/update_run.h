@@ -40,12 +40,16 @@ class UpdateRun {
   int Run();
 
  private:
-  // A read-only file the scan found, waiting for its batch to go to the
-  // journal before its mode changes.
-  struct FoundReadOnly {
-    FileLocation at;
-    std::string route;
+  // The read-only files the scan found in one folder, waiting for their
+  // batch to go to the journal before their modes change.
+  struct FoundFile {
+    std::string name;
     std::unique_ptr<HeldFile> held;
+  };
+  struct FoundFolder {
+    std::shared_ptr<const Folder> folder;
+    std::string route;
+    std::vector<FoundFile> files;
   };
 
   bool StopRequested() const { return stop_requested_ && stop_requested_(); }
@@ -79,8 +83,9 @@ class UpdateRun {
   std::function<bool()> stop_requested_;
   std::shared_ptr<const Folder> installation_;         // open from the scan on
   std::unique_ptr<JournalWriter> journal_;             // from the scan to the end
-  std::vector<FoundReadOnly> found_;                   // the scan's batch
-  std::vector<WritableFile> made_writable_;            // in the journal, in scan order
+  std::vector<FoundFolder> found_;                     // the scan's batch
+  std::size_t found_files_ = 0;                        // in the batch
+  std::vector<WritableFiles> made_writable_;           // in the journal, in scan order
   std::shared_ptr<const Folder> package_;              // open from the first install on
   std::vector<std::optional<EntryPaths>> paths_;       // by entry, once shown
   std::vector<std::optional<std::size_t>> record_of_;  // by entry, once backed up
