@@ -10,11 +10,14 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
   # printer surface, fonts, printers, windows
   qt6-base-dev libgl-dev fonts-liberation2 fontconfig libcups2-dev
+  # the PDF writer: fallback faces from fontconfig, Chinese, Japanese and
+  # Korean with TrueType outlines to embed, and compression
+  libfontconfig-dev fonts-wqy-zenhei libdeflate-dev
   # asking whether an X display answers before Qt would abort on it: the
   # display check loads libX11 at run time, so nothing links it
   libx11-6
   # looking at real output
-  poppler-utils xvfb xauth x11-utils imagemagick xdotool
+  poppler-utils qpdf xvfb xauth x11-utils imagemagick xdotool
   # the window front end on a Wayland-only desktop
   qt6-wayland
   # a private print spooler for the end-to-end print test

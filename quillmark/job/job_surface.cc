@@ -33,9 +33,9 @@ void JobSurface::Print(const std::string& text) {
   item.kind = PageItem::Kind::kText;
   item.x = x_;
   item.y = y_;
-  item.width = TextWidth(text);
+  item.text = PrintableText(text);
+  item.width = metrics_.WidthMm(font_, item.text);
   item.font = font_;
-  item.text = text;
   x_ += item.width;
   CurrentPage().items.push_back(std::move(item));
 }

@@ -1,22 +1,14 @@
 #include "job/text_metrics.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QVector>
-#include <QtEndian>
+#include <algorithm>
+
+#include "common/text_decoding.h"
+#include "job/printable_text.h"
 
 namespace quillmark {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
-
-double AdvanceUnits(QRawFont& raw, const QString& text) {
-  QList<quint32> glyphs = raw.glyphIndexesForString(text);
-  QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-  double sum = 0;
-  for (const QPointF& a : advances) sum += a.x();
-  return sum;
-}
 
 }  // namespace
 
@@ -30,57 +22,52 @@ QFont MakeQFont(const FontSpec& wanted) {
   return font;
 }
 
-TextMetrics::Face& TextMetrics::FaceFor(const FontSpec& wanted) {
-  auto key = std::make_pair(wanted.name, wanted.bold);
-  auto it = faces_.find(key);
-  if (it != faces_.end()) return *it->second;
-
-  auto face = std::make_unique<Face>();
-  QFont font = MakeQFont(wanted);
-  font.setPixelSize(1000);
-  face->raw = QRawFont::fromFont(font);
-  face->units_per_em = face->raw.unitsPerEm();
-  face->raw.setPixelSize(face->units_per_em);
-  for (float& a : face->latin1) a = -1;
-  return *faces_.emplace(key, std::move(face)).first->second;
+FontChain& TextMetrics::ChainFor(const FontSpec& wanted) {
+  FontChain*& chain = chains_[std::make_pair(wanted.name, wanted.bold)];
+  if (chain == nullptr) chain = &faces_.ChainFor(MakeQFont(wanted));
+  return *chain;
 }
 
 float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
-  Face& face = FaceFor(wanted);
-  double units = 0;
-  bool plain = true;
-  for (unsigned char c : text) {
-    if (c >= 0x80) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    // Export files are nearly all ASCII: look each character up once.
-    for (unsigned char c : text) {
-      float& a = face.latin1[c];
-      if (a < 0) a = static_cast<float>(AdvanceUnits(face.raw, QString(QChar(c))));
-      units += a;
-    }
+  FontChain& chain = ChainFor(wanted);
+  TrueTypeFace& main = chain.main_face();
+  // The resolved face's advances add up in its own units, as they always
+  // have; only characters from elsewhere add fractions of an em.
+  long main_units = 0;
+  double other_em = 0;
+  auto add = [&](char32_t c) {
+    const CharGlyph& g = chain.Resolve(c);
+    if (g.face == &main)
+      main_units += g.advance;
+    else
+      other_em += g.advance_em;
+  };
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    for (char c : text) add(static_cast<unsigned char>(c));
   } else {
-    units = AdvanceUnits(face.raw, QString::fromStdString(text));
+    for (char32_t c : common::CodePoints(text)) add(c);
   }
-  return static_cast<float>(units / face.units_per_em * wanted.points * kMmPerPoint);
+  double em = static_cast<double>(main_units) / main.units_per_em() + other_em;
+  return static_cast<float>(em * wanted.points * kMmPerPoint);
 }
 
 std::string TextMetrics::ResolvedFamily(const FontSpec& wanted) {
-  return FaceFor(wanted).raw.familyName().toStdString();
+  return ChainFor(wanted).main_face().family();
 }
 
 double TextMetrics::AscentEm(const FontSpec& wanted) {
-  Face& face = FaceFor(wanted);
-  // usWinAscent lives in the OS/2 table at byte offset 74.
-  QByteArray os2 = face.raw.fontTable("OS/2");
-  if (os2.size() >= 76) {
-    quint16 win_ascent = qFromBigEndian<quint16>(os2.constData() + 74);
-    return win_ascent / face.units_per_em;
-  }
-  return face.raw.ascent() / face.units_per_em;
+  return ChainFor(wanted).main_face().WinAscentEm();
+}
+
+std::u32string TextMetrics::UndrawableCharacters(const FontSpec& wanted, const std::string& text) {
+  FontChain& chain = ChainFor(wanted);
+  std::u32string undrawable;
+  for (char32_t c : common::CodePoints(PrintableText(text)))
+    if (chain.Resolve(c).kind == CharGlyph::Kind::kUndrawable &&
+        undrawable.find(c) == std::u32string::npos)
+      undrawable += c;
+  return undrawable;
 }
 
 bool IsTimesMetricCompatible(const std::string& family) {

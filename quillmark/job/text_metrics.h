@@ -1,16 +1,17 @@
 // Printed widths from the fonts' design advance widths: no hinting, no
 // kerning, no ligatures, trailing blanks included. Both the real surface and
-// the recording one measure here, so tests see the widths the page gets.
+// the recording one measure here, and the PDF writer takes its glyphs from
+// the same faces, so tests see the widths the page gets.
 #ifndef QUILLMARK_JOB_TEXT_METRICS_H_
 #define QUILLMARK_JOB_TEXT_METRICS_H_
 
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include <QFont>
-#include <QRawFont>
+
+#include "fonts/font_chain.h"
 
 namespace quillmark {
 
@@ -26,22 +27,25 @@ QFont MakeQFont(const FontSpec& wanted);
 
 class TextMetrics {
  public:
-  // Width of UTF-8 text in millimetres.
+  // Width of printable UTF-8 text (PrintableText) in millimetres: each
+  // character by the advance of the face that draws it.
   float WidthMm(const FontSpec& wanted, const std::string& text);
   // The family the system actually gives for wanted.name.
   std::string ResolvedFamily(const FontSpec& wanted);
   // Windows ascent of the resolved face, as a fraction of the em.
   double AscentEm(const FontSpec& wanted);
+  // The characters of UTF-8 text that no usable face can draw (neither the
+  // resolved face nor a fallback with TrueType outlines), each once, in the
+  // order they first appear. Control characters are not printed at all and
+  // so are not among them.
+  std::u32string UndrawableCharacters(const FontSpec& wanted, const std::string& text);
+
+  // The faces text in wanted is printed with.
+  FontChain& ChainFor(const FontSpec& wanted);
 
  private:
-  struct Face {
-    QRawFont raw;  // at one pixel per design unit
-    double units_per_em = 2048;
-    float latin1[256];  // advances in design units; < 0 until looked up
-  };
-  Face& FaceFor(const FontSpec& wanted);
-
-  std::map<std::pair<std::string, bool>, std::unique_ptr<Face>> faces_;
+  FontFaces faces_;
+  std::map<std::pair<std::string, bool>, FontChain*> chains_;  // by name and weight
 };
 
 // Families whose advance widths equal Times New Roman's.

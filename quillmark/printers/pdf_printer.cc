@@ -54,7 +54,7 @@ std::vector<int> NumbersInFolder(const std::string& folder, const std::string& n
 }  // namespace
 
 PdfPrinter::PdfPrinter(std::string base, TextMetrics& metrics)
-    : base_(std::move(base)), painter_(metrics) {}
+    : base_(std::move(base)), writer_(metrics), painter_(metrics) {}
 
 std::string PdfPrinter::BaseForExportFile(const std::string& export_path) {
   std::size_t slash = export_path.rfind('/');
@@ -72,21 +72,9 @@ void PdfPrinter::Prepare() {
 }
 
 QByteArray PdfPrinter::Render(const Job& job) {
-  if (faces_embeddable_) {
-    PdfDocument document(PdfPaintDevice::kA4WidthPt, PdfPaintDevice::kA4HeightPt, font_cache_);
-    document.SetTitle("quillmark - " + job.title);
-    PdfPaintDevice device(document, fonts_);
-    painter_.Paint(job, device, [&] {
-      document.NewPage();
-      return true;
-    });
-    if (device.complete() && !device.needs_qt_layout()) return document.Finish();
-    // A face without TrueType outlines: Qt's own writer embeds any face,
-    // at a cost per file.
-    if (!device.complete()) faces_embeddable_ = false;
-    // Characters the face lacks, or right-to-left text: Qt's writer draws
-    // them from a fallback face and in their visual order, for this job only.
-  }
+  if (writer_.CanWrite(job)) return writer_.Write(job);
+  // Right-to-left or shaped text, or a face without TrueType outlines: Qt's
+  // own writer lays out and embeds anything, at a cost per file.
   return RenderWithQt(job);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "job/printer.h"
-#include "pdf/pdf_paint_device.h"
+#include "pdf/job_pdf_writer.h"
 #include "printers/job_painter.h"
 
 namespace quillmark {
@@ -38,10 +38,8 @@ class PdfPrinter : public Printer {
   QByteArray RenderWithQt(const Job& job);
 
   std::string base_;
-  JobPainter painter_;
-  PdfFonts fonts_;
-  PdfFontCache font_cache_;
-  bool faces_embeddable_ = true;
+  JobPdfWriter writer_;
+  JobPainter painter_;  // for Qt's writer
   int written_ = 0;
 };
 
