@@ -17,7 +17,7 @@ packages=(
   # display check loads libX11 at run time, so nothing links it
   libx11-6
   # looking at real output
-  poppler-utils qpdf xvfb xauth x11-utils imagemagick xdotool
+  poppler-utils qpdf liblcms2-utils xvfb xauth x11-utils imagemagick xdotool
   # the window front end on a Wayland-only desktop
   qt6-wayland
   # a private print spooler for the end-to-end print test
