@@ -3,6 +3,14 @@
 #include <QRawFont>
 
 namespace quillmark {
+namespace {
+
+QString RawFontKey(const QRawFont& raw) {
+  return raw.familyName() + '/' + raw.styleName() + '/' + QString::number(raw.weight()) + '/' +
+         QString::number(raw.style());
+}
+
+}  // namespace
 
 bool IsDefaultIgnorable(char32_t c) {
   // Unicode's Default_Ignorable_Code_Point property.
@@ -57,10 +65,21 @@ FontChain& FontFaces::ChainFor(const QFont& font) {
   // own printing use.
   QFont query = font;
   query.setPixelSize(1000);
-  auto main = std::make_unique<TrueTypeFace>(QRawFont::fromFont(query));
+  QRawFont raw = QRawFont::fromFont(query);
+  auto main = std::make_unique<TrueTypeFace>(raw);
+  raw_faces_.emplace(RawFontKey(raw), main.get());
   auto chain =
       std::make_unique<FontChain>(*this, std::move(main), font.family().toStdString(), font.bold());
   return *chains_.emplace(key, std::move(chain)).first->second;
+}
+
+TrueTypeFace* FontFaces::FaceOfRawFont(const QRawFont& raw) {
+  TrueTypeFace*& face = raw_faces_[RawFontKey(raw)];
+  if (face == nullptr) {
+    other_raw_faces_.push_back(std::make_unique<TrueTypeFace>(raw));
+    face = other_raw_faces_.back().get();
+  }
+  return face;
 }
 
 TrueTypeFace* FontFaces::FaceOfFile(const FaceFile& file) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <QFont>
+#include <QRawFont>
 #include <QString>
 
 #include "fonts/fallback_faces.h"
@@ -65,10 +67,15 @@ class FontFaces {
   // The face of a font file, read once; nullptr when it cannot be read or
   // has no TrueType outlines.
   TrueTypeFace* FaceOfFile(const FaceFile& file);
+  // The face Qt resolved a font to, read once: the same as a chain's own
+  // face when that is the one.
+  TrueTypeFace* FaceOfRawFont(const QRawFont& raw);
 
  private:
   std::map<std::pair<QString, bool>, std::unique_ptr<FontChain>> chains_;
   std::map<FaceFile, std::unique_ptr<TrueTypeFace>> files_;
+  std::map<QString, TrueTypeFace*> raw_faces_;  // by family, style and weight
+  std::vector<std::unique_ptr<TrueTypeFace>> other_raw_faces_;
 };
 
 // Characters that are never drawn, only steer the text around them (zero

@@ -28,7 +28,13 @@ FontChain& TextMetrics::ChainFor(const FontSpec& wanted) {
   return *chain;
 }
 
+ShapedText TextMetrics::Shaped(const FontSpec& wanted, const std::string& text) {
+  return Shape(faces_, MakeQFont(wanted), text);
+}
+
 float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
+  if (NeedsShaping(text))
+    return static_cast<float>(Shaped(wanted, text).width_em * wanted.points * kMmPerPoint);
   FontChain& chain = ChainFor(wanted);
   TrueTypeFace& main = chain.main_face();
   // The resolved face's advances add up in its own units, as they always

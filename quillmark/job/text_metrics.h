@@ -12,6 +12,7 @@
 #include <QFont>
 
 #include "fonts/font_chain.h"
+#include "fonts/shaped_text.h"
 
 namespace quillmark {
 
@@ -28,7 +29,8 @@ QFont MakeQFont(const FontSpec& wanted);
 class TextMetrics {
  public:
   // Width of printable UTF-8 text (PrintableText) in millimetres: each
-  // character by the advance of the face that draws it.
+  // character by the advance of the face that draws it, or, for text that
+  // must be shaped, as wide as Qt's layout of it.
   float WidthMm(const FontSpec& wanted, const std::string& text);
   // The family the system actually gives for wanted.name.
   std::string ResolvedFamily(const FontSpec& wanted);
@@ -42,6 +44,8 @@ class TextMetrics {
 
   // The faces text in wanted is printed with.
   FontChain& ChainFor(const FontSpec& wanted);
+  // Text that must be shaped (NeedsShaping) as Qt lays it out in wanted.
+  ShapedText Shaped(const FontSpec& wanted, const std::string& text);
 
  private:
   FontFaces faces_;

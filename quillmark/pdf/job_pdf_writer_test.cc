@@ -2,6 +2,7 @@
 // checked with qpdf, their colour profile tried with Little CMS.
 #include "pdf/job_pdf_writer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -130,6 +131,35 @@ TEST_F(JobPdfWriterTest, WhatNoFaceDrawsIsAGapThatTheCopiedTextStillHolds) {
   EXPECT_GT(PdfInkIn(path, 1, 30, 49, Width("Smith"), 4), 50);
   EXPECT_EQ(PdfInkIn(path, 1, 30 + Width("Smith "), 49, Width("\U0010FFFD"), 4), 0);
   EXPECT_GT(PdfInkIn(path, 1, 30 + Width("Smith \U0010FFFD "), 49, Width("Jones"), 4), 50);
+}
+
+TEST_F(JobPdfWriterTest, RightToLeftTextIsShapedWhereTheLayoutMeasuredItAndReadsInItsOwnOrder) {
+  // Hebrew from Liberation Serif, Arabic (whose letters join) from a
+  // fallback face, each with a Latin word after it.
+  const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD", arabic = "\u0645\u062D\u0645\u062F";
+  std::string path =
+      Save(Texts({{30, 49, hebrew + " 12"}, {30, 60, arabic}, {30, 71, "Zo\u00EB"}}));
+
+  std::string copied = RunProcess({"/usr/bin/pdftotext", path, "-"}, "", "/").out;
+  EXPECT_NE(copied.find(hebrew), std::string::npos) << copied;
+  EXPECT_NE(copied.find(arabic), std::string::npos) << copied;
+  auto pages = PdfWords(path);
+  ASSERT_EQ(pages.size(), 1u);
+  // Read from the right, the line starts with the number at its left end.
+  const PdfWord* number = FindWord(pages[0], "12");
+  ASSERT_NE(number, nullptr) << copied;
+  EXPECT_NEAR(number->x_min, 30, 0.01);
+  for (const std::string& word : {hebrew, arabic}) {
+    // Word boxes list the letters as they stand, from the left.
+    std::u32string letters = common::CodePoints(word);
+    std::reverse(letters.begin(), letters.end());
+    const PdfWord* w = FindWord(pages[0], QString::fromStdU32String(letters).toStdString());
+    ASSERT_NE(w, nullptr) << word;
+    EXPECT_NEAR(w->x_max, 30 + Width(word == hebrew ? hebrew + " 12" : arabic), 0.05) << word;
+    EXPECT_GT(PdfInkIn(path, 1, w->x_min, w->y_min, w->x_max - w->x_min, w->y_max - w->y_min), 50);
+  }
+  for (const std::string& name : PdfFontNames(path))
+    EXPECT_EQ(name.size() > 7 ? name[6] : ' ', '+') << "the own writer's subset: " << name;
 }
 
 TEST_F(JobPdfWriterTest, TheFileIsIdentifiedAndDescribedAlikeInItsInformationAndItsMetadata) {

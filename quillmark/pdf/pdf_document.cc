@@ -127,7 +127,7 @@ std::string ToUnicodeCMap(const GlyphList& glyphs) {
       map += '<';
       AppendHex16(map, static_cast<unsigned>(code));
       map += "> <";
-      AppendUtf16(map, glyphs[code].second);
+      for (char32_t c : glyphs[code].second) AppendUtf16(map, c);
       map += ">\n";
     }
     map += "endbfchar\n";
@@ -315,17 +315,17 @@ PdfDocument::FontUse& PdfDocument::UseOf(const TrueTypeFace& face) {
   auto [it, added] = fonts_.try_emplace(&face);
   if (added) {
     it->second.index = static_cast<int>(fonts_.size());
-    it->second.glyphs.emplace_back(0, 0);  // code 0: the missing glyph
+    it->second.glyphs.emplace_back(0, U"");  // code 0: the missing glyph
   }
   return it->second;
 }
 
-std::uint16_t PdfDocument::CodeFor(FontUse& use, std::uint16_t glyph, char32_t c) {
+std::uint16_t PdfDocument::CodeFor(FontUse& use, std::uint16_t glyph, std::u32string_view text) {
   if (glyph >= use.codes.size()) use.codes.resize(glyph + 1, 0);
   std::uint16_t& code = use.codes[glyph];
   if (code == 0) {
     code = static_cast<std::uint16_t>(use.glyphs.size());
-    use.glyphs.emplace_back(glyph, c);
+    use.glyphs.emplace_back(glyph, text);
   }
   return code;
 }
@@ -344,16 +344,7 @@ void PdfDocument::Text(double size_pt, double x, double y, const std::vector<Sho
                        const std::u32string& actual_text) {
   if (glyphs.empty()) return;
   std::string& page = pages_.back();
-  if (!in_text_) {
-    page += "BT\n";
-    in_text_ = true;
-    line_x_ = line_y_ = 0;
-  }
-  // Each text starts a line relative to the last: the same y, or the same
-  // x, is then one short number.
-  const long tx = Hundredths(x), ty = Hundredths(height_ - y);
-  page += FormatHundredths(tx - line_x_) + ' ' + FormatHundredths(ty - line_y_) + " Td\n";
-  line_x_ = tx, line_y_ = ty;
+  BeginTextAt(x, y);
   if (!actual_text.empty()) page += "/Span << /ActualText " + TextString(actual_text) + " >> BDC\n";
 
   // One show operator per run of glyphs from one face; a gap makes it an
@@ -376,7 +367,7 @@ void PdfDocument::Text(double size_pt, double x, double y, const std::vector<Sho
       }
       if (!open) shown += '(';
       open = true;
-      const std::uint16_t code = CodeFor(use, g.glyph, g.c);
+      const std::uint16_t code = CodeFor(use, g.glyph, std::u32string_view(&g.c, 1));
       AppendLiteralByte(shown, static_cast<unsigned char>(code >> 8));
       AppendLiteralByte(shown, static_cast<unsigned char>(code));
     }
@@ -384,6 +375,53 @@ void PdfDocument::Text(double size_pt, double x, double y, const std::vector<Sho
     page += gaps ? "[" + shown + "] TJ\n" : shown + " Tj\n";
   }
   if (!actual_text.empty()) page += "EMC\n";
+}
+
+void PdfDocument::BeginTextAt(double x, double y) {
+  std::string& page = pages_.back();
+  if (!in_text_) {
+    page += "BT\n";
+    in_text_ = true;
+    line_x_ = line_y_ = 0;
+  }
+  // Each text starts a line relative to the last: the same y, or the same
+  // x, is then one short number.
+  const long tx = Hundredths(x), ty = Hundredths(height_ - y);
+  page += FormatHundredths(tx - line_x_) + ' ' + FormatHundredths(ty - line_y_) + " Td\n";
+  line_x_ = tx, line_y_ = ty;
+}
+
+void PdfDocument::PlacedText(double size_pt, double x, double y,
+                             const std::vector<PlacedGlyph>& glyphs) {
+  if (glyphs.empty()) return;
+  std::string& page = pages_.back();
+  BeginTextAt(x + glyphs[0].dx, y + glyphs[0].dy);
+  // Where the next glyph would stand without a move, in points from the
+  // line's start: glyphs that follow on go into one string.
+  double pen = 0, line_dx = glyphs[0].dx, line_dy = glyphs[0].dy;
+  std::string shown;
+  auto show = [&] {
+    if (!shown.empty()) page += '(' + shown + ") Tj\n";
+    shown.clear();
+  };
+  for (const PlacedGlyph& g : glyphs) {
+    if (current_font_ != g.face || current_size_ != size_pt) {
+      show();
+      SelectFont(*g.face, size_pt);
+    }
+    if (g.dy != line_dy || std::abs(g.dx - (line_dx + pen)) > 0.001) {
+      show();
+      const long tx = Hundredths(x + g.dx), ty = Hundredths(height_ - (y + g.dy));
+      page += FormatHundredths(tx - line_x_) + ' ' + FormatHundredths(ty - line_y_) + " Td\n";
+      line_x_ = tx, line_y_ = ty;
+      line_dx = g.dx, line_dy = g.dy, pen = 0;
+    }
+    const std::uint16_t code = CodeFor(UseOf(*g.face), g.glyph, g.text);
+    AppendLiteralByte(shown, static_cast<unsigned char>(code >> 8));
+    AppendLiteralByte(shown, static_cast<unsigned char>(code));
+    pen += g.face->Advance(g.glyph) * size_pt / g.face->units_per_em();
+  }
+  show();
 }
 
 void PdfDocument::SetLineWidth(double pt) {
@@ -453,7 +491,8 @@ QByteArray PdfDocument::Finish() {
     const std::string name = "/" + e.tag + "+" + face->postscript_name();
     const TrueTypeFace::Descriptor d = face->descriptor();
     bool latin = true;
-    for (const auto& entry : use.glyphs) latin = latin && entry.second < 0x250;
+    for (const auto& entry : use.glyphs)
+      for (char32_t c : entry.second) latin = latin && c < 0x250;
     const int flags = (latin ? 32 : 4) | (d.serif ? 2 : 0);
 
     font_resources += "/F" + std::to_string(use.index) + " " + std::to_string(n) + " 0 R ";

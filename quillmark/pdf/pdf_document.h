@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,9 @@
 
 namespace quillmark {
 
-// A glyph of a face and the character it stands for, in the order a file
-// first shows them.
-using GlyphList = std::vector<std::pair<std::uint16_t, char32_t>>;
+// A glyph of a face and the characters it stands for (more than one for a
+// ligature), in the order a file first shows them.
+using GlyphList = std::vector<std::pair<std::uint16_t, std::u32string>>;
 
 // A face's embedded objects for one glyph list, kept across the files of a
 // run: records that show the same glyphs share them, and building and
@@ -57,6 +58,15 @@ struct ShownGlyph {
   double gap_em = 0;
 };
 
+// A glyph placed by a text layout: from face, standing for text, its
+// origin (dx, dy) points right of and below the text's.
+struct PlacedGlyph {
+  const TrueTypeFace* face;
+  std::uint16_t glyph;
+  std::u32string text;
+  double dx, dy;
+};
+
 class PdfDocument {
  public:
   // A document of pages the given size, in points; it starts with one page.
@@ -71,6 +81,9 @@ class PdfDocument {
   // text with characters that are not shown), else the glyphs' characters.
   void Text(double size_pt, double x, double y, const std::vector<ShownGlyph>& glyphs,
             const std::u32string& actual_text = {});
+  // Text whose glyphs stand where a layout placed them (in visual order,
+  // for right-to-left text), from the baseline origin (x, y).
+  void PlacedText(double size_pt, double x, double y, const std::vector<PlacedGlyph>& glyphs);
   void SetLineWidth(double pt);
   void StrokeRectangle(double x, double y, double width, double height);
   void MoveTo(double x, double y);
@@ -86,9 +99,10 @@ class PdfDocument {
     GlyphList glyphs;                  // by character code
     std::vector<std::uint16_t> codes;  // by glyph; 0 until shown
   };
-  std::uint16_t CodeFor(FontUse& use, std::uint16_t glyph, char32_t c);
+  std::uint16_t CodeFor(FontUse& use, std::uint16_t glyph, std::u32string_view text);
   FontUse& UseOf(const TrueTypeFace& face);
   void SelectFont(const TrueTypeFace& face, double size_pt);
+  void BeginTextAt(double x, double y);
   void EndText();
   void Number(double v);
   void Point(double x, double y);

@@ -94,11 +94,11 @@ TEST_F(PdfDocumentTest, PagesAndFontsAreWhatPopplerReads) {
 }
 
 TEST_F(PdfDocumentTest, RecordsOfTheSameGlyphsShareOneEmbedding) {
-  GlyphList a{{0, 0}, {regular_.GlyphFor(U'\u00E9'), U'\u00E9'}, {regular_.GlyphFor(U'Z'), U'Z'}};
+  GlyphList a{{0, U""}, {regular_.GlyphFor(U'\u00E9'), U"\u00E9"}, {regular_.GlyphFor(U'Z'), U"Z"}};
   const PdfFontCache::Embedding& first = cache_.For(regular_, a);
   const PdfFontCache::Embedding& again = cache_.For(regular_, a);
   EXPECT_EQ(&first, &again);
-  GlyphList b{{0, 0}, {regular_.GlyphFor(U'Z'), U'Z'}};
+  GlyphList b{{0, U""}, {regular_.GlyphFor(U'Z'), U"Z"}};
   const PdfFontCache::Embedding& other = cache_.For(regular_, b);
   EXPECT_NE(other.tag, first.tag) << "other glyphs make another subset";
   EXPECT_LT(other.program_length, first.program_length) << "a file carries only its glyphs";

@@ -73,8 +73,8 @@ void PdfPrinter::Prepare() {
 
 QByteArray PdfPrinter::Render(const Job& job) {
   if (writer_.CanWrite(job)) return writer_.Write(job);
-  // Right-to-left or shaped text, or a face without TrueType outlines: Qt's
-  // own writer lays out and embeds anything, at a cost per file.
+  // A face without TrueType outlines, the family's own or one Qt picked for
+  // shaped text: Qt's own writer embeds any face, at a cost per file.
   return RenderWithQt(job);
 }
 
