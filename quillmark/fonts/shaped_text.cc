@@ -107,7 +107,12 @@ ShapedText Shape(FontFaces& faces, const QFont& font, const std::string& utf8) {
   }
   for (const QGlyphRun& run : line.glyphRuns()) {
     TrueTypeFace* face = faces.FaceOfRawFont(run.rawFont());
-    if (!face->has_outlines()) shaped.embeddable = false;
+    if (!face->has_outlines()) {
+      // A colour bitmap face (emoji) draws nothing on paper; other outlines
+      // (CFF) only Qt's writer embeds.
+      if (!face->bitmaps_only()) shaped.embeddable = false;
+      continue;
+    }
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {

@@ -30,9 +30,12 @@ struct ShapedGlyph {
 };
 
 struct ShapedText {
-  std::vector<ShapedGlyph> glyphs;  // from left to right
+  // From left to right; what no face with TrueType outlines draws (a
+  // colour emoji, say) is left out, leaving its room empty.
+  std::vector<ShapedGlyph> glyphs;
   double width_em = 0;
-  // False when a face Qt picked has no TrueType outlines to embed.
+  // False when a face Qt picked has outlines other than TrueType (CFF),
+  // which only Qt's writer embeds.
   bool embeddable = true;
 };
 

@@ -52,8 +52,8 @@ std::string PdfNameCharacters(const std::string& name) {
 }  // namespace
 
 TrueTypeFace::TrueTypeFace(const QRawFont& raw) : raw_(raw) {
-  for (const char* tag :
-       {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "OS/2", "post", "name"}) {
+  for (const char* tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "OS/2", "post",
+                          "name", "CBLC", "EBLC"}) {
     QByteArray table = raw.fontTable(tag);
     if (!table.isEmpty()) tables_.emplace(tag, table);
   }

@@ -41,6 +41,11 @@ class TrueTypeFace {
   // Whether the face has TrueType (glyf) outlines, which a PDF file embeds
   // as a subset. A CFF or Type 1 face has not.
   bool has_outlines() const { return has_outlines_; }
+  // Whether the face draws with bitmaps only (colour emoji): nothing a
+  // printer can scale, nothing to embed.
+  bool bitmaps_only() const {
+    return !has_outlines_ && (tables_.count("CBLC") || tables_.count("EBLC"));
+  }
   const std::string& family() const { return family_; }
   // The PostScript name ("LiberationSerif-Bold"), in the characters a PDF
   // name may hold.
