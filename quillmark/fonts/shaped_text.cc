@@ -65,7 +65,9 @@ bool NeedsShaping(const std::string& utf8) {
 }
 
 ShapedText Shape(FontFaces& faces, const QFont& font, const std::string& utf8) {
-  faces.ChainFor(font);  // its face is the one Qt's runs in the family's face name
+  // The family's own face first, so that runs in it share the chain's face
+  // (and the file its subset).
+  faces.ChainFor(font);
   const QString text = QString::fromStdString(utf8);
   QFont sized = font;
   sized.setPixelSize(kPixelsPerEm);
