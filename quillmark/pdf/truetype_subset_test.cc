@@ -40,6 +40,8 @@ TEST(TrueTypeSubsetTest, ASubsetHoldsTheChosenGlyphsInTheirNewOrderAndNothingEls
   }
 
   TrueTypeFace read(program, 0);
+  EXPECT_LE(sfnt::U16(read.Table("maxp"), 4), chosen.size() + 4)
+      << "nothing but the chosen glyphs and the parts of two composites";
   for (const char* hinting : {"fpgm", "prep", "cvt "})
     EXPECT_TRUE(read.Table(hinting).isEmpty()) << "no hinting program: " << hinting;
   EXPECT_EQ(read.Table("cmap"), QByteArray()) << "a PDF file maps its own codes";
