@@ -19,7 +19,7 @@ struct PageItem {
   float width = 0;     // text: printed width; rectangle: width; line: dx
   float height = 0;    // rectangle: height; line: dy
   FontSpec font;       // text only
-  std::string text;    // UTF-8
+  std::string text;    // UTF-8, as printed (PrintableText)
 };
 
 struct Page {

@@ -37,7 +37,8 @@ Page& JobSurface::CurrentPage() {
 }
 
 void JobSurface::Print(const std::string& text) {
-  const float width = TextWidth(text);
+  std::string printable = PrintableText(text);
+  const float width = metrics_.WidthMm(font_, printable);
   const float x = x_;
   x_ += width;
   Page& page = CurrentPage();
@@ -52,13 +53,13 @@ void JobSurface::Print(const std::string& text) {
   if (x >= 0 && x + width <= kPaperWidthMm) {
     item.x = x;
     item.width = width;
-    item.text = text;
+    item.text = std::move(printable);
   } else {
-    TextSpan span = metrics_.SpanWithin(font_, text, -x, kPaperWidthMm - x);
+    TextSpan span = metrics_.SpanWithin(font_, printable, -x, kPaperWidthMm - x);
     if (span.begin == span.end) return;
     item.x = x + span.offset_mm;
-    item.text = text.substr(span.begin, span.end - span.begin);
-    item.width = TextWidth(item.text);
+    item.text = printable.substr(span.begin, span.end - span.begin);
+    item.width = metrics_.WidthMm(font_, item.text);
   }
   page.items.push_back(std::move(item));
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "job/job.h"
+#include "job/printable_text.h"
 #include "job/printer.h"
 #include "job/printer_surface.h"
 #include "job/text_metrics.h"
@@ -42,7 +43,9 @@ class JobSurface : public PrinterSurface {
   void SetCurrentX(float x) override { x_ = x; }
   void SetCurrentY(float y) override { y_ = y; }
   void Print(const std::string& text) override;
-  float TextWidth(const std::string& text) override { return metrics_.WidthMm(font_, text); }
+  float TextWidth(const std::string& text) override {
+    return metrics_.WidthMm(font_, PrintableText(text));
+  }
   void DrawRectangle(float x, float y, float width, float height) override;
   void DrawLine(float x, float y, float dx, float dy) override;
   void NewPage() override;

@@ -160,6 +160,23 @@ TEST_F(JobSurfaceTest, AJobOfMoreThanAThousandPagesStopsAndNothingOfItGoesOut) {
   EXPECT_TRUE(printer.jobs.empty());
 }
 
+TEST_F(JobSurfaceTest, TextEntersTheJobAsPrintedAndRightAlignedTextStillEndsOnItsEdge) {
+  layout.SetFont10();
+  // An accent typed as a combining mark, and control characters.
+  const std::string typed =
+      "Cafe\u0301 \x01"
+      "31,406.00\u0081";
+  layout.MoveCursorRightAligned(95, 108, typed);
+  layout.Print(typed);
+  surface.EndJob();
+
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  const PageItem& item = printer.jobs[0].pages[0].items[0];
+  EXPECT_EQ(item.text, "Caf\u00E9 31,406.00");
+  EXPECT_FLOAT_EQ(item.width, metrics.WidthMm({"Times New Roman", 10, false}, item.text));
+  EXPECT_NEAR(item.x + item.width, 95, 1e-4) << "measured as it is printed";
+}
+
 TEST_F(JobSurfaceTest, WarnsOnceWhenTheFaceHasOtherWidths) {
   layout.SetFont10();
   EXPECT_EQ(warnings.str(), "") << "Times New Roman resolves to a face with its widths here";

@@ -13,7 +13,7 @@
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
-#include "pdf/truetype_font.h"
+#include "fonts/truetype_face.h"
 #include "run_error.h"
 #include "testing/test_pdf.h"
 
@@ -266,7 +266,8 @@ TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   QFont query = MakeQFont({"C059", 10, false});
   query.setPixelSize(100);
   QRawFont raw = QRawFont::fromFont(query);
-  if (raw.familyName() != "C059" || TrueTypeFont(raw).ok()) GTEST_SKIP() << "no CFF face here";
+  if (raw.familyName() != "C059" || TrueTypeFace(raw).has_outlines())
+    GTEST_SKIP() << "no CFF face here";
 
   PdfPrinter printer(base_, 0644, metrics_);
   Job job = TextJob("PAYG payment summary 1");
