@@ -1,5 +1,6 @@
 #include "job/job_surface.h"
 
+#include "common/text_decoding.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -59,6 +60,15 @@ void JobSurface::Print(const std::string& text) {
     if (span.begin == span.end) return;
     item.x = x + span.offset_mm;
     item.text = printable.substr(span.begin, span.end - span.begin);
+    item.width = metrics_.WidthMm(font_, item.text);
+  }
+  // Only characters that take no room (marks, joiners) make so much text
+  // fit on the paper; what is past the limit would not be seen anyway.
+  if (item.text.size() > kMaxShapedBytes) {
+    std::size_t end = 0;
+    for (std::size_t next = 0; next <= kMaxShapedBytes; common::NextCodePoint(item.text, next))
+      end = next;
+    item.text.resize(end);
     item.width = metrics_.WidthMm(font_, item.text);
   }
   page.items.push_back(std::move(item));

@@ -33,7 +33,7 @@ ShapedText TextMetrics::Shaped(const FontSpec& wanted, const std::string& text) 
 }
 
 float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
-  if (NeedsShaping(text))
+  if (text.size() <= kMaxShapedBytes && NeedsShaping(text))
     return static_cast<float>(Shaped(wanted, text).width_em * wanted.points * kMmPerPoint);
   FontChain& chain = ChainFor(wanted);
   TrueTypeFace& main = chain.main_face();

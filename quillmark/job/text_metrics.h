@@ -35,11 +35,18 @@ struct TextSpan {
   float offset_mm = 0;
 };
 
+// The longest text shaped as a whole. No line of an A4 page holds this much
+// visible text, and shaping grows much faster than the text; longer text is
+// measured by its characters' own advances, and a text item on a page never
+// holds more than this.
+inline constexpr std::size_t kMaxShapedBytes = 8192;
+
 class TextMetrics {
  public:
   // Width of printable UTF-8 text (PrintableText) in millimetres: each
   // character by the advance of the face that draws it, or, for text that
-  // must be shaped, as wide as Qt's layout of it.
+  // must be shaped (and is no longer than kMaxShapedBytes), as wide as Qt's
+  // layout of it.
   float WidthMm(const FontSpec& wanted, const std::string& text);
   // The characters of UTF-8 text that reach into the stretch from from_mm to
   // to_mm, counted from where the text starts: from the first that ends
