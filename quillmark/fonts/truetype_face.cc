@@ -238,6 +238,13 @@ double TrueTypeFace::WinAscentEm() const {
   return sfnt::S16(Table("hhea"), 4) / static_cast<double>(units_per_em_);
 }
 
+double TrueTypeFace::WinDescentEm() const {
+  QByteArray os2 = Table("OS/2");
+  if (os2.size() >= 78) return sfnt::U16(os2, 76) / static_cast<double>(units_per_em_);
+  if (raw_.isValid()) return raw_.descent() / units_per_em_;
+  return -sfnt::S16(Table("hhea"), 6) / static_cast<double>(units_per_em_);
+}
+
 TrueTypeFace::Descriptor TrueTypeFace::descriptor() const {
   auto em = [&](double v) { return v * 1000.0 / units_per_em_; };
   const QByteArray head = Table("head"), hhea = Table("hhea"), os2 = Table("OS/2"),

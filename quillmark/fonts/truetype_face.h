@@ -61,6 +61,9 @@ class TrueTypeFace {
   // The Windows ascent (OS/2 usWinAscent) as a fraction of the em: where a
   // line's baseline lies below its top.
   double WinAscentEm() const;
+  // The Windows descent (OS/2 usWinDescent) as a fraction of the em: how
+  // far below the baseline the line's lowest ink may reach.
+  double WinDescentEm() const;
 
   // Figures for the PDF font descriptor, in thousandths of an em.
   struct Descriptor {

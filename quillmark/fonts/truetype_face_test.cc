@@ -63,6 +63,7 @@ TEST(TrueTypeFaceTest, KnowsTheFaceAsAPdfDescribesIt) {
   EXPECT_TRUE(d.bold);
   EXPECT_TRUE(d.serif);
   EXPECT_NEAR(face.WinAscentEm(), 0.891, 0.001);
+  EXPECT_NEAR(face.WinDescentEm(), 0.216, 0.001);
   EXPECT_FALSE(TrueTypeFace(RawTimes(false)).descriptor().bold);
 }
 

@@ -7,12 +7,23 @@
 #ifndef QUILLMARK_JOB_PRINTABLE_TEXT_H_
 #define QUILLMARK_JOB_PRINTABLE_TEXT_H_
 
+#include <span>
 #include <string>
+#include <vector>
+
+#include "job/field_span.h"
 
 namespace quillmark {
 
 // UTF-8 text without C0 and C1 controls and DEL, in normalisation form C.
 std::string PrintableText(const std::string& utf8);
+
+// The same for text with stretches from fields: each stretch, and each part
+// between them, is made printable on its own (a field's accent never joins
+// the letter before the field), and printable_fields gets the spans moved
+// to where their stretches went.
+std::string PrintableText(const std::string& utf8, std::span<const FieldSpan> fields,
+                          std::vector<FieldSpan>& printable_fields);
 
 }  // namespace quillmark
 

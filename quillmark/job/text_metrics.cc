@@ -94,13 +94,25 @@ double TextMetrics::AscentEm(const FontSpec& wanted) {
   return ChainFor(wanted).main_face().WinAscentEm();
 }
 
+double TextMetrics::DescentEm(const FontSpec& wanted) {
+  return ChainFor(wanted).main_face().WinDescentEm();
+}
+
 std::u32string TextMetrics::UndrawableCharacters(const FontSpec& wanted, const std::string& text) {
   FontChain& chain = ChainFor(wanted);
   std::u32string undrawable;
-  for (char32_t c : common::CodePoints(PrintableText(text)))
+  auto check = [&](char32_t c) {
     if (chain.Resolve(c).kind == CharGlyph::Kind::kUndrawable &&
         undrawable.find(c) == std::u32string::npos)
       undrawable += c;
+  };
+  // Every field of a printed record is asked about: most are plain ASCII.
+  const std::string printable = PrintableText(text);
+  if (std::all_of(printable.begin(), printable.end(), [](char c) { return (c & 0x80) == 0; })) {
+    for (char c : printable) check(static_cast<unsigned char>(c));
+  } else {
+    for (char32_t c : common::CodePoints(printable)) check(c);
+  }
   return undrawable;
 }
 

@@ -56,6 +56,8 @@ class TextMetrics {
   std::string ResolvedFamily(const FontSpec& wanted);
   // Windows ascent of the resolved face, as a fraction of the em.
   double AscentEm(const FontSpec& wanted);
+  // Windows descent of the resolved face, as a fraction of the em.
+  double DescentEm(const FontSpec& wanted);
   // The characters of UTF-8 text that no usable face can draw (neither the
   // resolved face nor a fallback with TrueType outlines), each once, in the
   // order they first appear. Control characters are not printed at all and

@@ -50,17 +50,22 @@ void CupsPrinter::SelectA4() {
   throw RunError("printer " + name_ + " does not take A4 paper");
 }
 
-QPointF CupsPrinter::PrintableOrigin() {
-  if (!origin_) {
+QRectF CupsPrinter::PrintableRect() {
+  if (!printable_) {
     // The printable area the printer reports for its page
     // (QPrinter::pageRect), as the documents expect their origin.
     QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(false);
-    origin_ = printer.pageRect(QPrinter::Millimeter).topLeft();
+    printable_ = printer.pageRect(QPrinter::Millimeter);
   }
-  return *origin_;
+  return *printable_;
+}
+
+PageArea CupsPrinter::PrintableArea() {
+  QRectF rect = PrintableRect();
+  return {static_cast<float>(rect.width()), static_cast<float>(rect.height())};
 }
 
 void CupsPrinter::PrintWithQt(const Job& job, const QString& path, const std::string& title) {
@@ -87,7 +92,7 @@ void CupsPrinter::PrintJob(const Job& job) {
                    file.errorString().toStdString());
   std::string title = "quillmark - " + job.title;
   if (writer_.CanWrite(job)) {
-    QPointF origin = PrintableOrigin();
+    QPointF origin = PrintableRect().topLeft();
     QByteArray bytes = writer_.Write(job, origin.x(), origin.y());
     if (file.write(bytes) != bytes.size() || !file.flush())
       throw RunError("cannot write the job for printer " + name_ + ": " +

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include <QPointF>
+#include <QRectF>
 
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
@@ -23,18 +23,20 @@ class CupsPrinter : public Printer {
 
   void SelectA4() override;
   void Prepare() override {}
+  // The queue's printable area on A4.
+  PageArea PrintableArea() override;
   void PrintJob(const Job& job) override;
   void Finish(bool, std::ostream&, std::ostream&) override {}
 
  private:
-  // The top-left corner of the queue's printable area on A4, in mm.
-  QPointF PrintableOrigin();
+  // The queue's printable area on A4, in mm from the paper's corner.
+  QRectF PrintableRect();
   void PrintWithQt(const Job& job, const QString& path, const std::string& title);
 
   std::string name_;
   JobPdfWriter writer_;
   JobPainter painter_;  // for Qt's writer
-  std::optional<QPointF> origin_;
+  std::optional<QRectF> printable_;
 };
 
 }  // namespace quillmark

@@ -268,6 +268,22 @@ TEST_F(CupsPrinterTest, TheOriginIsTheTopLeftCornerOfThePrintableArea) {
   ExpectWordsMovedBy(jobs[0].pdf, PdfFile(1), 12 * kMmPerPoint, 18 * kMmPerPoint);
 }
 
+// Text the printer cannot reach is as lost as text off the paper.
+TEST_F(CupsPrinterTest, AFieldPastThePrintableAreaIsToldThoughItIsOnThePaper) {
+  // Printable to 583 pt (205.7 mm) from 12 pt: 201.4 mm wide.
+  spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
+  std::string record = SampleRecords().front().text;
+  ASSERT_TRUE(record.ends_with('\t'));
+  WriteExport({record + "RRRRRR"});  // the lump sum A type, from x = 189 to 204 mm
+
+  ProcessResult r = Quillmark("\n", "Margins");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quillmark: payroll.txt:1: warning: field 77 runs past the edge of the page\n");
+  EXPECT_EQ(spooler_->Jobs().size(), 1u);
+  ProcessResult to_files = Quillmark("1\n", "Margins");
+  EXPECT_EQ(to_files.err, "") << "all of it is on A4";
+}
+
 TEST_F(CupsPrinterTest, AJobComesFromTheProgramsOwnWriterWithItsFallbackFaces) {
   std::string record = Payg();
   // The surname field, in Chinese.

@@ -42,8 +42,8 @@ class PdfPrinterTest : public ::testing::Test {
       title_item.font = {"Times New Roman", 14, true};
       title_item.text = "Page " + std::to_string(p + 1);
       page.items.push_back(title_item);
-      page.items.push_back({PageItem::Kind::kRectangle, 69, 107, 40, 7, {}, {}});
-      page.items.push_back({PageItem::Kind::kLine, 15, 240, 170, 0, {}, {}});
+      page.items.push_back({PageItem::Kind::kRectangle, 69, 107, 40, 7, {}, {}, {}});
+      page.items.push_back({PageItem::Kind::kLine, 15, 240, 170, 0, {}, {}, {}});
       job.pages.push_back(page);
     }
     return job;

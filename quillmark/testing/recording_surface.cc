@@ -17,13 +17,13 @@ void RecordingSurface::Add(Recorded::Kind kind) {
   Add(r);
 }
 
-void RecordingSurface::Print(const std::string& text) {
+void RecordingSurface::Print(const std::string& text, std::span<const FieldSpan> fields) {
   Recorded r;
   r.kind = Recorded::Kind::kText;
   r.x = x_;
   r.y = y_;
   // As the real surface prints it.
-  r.text = PrintableText(text);
+  r.text = PrintableText(text, fields, r.fields);
   r.width = metrics_.WidthMm(font_, r.text);
   r.font = font_;
   Add(r);
