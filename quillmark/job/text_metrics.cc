@@ -23,8 +23,13 @@ QFont MakeQFont(const FontSpec& wanted) {
 }
 
 FontChain& TextMetrics::ChainFor(const FontSpec& wanted) {
+  // Every text is measured, and documents keep to one family: the last
+  // chain of each weight answers without building a key.
+  LastChain& last = last_chains_[wanted.bold ? 1 : 0];
+  if (last.chain != nullptr && last.name == wanted.name) return *last.chain;
   FontChain*& chain = chains_[std::make_pair(wanted.name, wanted.bold)];
   if (chain == nullptr) chain = &faces_.ChainFor(MakeQFont(wanted));
+  last = {wanted.name, chain};
   return *chain;
 }
 

@@ -72,6 +72,11 @@ class TextMetrics {
  private:
   FontFaces faces_;
   std::map<std::pair<std::string, bool>, FontChain*> chains_;  // by name and weight
+  struct LastChain {
+    std::string name;
+    FontChain* chain = nullptr;
+  };
+  LastChain last_chains_[2];  // regular, bold
 };
 
 // Families whose advance widths equal Times New Roman's.
