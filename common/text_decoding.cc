@@ -121,12 +121,19 @@ std::size_t CountCharacters(std::string_view utf8) {
 std::u32string CodePoints(std::string_view utf8) {
   std::u32string code_points;
   code_points.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t length = Utf8SequenceLength(utf8, i);
-    code_points += length == 0 ? U'\uFFFD' : CodePointAt(utf8, i, length);
-    i += length == 0 ? 1 : length;
-  }
+  for (std::size_t i = 0; i < utf8.size();) code_points += NextCodePoint(utf8, i);
   return code_points;
+}
+
+char32_t NextCodePoint(std::string_view utf8, std::size_t& at) {
+  std::size_t length = Utf8SequenceLength(utf8, at);
+  if (length == 0) {
+    ++at;
+    return U'\uFFFD';
+  }
+  char32_t code_point = CodePointAt(utf8, at, length);
+  at += length;
+  return code_point;
 }
 
 }  // namespace common

@@ -30,6 +30,10 @@ std::size_t CountCharacters(std::string_view utf8);
 // elsewhere can never turn into other characters than it held.
 std::u32string CodePoints(std::string_view utf8);
 
+// The code point of the character that starts at utf8[at], read the same
+// way, with at moved past it.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& at);
+
 }  // namespace common
 
 #endif  // COMMON_TEXT_DECODING_H_

@@ -247,5 +247,39 @@ TEST_F(ProgramTest, AnExportWithUnixLineEndsPrintsEveryRecordIntoFilesAsPrivateA
   EXPECT_EQ(Files().size(), 10u);
 }
 
+// What would vanish without a word on paper is told on stderr, one line
+// each, and counted after the closing line; the file is printed all the
+// same, as the form lays it out.
+TEST_F(ProgramTest, WhatTheFormCannotShowIsToldAndTheRecordStillPrinted) {
+  const std::string sample = SampleRecords()[0];
+  std::vector<std::string> fields;
+  for (std::size_t at = 0, tab = 0; tab != std::string::npos; at = tab + 1) {
+    tab = sample.find('\t', at);
+    fields.push_back(sample.substr(at, tab - at));
+  }
+  fields[9] = "Helen\U0010FFFD";  // first given name
+  fields[11] = "Unit 14, Bellbrook Heights Retirement Village, 1402 Pacific Hwy";  // address
+  fields[5] = std::string(2000, 'B');                                              // payer's name
+  std::string record = fields[0];
+  for (std::size_t i = 1; i < fields.size(); ++i) record += "\t" + fields[i];
+  Write("payroll.txt", record + "\r\n");
+
+  ProcessResult r = Quillmark({"payroll.txt"}, "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quillmark: payroll.txt:1: warning: field 9 has characters no installed font can draw: "
+            "U+10FFFD\n"
+            "quillmark: payroll.txt:1: warning: field 11 overlaps \"* refer to TaxPack\"\n"
+            "quillmark: payroll.txt:1: warning: field 5 runs past the edge of the page\n");
+  EXPECT_TRUE(
+      r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n"
+                      "Gave 3 warnings (see stderr).\n"))
+      << r.out;
+  auto pages = PdfWords((dir_ / "payroll-0001.pdf").string());  // qpdf --check too
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(FindWord(pages[0], "Retirement"), nullptr) << "the address as the form lays it out";
+  EXPECT_NE(FindWord(pages[0], "TaxPack"), nullptr);
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -5,16 +5,19 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "forms/documents.h"
 #include "forms/layout.h"
 #include "job/job_surface.h"
+#include "job/job_warnings.h"
 #include "message_text.h"
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
 #include "run_error.h"
 #include "run_summary.h"
+#include "warning_text.h"
 
 namespace quillmark {
 namespace {
@@ -27,11 +30,26 @@ struct Progress {
   std::int64_t failed_line = 0;
 };
 
+// Writes the warnings of the record on `line` as soon as it is printed, so
+// that those of the records before a stop are not lost.
+struct WarningOutput {
+  const std::string& path;
+  std::ostream& err;
+
+  void Write(std::int64_t line, const std::vector<JobWarning>& warnings, RunSummary& summary) {
+    for (const JobWarning& warning : warnings) err << WarningLine(path, line, warning) << "\n";
+    err.flush();
+    summary.warnings += static_cast<std::int64_t>(warnings.size());
+  }
+};
+
 // Prints the records from the reader's position to the end of the file.
 // Throws at the first record that cannot be printed. Blank lines at the end
 // of the file are left over from editing and lose nothing; a blank line with
 // a record after it stops the run there.
-void PrintRecords(ExportReader& reader, Layout& layout, Progress& progress, RunSummary& summary) {
+void PrintRecords(ExportReader& reader, JobSurface& surface, Progress& progress,
+                  RunSummary& summary, WarningOutput warnings) {
+  Layout layout(surface);
   std::string line;
   std::int64_t first_blank = 0;  // of the blank lines since the last record
   while (reader.Next(&line)) {
@@ -53,10 +71,10 @@ void PrintRecords(ExportReader& reader, Layout& layout, Progress& progress, RunS
       continue;
     }
     Fields fields = Fields::Split(line);
-    layout.surface().SetJobTitle(std::string(document->name) + " " +
-                                 std::to_string(reader.line_number()));
+    surface.SetJobTitle(std::string(document->name) + " " + std::to_string(reader.line_number()));
     document->print(layout, fields);
     ++progress.printed;
+    warnings.Write(reader.line_number(), surface.TakeJobWarnings(), summary);
   }
 }
 
@@ -83,7 +101,6 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
   if (!printer) return kExitCancelled;
 
   JobSurface surface(*printer, metrics, err);
-  Layout layout(surface);
   try {
     surface.SetUnitMillimetres();
     surface.SetPaperA4();
@@ -96,7 +113,7 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
   RunSummary summary;
   std::string failure;
   try {
-    PrintRecords(*reader, layout, progress, summary);
+    PrintRecords(*reader, surface, progress, summary, {path, err});
   } catch (const std::exception& e) {
     surface.AbandonJob();
     std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();

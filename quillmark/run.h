@@ -20,7 +20,11 @@ enum ExitStatus {
 
 // Checks and opens the export file, asks for the printer, sets up the page
 // and prints every record in file order, each by the document its type
-// names. Records of other types are skipped and counted. On out: the
+// names. Records of other types are skipped and counted. What a printed
+// record's fields do on the page that the user would not see (CheckJob)
+// goes to err as it is printed, one warning a line,
+//   quillmark: <path>:<line>: warning: <what>
+// and is counted; the record is printed all the same. On out: the
 // printer's closing line, then the counts (RunSummary). Every failure ends
 // here, in one place: one line on err,
 //   quillmark: <path>:<line>: <reason>; <M> records printed before it

@@ -17,6 +17,7 @@ void WriteCount(std::ostream& out, const char* verb, std::int64_t count, const c
 
 void RunSummary::WriteTo(std::ostream& out) const {
   WriteCount(out, "Skipped", skipped_records, "record", "records", " of other types.");
+  WriteCount(out, "Gave", warnings, "warning", "warnings", " (see stderr).");
 }
 
 }  // namespace quillmark

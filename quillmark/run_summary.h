@@ -1,6 +1,7 @@
 // What stdout says after the printer's closing line: one line per count, in
 // a fixed order, each only when its count is not zero, e.g.
 //   Skipped 2 records of other types.
+//   Gave 3 warnings (see stderr).
 // The closing line itself stays as it is, for the scripts that read it. Every
 // such count line is written here: a new one is a member and a line in
 // WriteTo.
@@ -15,6 +16,8 @@ namespace quillmark {
 struct RunSummary {
   // Records whose type is a number that names no document.
   std::int64_t skipped_records = 0;
+  // Warnings about printed records, each one line on stderr.
+  std::int64_t warnings = 0;
 
   void WriteTo(std::ostream& out) const;
 };

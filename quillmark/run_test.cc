@@ -79,6 +79,17 @@ std::string Payg(const std::string& type = "1", int count = 78) {
   return line;
 }
 
+// The same with field `field` holding text instead.
+std::string PaygWith(int field, const std::string& text) {
+  std::string line = "1";
+  for (int i = 1; i < 78; ++i) line += "\t" + (i == field ? text : "v" + std::to_string(i));
+  return line;
+}
+
+// Field 5 is the payer's name, field 9 the payee's first given name.
+const std::string kPastTheEdge = PaygWith(5, std::string(300, 'B'));
+const std::string kUndrawable = PaygWith(9, "Jane\U0010FFFD");
+
 class RunTest : public ::testing::Test {
  protected:
   int Run(const std::string& contents) {
@@ -156,6 +167,26 @@ TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
                            ":2: cannot write payroll-0002.pdf: No space left on device; 1 records "
                            "printed before it\n");
+}
+
+// Each record's warnings come as soon as it is printed, so that a stop
+// later loses none of them; the records are printed all the same.
+TEST_F(RunTest, WarningsAreToldRecordByRecordAndThePrintGoesOn) {
+  const std::string file = kPastTheEdge + "\r\n" + Payg() + "\r\n" + kUndrawable + "\r\n";
+  const std::string warnings =
+      "quillmark: " + path_ + ":1: warning: field 5 runs past the edge of the page\n" +
+      "quillmark: " + path_ +
+      ":3: warning: field 9 has characters no installed font can draw: " + "U+10FFFD\n";
+  EXPECT_EQ(Run(file), kExitDone);
+  EXPECT_EQ(log.titles.size(), 3u);
+  EXPECT_EQ(err.str(), warnings);
+  EXPECT_TRUE(front_end.shown.empty()) << "a warning is no failure";
+
+  err.str("");
+  EXPECT_EQ(Run(file + Payg("1", 40) + "\r\n"), kExitStopped);
+  EXPECT_EQ(err.str(), warnings + "quillmark: " + path_ +
+                           ":4: record has 40 fields, field 77 is missing; 3 records printed "
+                           "before it\n");
 }
 
 TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {
@@ -267,6 +298,10 @@ TEST(RunSummaryTest, CountsFollowTheClosingLineEachOnlyWhenNotZero) {
        "finished\nSkipped 3 records of other types.\n"},
       {"skipped before a stop", Payg("4") + "\r\nX\r\n",
        "finished\nSkipped 1 record of other types.\n"},
+      {"one warning", kUndrawable + "\r\n" + Payg("4") + "\r\n",
+       "finished\nSkipped 1 record of other types.\nGave 1 warning (see stderr).\n"},
+      {"warnings of two records, then a stop", kUndrawable + "\r\n" + kPastTheEdge + "\r\nX\r\n",
+       "finished\nGave 2 warnings (see stderr).\n"},
   };
   for (const Case& c : kCases) EXPECT_EQ(RunOnce(path, c.file).out, c.out) << c.what;
 }

@@ -11,7 +11,10 @@ set -euo pipefail
 # and the fonts they find by name.
 runtime=(
   libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcups2
-  fonts-liberation2 fontconfig
+  libfontconfig1 libdeflate0
+  # Times New Roman's widths, and Chinese, Japanese and Korean with
+  # TrueType outlines for the PDF writer to embed
+  fonts-liberation2 fontconfig fonts-wqy-zenhei
   # asking whether an X display answers before Qt would abort on it: the
   # display check loads libX11 at run time, so nothing links it
   libx11-6
@@ -24,8 +27,10 @@ build=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
   # printer surface, fonts, printers, windows
   qt6-base-dev libgl-dev libcups2-dev
+  # the PDF writer: fallback faces from fontconfig, and compression
+  libfontconfig-dev libdeflate-dev
   # looking at real output
-  poppler-utils xvfb xauth x11-utils imagemagick xdotool
+  poppler-utils qpdf liblcms2-utils xvfb xauth x11-utils imagemagick xdotool
   # the window front end on a Wayland-only desktop
   qt6-wayland
   # a private print spooler for the end-to-end print test

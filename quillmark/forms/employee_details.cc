@@ -64,10 +64,10 @@ bool ItemRowFitsAt(float top) { return top <= kLastRowTop + kGridSlack; }
 
 // A heading in the column of the first section's heading, 5 mm under the
 // row position, with the next row 5 mm under it.
-void PrintSectionHeading(Layout& layout, const std::string& heading) {
+void PrintSectionHeading(Layout& layout, const Fields& fields, std::size_t heading) {
   layout.SetFont12Bold();
   layout.MoveCursor(25, 5);  // 85, y + 5 from a row position of (60, y)
-  layout.Print(heading);
+  layout.PrintField(fields, static_cast<int>(heading));
   layout.SetFont10Bold();
   layout.MoveCursor(-25, 5);  // 60, y + 10
 }
@@ -76,10 +76,10 @@ void PrintSectionHeading(Layout& layout, const std::string& heading) {
 // amount is read after the name is printed, so a list that ends on a name
 // stops with that name on the page.
 void PrintItem(Layout& layout, const Fields& fields, std::size_t name_index) {
-  layout.Print(fields[name_index]);  // at the row position, (60, y)
+  layout.PrintField(fields, static_cast<int>(name_index));  // at the row position, (60, y)
   const std::string& amount = fields[name_index + 1];
   layout.MoveCursorRightAligned(70, 0, amount);  // ends 130, y
-  layout.Print(amount);
+  layout.PrintField(fields, static_cast<int>(name_index + 1));
   layout.MoveCursor(-70, 5);  // 60, y + 5: the next row
 }
 
@@ -97,7 +97,7 @@ void PrintList(Layout& layout, const Fields& fields) {
     if (fields[i] == kDeductions) {
       section = Label(kDeductions);
       if (ItemRowFitsAt(layout.CursorY + 10)) {
-        PrintSectionHeading(layout, fields[i]);
+        PrintSectionHeading(layout, fields, i);
       } else {
         layout.surface().NewPage();
         PrintSheet(layout, fields, section);

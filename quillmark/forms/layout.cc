@@ -65,10 +65,19 @@ void Layout::PrintFooter() {
   surface_.Print("Employee Management System Version 3.0");
 }
 
-std::string Text::Resolve(const Fields& fields) const {
+void Layout::PrintField(const Fields& fields, int index) {
+  const std::string& text = fields[static_cast<std::size_t>(index)];
+  const FieldSpan all[] = {{index, 0, text.size()}};
+  surface_.Print(text, all);
+}
+
+SourcedText Text::Resolve(const Fields& fields) const {
   switch (kind) {
-    case Kind::kLabel: return label;
-    case Kind::kField: return fields[static_cast<std::size_t>(field)];
+    case Kind::kLabel: return {label, {}};
+    case Kind::kField: {
+      const std::string& text = fields[static_cast<std::size_t>(field)];
+      return {text, {{field, 0, text.size()}}};
+    }
     case Kind::kComposed: return compose(fields);
     case Kind::kNone: break;
   }
@@ -85,8 +94,8 @@ void DrawStep(Layout& layout, const Step& step, const Fields& fields) {
       break;
     case Op::kMoveRightAligned: {
       // The text is read before the move, as the call takes it.
-      std::string text = step.text.Resolve(fields);
-      layout.MoveCursorRightAligned(step.a, step.b, text);
+      SourcedText text = step.text.Resolve(fields);
+      layout.MoveCursorRightAligned(step.a, step.b, text.text);
       layout.Print(text);
       break;
     }

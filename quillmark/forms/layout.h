@@ -5,14 +5,23 @@
 #ifndef QUILLMARK_FORMS_LAYOUT_H_
 #define QUILLMARK_FORMS_LAYOUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "job/field_span.h"
 #include "job/printer_surface.h"
 #include "reader/fields.h"
 
 namespace quillmark {
+
+// Text with the stretches of it that came from the record's fields.
+struct SourcedText {
+  std::string text;
+  std::vector<FieldSpan> fields;
+};
 
 enum class Font : std::uint8_t {
   kKeep,  // no preset: the font in force stays
@@ -55,6 +64,9 @@ class Layout {
   void MoveCursorRightAligned(float dx, float dy, const std::string& text);
   void PrintFooter();
   void Print(const std::string& text) { surface_.Print(text); }
+  void Print(const SourcedText& text) { surface_.Print(text.text, text.fields); }
+  // Prints field `index` of fields, as coming from that field.
+  void PrintField(const Fields& fields, int index);
 
  private:
   PrinterSurface& surface_;
@@ -66,14 +78,15 @@ struct Text {
   Kind kind = Kind::kNone;
   const char* label = nullptr;
   int field = -1;
-  std::string (*compose)(const Fields&) = nullptr;
+  SourcedText (*compose)(const Fields&) = nullptr;
 
-  std::string Resolve(const Fields& fields) const;
+  SourcedText Resolve(const Fields& fields) const;
 };
 
 constexpr Text Label(const char* text) { return {Text::Kind::kLabel, text, -1, nullptr}; }
 constexpr Text Field(int index) { return {Text::Kind::kField, nullptr, index, nullptr}; }
-constexpr Text Composed(std::string (*compose)(const Fields&)) {
+// A line made of several fields; it says which stretch came from which.
+constexpr Text Composed(SourcedText (*compose)(const Fields&)) {
   return {Text::Kind::kComposed, nullptr, -1, compose};
 }
 

@@ -104,7 +104,11 @@ TEST_F(LayoutTest, WidthsAreDesignAdvancesWithTrailingBlanks) {
   EXPECT_FLOAT_EQ(surface.TextWidth("AV"), surface.TextWidth("A") + surface.TextWidth("V"));
 }
 
-std::string Joined(const Fields& f) { return f[1] + "+" + f[2]; }
+SourcedText Joined(const Fields& f) {
+  std::string first = f[1];
+  return {first + "+" + f[2],
+          {{1, 0, first.size()}, {2, first.size() + 1, first.size() + 1 + f[2].size()}}};
+}
 
 TEST_F(LayoutTest, StepsDrawInOrderAndStopAtTheFirstMissingField) {
   const Step steps[] = {
@@ -128,6 +132,10 @@ TEST_F(LayoutTest, StepsDrawInOrderAndStopAtTheFirstMissingField) {
   EXPECT_NEAR(texts[1].right(), 60, 1e-4);
   EXPECT_FLOAT_EQ(texts[2].x, texts[1].right());
   EXPECT_EQ(texts[3].text, "12.50+b");
+  // What goes wrong with a text is told by the field it came from.
+  EXPECT_EQ(texts[0].fields, std::vector<FieldSpan>{});
+  EXPECT_EQ(texts[1].fields, (std::vector<FieldSpan>{{1, 0, 5}}));
+  EXPECT_EQ(texts[3].fields, (std::vector<FieldSpan>{{1, 0, 5}, {2, 6, 7}}));
   EXPECT_FLOAT_EQ(texts[3].x, 15);
   EXPECT_FLOAT_EQ(texts[3].y, 155);
   EXPECT_EQ(surface.operations()[3].kind, Recorded::Kind::kRectangle);

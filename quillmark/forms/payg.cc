@@ -1,5 +1,6 @@
 #include "forms/payg.h"
 
+#include <cstddef>
 #include <string>
 
 #include "forms/payg_fields.h"
@@ -12,22 +13,24 @@ namespace {
 // empty part keeps its separator so the line reads as the payroll wrote it.
 // The parts are read in the order they are printed, so that a record too
 // short for the line is reported at its first missing part.
-std::string JoinTrimmed(const Fields& f, const int (&parts)[3], const char* separator) {
-  std::string line = TrimTrailingBlanks(f[parts[0]]);
-  for (int i = 1; i < 3; ++i) {
-    line += separator;
-    line += TrimTrailingBlanks(f[parts[i]]);
+SourcedText JoinTrimmed(const Fields& f, const int (&parts)[3], const char* separator) {
+  SourcedText line;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) line.text += separator;
+    const std::size_t begin = line.text.size();
+    line.text += TrimTrailingBlanks(f[parts[i]]);
+    line.fields.push_back({parts[i], begin, line.text.size()});
   }
   return line;
 }
 
 // "first other surname"
-std::string NameLine(const Fields& f) {
+SourcedText NameLine(const Fields& f) {
   return JoinTrimmed(f, {kPayeeFirstGivenName, kPayeeOtherGivenNames, kPayeeSurname}, " ");
 }
 
 // "suburb  state  postcode"
-std::string LocalityLine(const Fields& f) {
+SourcedText LocalityLine(const Fields& f) {
   return JoinTrimmed(f, {kPayeeSuburb, kPayeeState, kPayeePostcode}, "  ");
 }
 
@@ -138,12 +141,12 @@ void PrintDetailTable(Layout& layout, const Fields& fields) {
     layout.CursorX = 15;
     layout.MoveCursor(0, 5);  // 15, 155 + 5k
     const std::string& current = fields[DetailField(row, 0)];
-    if (current != previous) layout.Print(current);
+    if (current != previous) layout.PrintField(fields, DetailField(row, 0));
     layout.MoveCursor(40, 0);  // 55, 155 + 5k
-    layout.Print(fields[DetailField(row, 1)]);
+    layout.PrintField(fields, DetailField(row, 1));
     const std::string& last = fields[DetailField(row, 2)];
     layout.MoveCursorRightAligned(50, 0, last);  // ends 105, 155 + 5k
-    layout.Print(last);
+    layout.PrintField(fields, DetailField(row, 2));
     previous = current;
   }
 }

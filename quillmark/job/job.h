@@ -5,12 +5,25 @@
 #ifndef QUILLMARK_JOB_JOB_H_
 #define QUILLMARK_JOB_JOB_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "job/text_metrics.h"
 
 namespace quillmark {
+
+// A field of the record in a text item, for the checks on a finished job.
+struct PlacedField {
+  int field = -1;  // numbered from 0, as the record counts them
+  // Its bytes in the item's text; only what reached onto the paper, so
+  // empty when all of it lies beyond an edge.
+  std::size_t begin = 0, end = 0;
+  // Where its ink stands on the line as laid out, whether or not it reached
+  // onto the paper: from the start of its first character that is not a
+  // blank to the end of its last. Blanks at either end carry no ink.
+  float left = 0, right = 0;
+};
 
 struct PageItem {
   enum class Kind { kText, kRectangle, kLine };
@@ -19,7 +32,11 @@ struct PageItem {
   float width = 0;     // text: printed width; rectangle: width; line: dx
   float height = 0;    // rectangle: height; line: dy
   FontSpec font;       // text only
-  std::string text;    // UTF-8
+  std::string text;    // UTF-8, as printed (PrintableText)
+  // Text only: the record's fields it holds, in the order of the text; none
+  // for the form's own words or fields that are blank. A text that lies
+  // wholly off the paper is kept, empty, when it holds a field.
+  std::vector<PlacedField> fields;
 };
 
 struct Page {

@@ -9,9 +9,14 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "job/job.h"
+#include "job/job_warnings.h"
+#include "job/printable_text.h"
 #include "job/printer.h"
 #include "job/printer_surface.h"
 #include "job/text_metrics.h"
@@ -41,8 +46,11 @@ class JobSurface : public PrinterSurface {
   float CurrentY() const override { return y_; }
   void SetCurrentX(float x) override { x_ = x; }
   void SetCurrentY(float y) override { y_ = y; }
-  void Print(const std::string& text) override;
-  float TextWidth(const std::string& text) override { return metrics_.WidthMm(font_, text); }
+  using PrinterSurface::Print;
+  void Print(const std::string& text, std::span<const FieldSpan> fields) override;
+  float TextWidth(const std::string& text) override {
+    return metrics_.WidthMm(font_, PrintableText(text));
+  }
   void DrawRectangle(float x, float y, float width, float height) override;
   void DrawLine(float x, float y, float dx, float dy) override;
   void NewPage() override;
@@ -51,9 +59,17 @@ class JobSurface : public PrinterSurface {
 
   // Jobs handed to the printer so far.
   int ended_jobs() const { return ended_jobs_; }
+  // The warnings of the jobs the printer took since the last call
+  // (CheckJob), in the order the jobs ended.
+  std::vector<JobWarning> TakeJobWarnings() { return std::exchange(job_warnings_, {}); }
 
  private:
   Page& CurrentPage();
+  // Where the ink of each field stands on a line of printable text laid
+  // out from x, width wide.
+  std::vector<PlacedField> PlaceFields(const std::string& text, std::span<const FieldSpan> fields,
+                                       float x, float width);
+  float XAt(const std::string& text, std::size_t at, float x, float width);
   void WarnIfWidthsDiffer(const std::string& name);
 
   Printer& printer_;
@@ -65,6 +81,7 @@ class JobSurface : public PrinterSurface {
   std::string title_;
   std::optional<Job> job_;
   int ended_jobs_ = 0;
+  std::vector<JobWarning> job_warnings_;
 };
 
 }  // namespace quillmark

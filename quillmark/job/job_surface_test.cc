@@ -145,6 +145,28 @@ TEST_F(JobSurfaceTest, OnlyTextThatReachesOntoThePaperIsLaidOut) {
   }
 }
 
+// Shaping takes far longer than the text grows: a megabyte of Arabic took
+// minutes and 160 MB. Right-to-left text and marks that take no room are
+// laid out only as far as a page could show them.
+TEST_F(JobSurfaceTest, AMegabyteOfShapedTextOrOfMarksIsLaidOutOnlyAsFarAsAPageShows) {
+  std::string arabic, marks = "a";
+  while (arabic.size() < 1 << 20) arabic += "\u0645\u0631\u062d\u0628\u0627 ";
+  while (marks.size() < 1 << 20) marks += "\u064b";
+  for (const std::string& text : {arabic, marks}) {
+    printer.jobs.clear();
+    layout.SetFont10();
+    surface.SetCurrentX(20);
+    surface.SetCurrentY(50);
+    surface.Print(text);
+    surface.EndJob();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const PageItem& item = printer.jobs[0].pages[0].items[0];
+    EXPECT_LE(item.text.size(), kMaxShapedBytes);
+    EXPECT_EQ(text.compare(0, item.text.size(), item.text), 0) << "whole characters from the start";
+    EXPECT_LT(item.x + item.width, 215) << "no more than its last character past the edge";
+  }
+}
+
 TEST_F(JobSurfaceTest, AJobOfMoreThanAThousandPagesStopsAndNothingOfItGoesOut) {
   layout.SetFont10();
   layout.Print("page 1");
@@ -158,6 +180,23 @@ TEST_F(JobSurfaceTest, AJobOfMoreThanAThousandPagesStopsAndNothingOfItGoesOut) {
   surface.AbandonJob();
   surface.EndJob();
   EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST_F(JobSurfaceTest, TextEntersTheJobAsPrintedAndRightAlignedTextStillEndsOnItsEdge) {
+  layout.SetFont10();
+  // An accent typed as a combining mark, and control characters.
+  const std::string typed =
+      "Cafe\u0301 \x01"
+      "31,406.00\u0081";
+  layout.MoveCursorRightAligned(95, 108, typed);
+  layout.Print(typed);
+  surface.EndJob();
+
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  const PageItem& item = printer.jobs[0].pages[0].items[0];
+  EXPECT_EQ(item.text, "Caf\u00E9 31,406.00");
+  EXPECT_FLOAT_EQ(item.width, metrics.WidthMm({"Times New Roman", 10, false}, item.text));
+  EXPECT_NEAR(item.x + item.width, 95, 1e-4) << "measured as it is printed";
 }
 
 TEST_F(JobSurfaceTest, WarnsOnceWhenTheFaceHasOtherWidths) {

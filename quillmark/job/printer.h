@@ -9,9 +9,19 @@
 
 namespace quillmark {
 
+// The part of the page a printer puts on paper, in millimetres from the
+// origin jobs are drawn from.
+struct PageArea {
+  float width = 210, height = 297;  // all of A4
+};
+
 class Printer {
  public:
   virtual ~Printer() = default;
+
+  // The paper's edges as text on it should keep within them: all of A4
+  // unless the printer keeps margins. Throws RunError.
+  virtual PageArea PrintableArea() { return {}; }
 
   // Throws RunError when the printer cannot take A4 paper.
   virtual void SelectA4() = 0;

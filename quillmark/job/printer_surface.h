@@ -4,7 +4,10 @@
 #ifndef QUILLMARK_JOB_PRINTER_SURFACE_H_
 #define QUILLMARK_JOB_PRINTER_SURFACE_H_
 
+#include <span>
 #include <string>
+
+#include "job/field_span.h"
 
 namespace quillmark {
 
@@ -32,8 +35,11 @@ class PrinterSurface {
   virtual void SetCurrentY(float y) = 0;
 
   // Prints UTF-8 text with its top-left corner at the current position and
-  // leaves the position just past its end, on the same line.
-  virtual void Print(const std::string& text) = 0;
+  // leaves the position just past its end, on the same line. fields says
+  // which stretches of the text came from the record's fields.
+  virtual void Print(const std::string& text, std::span<const FieldSpan> fields) = 0;
+  // The same for the form's own words.
+  void Print(const std::string& text) { Print(text, {}); }
   // The printed width of UTF-8 text in the current font: the sum of the
   // design advance widths, trailing blanks included, no kerning.
   virtual float TextWidth(const std::string& text) = 0;

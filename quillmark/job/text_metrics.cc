@@ -1,39 +1,14 @@
 #include "job/text_metrics.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QVector>
-#include <QtEndian>
+#include <algorithm>
+
+#include "common/text_decoding.h"
+#include "job/printable_text.h"
 
 namespace quillmark {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
-constexpr std::size_t kMaxMemoisedOthers = 4096;
-
-double AdvanceUnits(QRawFont& raw, const QString& text) {
-  QList<quint32> glyphs = raw.glyphIndexesForString(text);
-  QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-  double sum = 0;
-  for (const QPointF& a : advances) sum += a.x();
-  return sum;
-}
-
-// The code point of the UTF-8 character at text[i] and its length in bytes;
-// a byte that starts no character counts as one unknown character.
-char32_t CodePointAt(const std::string& text, std::size_t i, std::size_t& length) {
-  unsigned char c = static_cast<unsigned char>(text[i]);
-  length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (length == 1) return c < 0x80 ? c : 0xFFFD;
-  if (i + length > text.size()) {
-    length = 1;
-    return 0xFFFD;
-  }
-  char32_t code = c & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k)
-    code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  return code;
-}
 
 }  // namespace
 
@@ -47,69 +22,61 @@ QFont MakeQFont(const FontSpec& wanted) {
   return font;
 }
 
-TextMetrics::Face& TextMetrics::FaceFor(const FontSpec& wanted) {
-  auto key = std::make_pair(wanted.name, wanted.bold);
-  auto it = faces_.find(key);
-  if (it != faces_.end()) return *it->second;
+FontChain& TextMetrics::ChainFor(const FontSpec& wanted) {
+  // Every text is measured, and documents keep to one family: the last
+  // chain of each weight answers without building a key.
+  LastChain& last = last_chains_[wanted.bold ? 1 : 0];
+  if (last.chain != nullptr && last.name == wanted.name) return *last.chain;
+  FontChain*& chain = chains_[std::make_pair(wanted.name, wanted.bold)];
+  if (chain == nullptr) chain = &faces_.ChainFor(MakeQFont(wanted));
+  last = {wanted.name, chain};
+  return *chain;
+}
 
-  auto face = std::make_unique<Face>();
-  QFont font = MakeQFont(wanted);
-  font.setPixelSize(1000);
-  face->raw = QRawFont::fromFont(font);
-  face->units_per_em = face->raw.unitsPerEm();
-  face->raw.setPixelSize(face->units_per_em);
-  for (float& a : face->latin1) a = -1;
-  return *faces_.emplace(key, std::move(face)).first->second;
+ShapedText TextMetrics::Shaped(const FontSpec& wanted, const std::string& text) {
+  return Shape(faces_, MakeQFont(wanted), text);
 }
 
 float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
-  Face& face = FaceFor(wanted);
-  double units = 0;
-  bool plain = true;
-  for (unsigned char c : text) {
-    if (c >= 0x80) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    // Export files are nearly all ASCII: look each character up once.
-    for (unsigned char c : text) {
-      float& a = face.latin1[c];
-      if (a < 0) a = static_cast<float>(AdvanceUnits(face.raw, QString(QChar(c))));
-      units += a;
-    }
+  if (text.size() <= kMaxShapedBytes && NeedsShaping(text))
+    return static_cast<float>(Shaped(wanted, text).width_em * wanted.points * kMmPerPoint);
+  FontChain& chain = ChainFor(wanted);
+  TrueTypeFace& main = chain.main_face();
+  // The resolved face's advances add up in its own units, as they always
+  // have; only characters from elsewhere add fractions of an em.
+  long main_units = 0;
+  double other_em = 0;
+  auto add = [&](char32_t c) {
+    const CharGlyph& g = chain.Resolve(c);
+    if (g.face == &main)
+      main_units += g.advance;
+    else
+      other_em += g.advance_em;
+  };
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    for (char c : text) add(static_cast<unsigned char>(c));
   } else {
-    units = AdvanceUnits(face.raw, QString::fromStdString(text));
+    for (char32_t c : common::CodePoints(text)) add(c);
   }
-  return static_cast<float>(units / face.units_per_em * wanted.points * kMmPerPoint);
-}
-
-float TextMetrics::Advance(Face& face, char32_t c) {
-  if (c < 256) {
-    float& a = face.latin1[c];
-    if (a < 0) a = static_cast<float>(AdvanceUnits(face.raw, QString(QChar(c))));
-    return a;
-  }
-  auto it = face.others.find(c);
-  if (it == face.others.end()) {
-    // Text of every script there is must not make the memo grow without
-    // bound; a payroll's names need few characters beyond Latin-1.
-    if (face.others.size() >= kMaxMemoisedOthers) face.others.clear();
-    auto units = static_cast<float>(AdvanceUnits(face.raw, QString::fromUcs4(&c, 1)));
-    it = face.others.emplace(c, units).first;
-  }
-  return it->second;
+  double em = static_cast<double>(main_units) / main.units_per_em() + other_em;
+  return static_cast<float>(em * wanted.points * kMmPerPoint);
 }
 
 TextSpan TextMetrics::SpanWithin(const FontSpec& wanted, const std::string& text, float from_mm,
                                  float to_mm) {
-  Face& face = FaceFor(wanted);
-  const double mm_per_unit = wanted.points * kMmPerPoint / face.units_per_em;
+  FontChain& chain = ChainFor(wanted);
+  TrueTypeFace& main = chain.main_face();
+  const double mm_per_em = wanted.points * kMmPerPoint;
   TextSpan span{text.size(), text.size(), 0};
   double at = 0;  // where the character at i starts
-  for (std::size_t i = 0, length = 0; i < text.size() && at < to_mm; i += length) {
-    double advance = Advance(face, CodePointAt(text, i, length)) * mm_per_unit;
+  // Shaped text is cut by the advances its characters have on their own: a
+  // cut run is shaped again, and only text that reaches past an edge is cut.
+  for (std::size_t i = 0, next = 0; i < text.size() && at < to_mm; i = next) {
+    const CharGlyph& g = chain.Resolve(common::NextCodePoint(text, next));
+    double advance =
+        (g.face == &main ? static_cast<double>(g.advance) / main.units_per_em() : g.advance_em) *
+        mm_per_em;
     if (span.begin == text.size()) {
       if (at + advance <= from_mm) {
         at += advance;
@@ -119,24 +86,39 @@ TextSpan TextMetrics::SpanWithin(const FontSpec& wanted, const std::string& text
       span.offset_mm = static_cast<float>(at);
     }
     at += advance;
-    span.end = i + length;
+    span.end = next;
   }
   return span;
 }
 
 std::string TextMetrics::ResolvedFamily(const FontSpec& wanted) {
-  return FaceFor(wanted).raw.familyName().toStdString();
+  return ChainFor(wanted).main_face().family();
 }
 
 double TextMetrics::AscentEm(const FontSpec& wanted) {
-  Face& face = FaceFor(wanted);
-  // usWinAscent lives in the OS/2 table at byte offset 74.
-  QByteArray os2 = face.raw.fontTable("OS/2");
-  if (os2.size() >= 76) {
-    quint16 win_ascent = qFromBigEndian<quint16>(os2.constData() + 74);
-    return win_ascent / face.units_per_em;
+  return ChainFor(wanted).main_face().WinAscentEm();
+}
+
+double TextMetrics::DescentEm(const FontSpec& wanted) {
+  return ChainFor(wanted).main_face().WinDescentEm();
+}
+
+std::u32string TextMetrics::UndrawableCharacters(const FontSpec& wanted, const std::string& text) {
+  FontChain& chain = ChainFor(wanted);
+  std::u32string undrawable;
+  auto check = [&](char32_t c) {
+    if (chain.Resolve(c).kind == CharGlyph::Kind::kUndrawable &&
+        undrawable.find(c) == std::u32string::npos)
+      undrawable += c;
+  };
+  // Every field of a printed record is asked about: most are plain ASCII.
+  const std::string printable = PrintableText(text);
+  if (std::all_of(printable.begin(), printable.end(), [](char c) { return (c & 0x80) == 0; })) {
+    for (char c : printable) check(static_cast<unsigned char>(c));
+  } else {
+    for (char32_t c : common::CodePoints(printable)) check(c);
   }
-  return face.raw.ascent() / face.units_per_em;
+  return undrawable;
 }
 
 bool IsTimesMetricCompatible(const std::string& family) {

@@ -1,18 +1,20 @@
 // Printed widths from the fonts' design advance widths: no hinting, no
 // kerning, no ligatures, trailing blanks included. Both the real surface and
-// the recording one measure here, so tests see the widths the page gets.
+// the recording one measure here, and the PDF writer takes its glyphs from
+// the same faces, so tests see the widths the page gets.
 #ifndef QUILLMARK_JOB_TEXT_METRICS_H_
 #define QUILLMARK_JOB_TEXT_METRICS_H_
 
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include <QFont>
-#include <QRawFont>
+
+#include "fonts/font_chain.h"
+#include "fonts/shaped_text.h"
 
 namespace quillmark {
 
@@ -33,9 +35,18 @@ struct TextSpan {
   float offset_mm = 0;
 };
 
+// The longest text shaped as a whole. No line of an A4 page holds this much
+// visible text, and shaping grows much faster than the text; longer text is
+// measured by its characters' own advances, and a text item on a page never
+// holds more than this.
+inline constexpr std::size_t kMaxShapedBytes = 8192;
+
 class TextMetrics {
  public:
-  // Width of UTF-8 text in millimetres.
+  // Width of printable UTF-8 text (PrintableText) in millimetres: each
+  // character by the advance of the face that draws it, or, for text that
+  // must be shaped (and is no longer than kMaxShapedBytes), as wide as Qt's
+  // layout of it.
   float WidthMm(const FontSpec& wanted, const std::string& text);
   // The characters of UTF-8 text that reach into the stretch from from_mm to
   // to_mm, counted from where the text starts: from the first that ends
@@ -45,19 +56,27 @@ class TextMetrics {
   std::string ResolvedFamily(const FontSpec& wanted);
   // Windows ascent of the resolved face, as a fraction of the em.
   double AscentEm(const FontSpec& wanted);
+  // Windows descent of the resolved face, as a fraction of the em.
+  double DescentEm(const FontSpec& wanted);
+  // The characters of UTF-8 text that no usable face can draw (neither the
+  // resolved face nor a fallback with TrueType outlines), each once, in the
+  // order they first appear. Control characters are not printed at all and
+  // so are not among them.
+  std::u32string UndrawableCharacters(const FontSpec& wanted, const std::string& text);
+
+  // The faces text in wanted is printed with.
+  FontChain& ChainFor(const FontSpec& wanted);
+  // Text that must be shaped (NeedsShaping) as Qt lays it out in wanted.
+  ShapedText Shaped(const FontSpec& wanted, const std::string& text);
 
  private:
-  struct Face {
-    QRawFont raw;  // at one pixel per design unit
-    double units_per_em = 2048;
-    float latin1[256];  // advances in design units; < 0 until looked up
-    std::unordered_map<char32_t, float> others;
+  FontFaces faces_;
+  std::map<std::pair<std::string, bool>, FontChain*> chains_;  // by name and weight
+  struct LastChain {
+    std::string name;
+    FontChain* chain = nullptr;
   };
-  Face& FaceFor(const FontSpec& wanted);
-  // The advance of one character in design units, looked up once.
-  float Advance(Face& face, char32_t c);
-
-  std::map<std::pair<std::string, bool>, std::unique_ptr<Face>> faces_;
+  LastChain last_chains_[2];  // regular, bold
 };
 
 // Families whose advance widths equal Times New Roman's.

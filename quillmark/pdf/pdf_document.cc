@@ -1,10 +1,16 @@
 #include "pdf/pdf_document.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <ctime>
 
+#include <QCryptographicHash>
+
 #include "common/text_decoding.h"
+#include "pdf/srgb_profile.h"
 
 namespace quillmark {
 namespace {
@@ -18,6 +24,15 @@ void AppendHex16(std::string& out, unsigned v) {
   out += kHex[v & 15];
 }
 
+void AppendUtf16(std::string& out, char32_t c) {
+  if (c >= 0x10000) {
+    AppendHex16(out, 0xD800 + ((c - 0x10000) >> 10));
+    AppendHex16(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+  } else {
+    AppendHex16(out, c);
+  }
+}
+
 std::string Format(double v) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
@@ -28,60 +43,91 @@ std::string Format(double v) {
   return s;
 }
 
+// A byte of a literal string: as it is, but for the delimiters, the
+// escape and the line ends a reader would turn into a plain newline.
+void AppendLiteralByte(std::string& out, unsigned char b) {
+  switch (b) {
+    case '(': out += "\\("; break;
+    case ')': out += "\\)"; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    default: out += static_cast<char>(b);
+  }
+}
+
+// Positions are written in hundredths of a point (under 0.002 mm off).
+long Hundredths(double v) { return std::lround(v * 100); }
+
+std::string FormatHundredths(long v) {
+  std::string s = v < 0 ? "-" : "";
+  unsigned long a = static_cast<unsigned long>(v < 0 ? -v : v);
+  s += std::to_string(a / 100);
+  if (unsigned long f = a % 100) {
+    s += '.';
+    s += static_cast<char>('0' + f / 10);
+    if (f % 10) s += static_cast<char>('0' + f % 10);
+  }
+  return s;
+}
+
 // A PDF text string: literal when plain ASCII, else UTF-16 with its mark.
-std::string TextString(const std::string& utf8) {
+std::string TextString(const std::u32string& text) {
   bool plain = true;
-  for (unsigned char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
+  for (char32_t c : text) plain = plain && c >= 0x20 && c < 0x7F;
   if (plain) {
     std::string out = "(";
-    for (char c : utf8) {
+    for (char32_t c : text) {
       if (c == '(' || c == ')' || c == '\\') out += '\\';
-      out += c;
+      out += static_cast<char>(c);
     }
     return out + ")";
   }
   std::string out = "<FEFF";
-  for (char32_t c : common::CodePoints(utf8)) {
-    if (c >= 0x10000) {
-      AppendHex16(out, 0xD800 + ((c - 0x10000) >> 10));
-      AppendHex16(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      AppendHex16(out, c);
-    }
-  }
+  for (char32_t c : text) AppendUtf16(out, c);
   return out + ">";
 }
 
-// Six capitals that tell this subset from others of the same face.
-std::string SubsetTag(const GlyphMap& glyphs) {
+std::string XmlEscaped(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;  // XML has no controls
+    }
+  }
+  return out;
+}
+
+// Six capitals that tell this subset from others: of other faces, and of
+// the same face with other glyphs.
+std::string SubsetTag(const TrueTypeFace& face, const GlyphList& glyphs) {
   std::uint64_t h = 1469598103934665603ull;
+  for (char c : face.postscript_name()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   for (const auto& entry : glyphs) h = (h ^ entry.first) * 1099511628211ull;
   std::string tag;
   for (int i = 0; i < 6; ++i, h /= 26) tag += static_cast<char>('A' + h % 26);
   return tag;
 }
 
-std::string ToUnicodeCMap(const GlyphMap& glyphs) {
+std::string ToUnicodeCMap(const GlyphList& glyphs) {
   std::string map =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  auto it = glyphs.begin();
-  while (it != glyphs.end()) {
-    std::size_t block = std::min<std::size_t>(100, std::distance(it, glyphs.end()));
-    map += std::to_string(block) + " beginbfchar\n";
-    for (std::size_t i = 0; i < block; ++i, ++it) {
+  // Code 0 is the missing glyph, which stands for nothing.
+  for (std::size_t first = 1; first < glyphs.size(); first += 100) {
+    const std::size_t end = std::min(glyphs.size(), first + 100);
+    map += std::to_string(end - first) + " beginbfchar\n";
+    for (std::size_t code = first; code < end; ++code) {
       map += '<';
-      AppendHex16(map, it->first);
+      AppendHex16(map, static_cast<unsigned>(code));
       map += "> <";
-      char32_t c = it->second;
-      if (c >= 0x10000) {
-        AppendHex16(map, 0xD800 + ((c - 0x10000) >> 10));
-        AppendHex16(map, 0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        AppendHex16(map, c);
-      }
+      for (char32_t c : glyphs[code].second) AppendUtf16(map, c);
       map += ">\n";
     }
     map += "endbfchar\n";
@@ -89,77 +135,147 @@ std::string ToUnicodeCMap(const GlyphMap& glyphs) {
   return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// qCompress puts the length before the zlib stream; PDF wants the stream.
-// Font objects are compressed well once per run; page contents quickly,
-// once per page.
-QByteArray Deflate(const char* data, qsizetype size, int level = 6) {
-  return qCompress(reinterpret_cast<const uchar*>(data), size, level).mid(4);
+// A zlib stream, as FlateDecode reads it. libdeflate compresses these
+// small streams several times faster than zlib and a little smaller; one
+// compressor serves the thread's whole run.
+QByteArray Deflate(const char* data, std::size_t size) {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(
+      libdeflate_alloc_compressor(6));
+  QByteArray out(static_cast<qsizetype>(libdeflate_zlib_compress_bound(compressor.get(), size)),
+                 Qt::Uninitialized);
+  out.truncate(static_cast<qsizetype>(
+      libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size())));
+  return out;
 }
-QByteArray Deflate(const std::string& data, int level = 6) {
-  return Deflate(data.data(), static_cast<qsizetype>(data.size()), level);
+QByteArray Deflate(const std::string& data) { return Deflate(data.data(), data.size()); }
+QByteArray Deflate(const QByteArray& data) {
+  return Deflate(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
-// Collects numbered objects and writes them with their cross-reference table.
+// The run's sRGB profile, compressed once.
+const QByteArray& DeflatedSrgbProfile() {
+  static const QByteArray profile = Deflate(SrgbProfile());
+  return profile;
+}
+
+std::string XmpPacket(const std::string& title, const std::string& date) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+         " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+         "<dc:format>application/pdf</dc:format>\n"
+         "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+         XmlEscaped(title) +
+         "</rdf:li></rdf:Alt></dc:title>\n"
+         "<xmp:CreatorTool>quillmark</xmp:CreatorTool>\n"
+         "<xmp:CreateDate>" +
+         date +
+         "</xmp:CreateDate>\n"
+         "<pdf:Producer>quillmark</pdf:Producer>\n"
+         "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
+}
+
+// Collects numbered objects and writes the file: streams as they come,
+// every other object compressed together in one object stream, and a
+// cross-reference stream that finds them all.
 class ObjectWriter {
  public:
-  explicit ObjectWriter(int count) : offsets_(count + 1, 0) {
-    out_.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  // Objects 1 to count; the writer adds two of its own after them.
+  explicit ObjectWriter(int count) : places_(count + 3) {
+    out_.append("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
   }
   void Object(int number, const std::string& body) {
-    offsets_[number] = out_.size();
-    out_.append(std::to_string(number) + " 0 obj\n" + body + "\nendobj\n");
+    places_[number] = {kPacked, packed_count_++};
+    packed_index_ += std::to_string(number) + ' ' + std::to_string(packed_.size()) + ' ';
+    packed_ += body;
+    packed_ += '\n';
   }
   void Stream(int number, const std::string& dict, const QByteArray& data) {
-    offsets_[number] = out_.size();
+    places_[number] = {kInFile, out_.size()};
     out_.append(std::to_string(number) + " 0 obj\n<< " + dict + " /Length " +
                 std::to_string(data.size()) + " >>\nstream\n");
     out_.append(data);
     out_.append("\nendstream\nendobj\n");
   }
-  QByteArray Finish() {
-    qsizetype xref = out_.size();
-    out_.append("xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n");
-    for (std::size_t i = 1; i < offsets_.size(); ++i) {
-      char line[24];
-      std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offsets_[i]));
-      out_.append(line, 20);
+  // root and info are object numbers.
+  QByteArray Finish(int root, int info) {
+    const int packed = static_cast<int>(places_.size()) - 2, xref = packed + 1;
+    Stream(packed,
+           "/Type /ObjStm /N " + std::to_string(packed_count_) + " /First " +
+               std::to_string(packed_index_.size()) + " /Filter /FlateDecode",
+           Deflate(packed_index_ + packed_));
+    // The identifier: a digest of everything before it, so that files
+    // differ in it as soon as they differ at all.
+    QByteArray digest = QCryptographicHash::hash(out_, QCryptographicHash::Md5).toHex().toUpper();
+    const std::string id = "<" + digest.toStdString() + ">";
+    const qsizetype xref_offset = out_.size();
+    places_[xref] = {kInFile, xref_offset};
+    // Each entry: its type, then its offset or object stream, then its
+    // index there (object 0 heads the free list, as always).
+    int offset_bytes = 1;
+    while ((xref_offset >> (8 * offset_bytes)) > 0) ++offset_bytes;
+    std::string entries;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      const Place& p = places_[i];
+      const qsizetype second = p.type == kPacked ? packed : p.type == kInFile ? p.at : 0;
+      const qsizetype third = p.type == kPacked ? p.at : p.type == kInFile ? 0 : 0xFFFF;
+      entries += static_cast<char>(p.type);
+      for (int b = offset_bytes - 1; b >= 0; --b) entries += static_cast<char>(second >> (8 * b));
+      entries += static_cast<char>(third >> 8);
+      entries += static_cast<char>(third);
     }
-    out_.append("trailer\n<< /Size " + std::to_string(offsets_.size()) +
-                " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    QByteArray table = Deflate(entries);
+    out_.append(std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " +
+                std::to_string(places_.size()) + " /W [ 1 " + std::to_string(offset_bytes) +
+                " 2 ] /Root " + std::to_string(root) + " 0 R /Info " + std::to_string(info) +
+                " 0 R /ID [ " + id + " " + id + " ] /Filter /FlateDecode /Length " +
+                std::to_string(table.size()) + " >>\nstream\n");
+    out_.append(table);
+    out_.append("\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
     return out_;
   }
 
  private:
+  enum Type : char { kFree = 0, kInFile = 1, kPacked = 2 };
+  struct Place {
+    Type type = kFree;
+    qsizetype at = 0;  // offset in the file, or index in the object stream
+  };
   QByteArray out_;
-  std::vector<qsizetype> offsets_;
+  std::vector<Place> places_;
+  std::string packed_index_, packed_;  // the object stream's pairs and objects
+  qsizetype packed_count_ = 0;
 };
 
 }  // namespace
 
-GlyphMap PdfFontCache::WithAscii(TrueTypeFont& font, const GlyphMap& used) {
-  GlyphMap glyphs = used;
-  for (char32_t c = 0x20; c < 0x7F; ++c) glyphs.try_emplace(font.GlyphFor(c), c);
-  return glyphs;
-}
-
-const PdfFontCache::Embedding& PdfFontCache::For(TrueTypeFont& font, const GlyphMap& glyphs) {
+const PdfFontCache::Embedding& PdfFontCache::For(const TrueTypeFace& face,
+                                                 const GlyphList& glyphs) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-    if (it->first.first == &font && it->first.second == glyphs) {
+    if (it->first.first == &face && it->first.second == glyphs) {
       recent_.splice(recent_.begin(), recent_, it);
       return it->second;
     }
   }
+  std::unique_ptr<TrueTypeSubsetter>& subsetter = subsetters_[&face];
+  if (!subsetter) subsetter = std::make_unique<TrueTypeSubsetter>(face);
   std::vector<std::uint16_t> ids;
-  std::string widths;
-  const double em = 1000.0 / font.units_per_em();
+  // Codes run from 0 without a hole: one range of widths.
+  std::string widths = "0 [";
+  const double em = 1000.0 / face.units_per_em();
   for (const auto& entry : glyphs) {
     ids.push_back(entry.first);
-    widths += std::to_string(entry.first) + " [" + Format(font.Advance(entry.first) * em) + "] ";
+    widths += Format(face.Advance(entry.first) * em) + ' ';
   }
-  QByteArray program = font.Subset(ids);
-  Embedding e{SubsetTag(glyphs), Deflate(program.constData(), program.size()), program.size(),
+  widths.back() = ']';
+  QByteArray program = subsetter->Subset(ids);
+  Embedding e{SubsetTag(face, glyphs), Deflate(program), program.size(),
               Deflate(ToUnicodeCMap(glyphs)), widths};
-  recent_.emplace_front(std::make_pair(&font, glyphs), std::move(e));
+  recent_.emplace_front(std::make_pair(&face, glyphs), std::move(e));
   if (recent_.size() > kKept) recent_.pop_back();
   return recent_.front().second;
 }
@@ -170,6 +286,7 @@ PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache)
 }
 
 void PdfDocument::NewPage() {
+  if (!pages_.empty()) EndText();
   pages_.emplace_back();
   // Graphics state does not carry from page to page.
   current_font_ = nullptr;
@@ -182,49 +299,148 @@ void PdfDocument::Number(double v) {
 }
 
 void PdfDocument::Point(double x, double y) {
-  Number(x);
-  Number(height_ - y);
+  pages_.back() += FormatHundredths(Hundredths(x));
+  pages_.back() += ' ';
+  pages_.back() += FormatHundredths(Hundredths(height_ - y));
+  pages_.back() += ' ';
 }
 
-void PdfDocument::Text(TrueTypeFont& font, double size_pt, double x, double y,
-                       const std::u32string& text) {
+void PdfDocument::EndText() {
+  if (!in_text_) return;
+  pages_.back() += "ET\n";
+  in_text_ = false;
+}
+
+PdfDocument::FontUse& PdfDocument::UseOf(const TrueTypeFace& face) {
+  auto [it, added] = fonts_.try_emplace(&face);
+  if (added) {
+    it->second.index = static_cast<int>(fonts_.size());
+    it->second.glyphs.emplace_back(0, U"");  // code 0: the missing glyph
+  }
+  return it->second;
+}
+
+std::uint16_t PdfDocument::CodeFor(FontUse& use, std::uint16_t glyph, std::u32string_view text) {
+  if (glyph >= use.codes.size()) use.codes.resize(glyph + 1, 0);
+  std::uint16_t& code = use.codes[glyph];
+  if (code == 0) {
+    code = static_cast<std::uint16_t>(use.glyphs.size());
+    use.glyphs.emplace_back(glyph, text);
+  }
+  return code;
+}
+
+void PdfDocument::SelectFont(const TrueTypeFace& face, double size_pt) {
+  if (current_font_ == &face && current_size_ == size_pt) return;
   std::string& page = pages_.back();
-  auto [it, added] = fonts_.try_emplace(&font, FontUse{static_cast<int>(fonts_.size()) + 1, {}});
-  FontUse& use = it->second;
-  page += "BT ";
-  if (current_font_ != &font || current_size_ != size_pt) {
-    page += "/F" + std::to_string(use.index) + ' ';
-    Number(size_pt);
-    page += "Tf ";
-    current_font_ = &font;
-    current_size_ = size_pt;
+  page += "/F" + std::to_string(UseOf(face).index) + ' ';
+  Number(size_pt);
+  page += "Tf\n";
+  current_font_ = &face;
+  current_size_ = size_pt;
+}
+
+void PdfDocument::Text(double size_pt, double x, double y, const std::vector<ShownGlyph>& glyphs,
+                       const std::u32string& actual_text) {
+  if (glyphs.empty()) return;
+  std::string& page = pages_.back();
+  BeginTextAt(x, y);
+  if (!actual_text.empty()) page += "/Span << /ActualText " + TextString(actual_text) + " >> BDC\n";
+
+  // One show operator per run of glyphs from one face; a gap makes it an
+  // array with the gap's move in it. Codes are written as the bytes they
+  // are, in a literal string: half the size of hexadecimal.
+  for (std::size_t i = 0; i < glyphs.size();) {
+    const TrueTypeFace& face = *glyphs[i].face;
+    SelectFont(face, size_pt);
+    FontUse& use = UseOf(face);
+    std::string shown;
+    bool gaps = false, open = false;
+    for (; i < glyphs.size() && glyphs[i].face == &face; ++i) {
+      const ShownGlyph& g = glyphs[i];
+      if (g.glyph == 0) {
+        if (open) shown += ')';
+        open = false;
+        shown += ' ' + Format(-g.gap_em * 1000) + ' ';
+        gaps = true;
+        continue;
+      }
+      if (!open) shown += '(';
+      open = true;
+      const std::uint16_t code = CodeFor(use, g.glyph, std::u32string_view(&g.c, 1));
+      AppendLiteralByte(shown, static_cast<unsigned char>(code >> 8));
+      AppendLiteralByte(shown, static_cast<unsigned char>(code));
+    }
+    if (open) shown += ')';
+    page += gaps ? "[" + shown + "] TJ\n" : shown + " Tj\n";
   }
-  page += "1 0 0 1 ";
-  Point(x, y);
-  page += "Tm <";
-  for (char32_t c : text) {
-    std::uint16_t glyph = font.GlyphFor(c);
-    use.glyphs.try_emplace(glyph, c);
-    AppendHex16(page, glyph);
+  if (!actual_text.empty()) page += "EMC\n";
+}
+
+void PdfDocument::BeginTextAt(double x, double y) {
+  std::string& page = pages_.back();
+  if (!in_text_) {
+    page += "BT\n";
+    in_text_ = true;
+    line_x_ = line_y_ = 0;
   }
-  page += "> Tj ET\n";
+  // Each text starts a line relative to the last: the same y, or the same
+  // x, is then one short number.
+  const long tx = Hundredths(x), ty = Hundredths(height_ - y);
+  page += FormatHundredths(tx - line_x_) + ' ' + FormatHundredths(ty - line_y_) + " Td\n";
+  line_x_ = tx, line_y_ = ty;
+}
+
+void PdfDocument::PlacedText(double size_pt, double x, double y,
+                             const std::vector<PlacedGlyph>& glyphs) {
+  if (glyphs.empty()) return;
+  std::string& page = pages_.back();
+  BeginTextAt(x + glyphs[0].dx, y + glyphs[0].dy);
+  // Where the next glyph would stand without a move, in points from the
+  // line's start: glyphs that follow on go into one string.
+  double pen = 0, line_dx = glyphs[0].dx, line_dy = glyphs[0].dy;
+  std::string shown;
+  auto show = [&] {
+    if (!shown.empty()) page += '(' + shown + ") Tj\n";
+    shown.clear();
+  };
+  for (const PlacedGlyph& g : glyphs) {
+    if (current_font_ != g.face || current_size_ != size_pt) {
+      show();
+      SelectFont(*g.face, size_pt);
+    }
+    if (g.dy != line_dy || std::abs(g.dx - (line_dx + pen)) > 0.001) {
+      show();
+      const long tx = Hundredths(x + g.dx), ty = Hundredths(height_ - (y + g.dy));
+      page += FormatHundredths(tx - line_x_) + ' ' + FormatHundredths(ty - line_y_) + " Td\n";
+      line_x_ = tx, line_y_ = ty;
+      line_dx = g.dx, line_dy = g.dy, pen = 0;
+    }
+    const std::uint16_t code = CodeFor(UseOf(*g.face), g.glyph, g.text);
+    AppendLiteralByte(shown, static_cast<unsigned char>(code >> 8));
+    AppendLiteralByte(shown, static_cast<unsigned char>(code));
+    pen += g.face->Advance(g.glyph) * size_pt / g.face->units_per_em();
+  }
+  show();
 }
 
 void PdfDocument::SetLineWidth(double pt) {
   if (pt == line_width_) return;
+  EndText();
   line_width_ = pt;
   Number(pt);
   pages_.back() += "w\n";
 }
 
 void PdfDocument::StrokeRectangle(double x, double y, double width, double height) {
+  EndText();
   Point(x, y);
-  Number(width);
-  Number(-height);
-  pages_.back() += "re S\n";
+  pages_.back() +=
+      FormatHundredths(Hundredths(width)) + ' ' + FormatHundredths(-Hundredths(height)) + " re S\n";
 }
 
 void PdfDocument::MoveTo(double x, double y) {
+  EndText();
   Point(x, y);
   pages_.back() += "m ";
 }
@@ -234,18 +450,13 @@ void PdfDocument::LineTo(double x, double y) {
   pages_.back() += "l ";
 }
 
-void PdfDocument::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  Point(x1, y1);
-  Point(x2, y2);
-  Point(x3, y3);
-  pages_.back() += "c ";
-}
-
 void PdfDocument::Stroke() { pages_.back() += "S\n"; }
 
 QByteArray PdfDocument::Finish() {
-  // 1 catalog, 2 page tree, 3 information; five objects per font; two per page.
-  const int first_font = 4;
+  EndText();
+  // 1 catalog, 2 page tree, 3 information, 4 metadata, 5 colour profile;
+  // five objects per font; two per page.
+  const int first_font = 6;
   const int first_page = first_font + 5 * static_cast<int>(fonts_.size());
   const int count = first_page + 2 * static_cast<int>(pages_.size()) - 1;
   ObjectWriter w(count);
@@ -253,21 +464,36 @@ QByteArray PdfDocument::Finish() {
   std::string kids, font_resources;
   for (std::size_t p = 0; p < pages_.size(); ++p)
     kids += std::to_string(first_page + 2 * p) + " 0 R ";
-  w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.Object(1,
+           "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [ << /Type "
+           "/OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1) "
+           "/RegistryName (http://www.color.org) /Info (sRGB IEC61966-2.1) /DestOutputProfile "
+           "5 0 R >> ] >>");
   w.Object(2,
            "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
-  char date[32];
+  char date[32], xmp_date[32];
   std::time_t now = std::time(nullptr);
-  std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", std::gmtime(&now));
-  w.Object(3, "<< /Title " + TextString(title_) +
+  std::tm utc;
+  gmtime_r(&now, &utc);
+  std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", &utc);
+  std::strftime(xmp_date, sizeof xmp_date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::u32string title = common::CodePoints(title_);
+  w.Object(3, "<< /Title " + TextString(title) +
                   " /Creator (quillmark) /Producer (quillmark) /CreationDate " + date + " >>");
+  std::string xmp = XmpPacket(title_, xmp_date);
+  // Left uncompressed, so that tools that know nothing of PDF find it.
+  w.Stream(4, "/Type /Metadata /Subtype /XML", QByteArray(xmp.data(), xmp.size()));
+  w.Stream(5, "/N 3 /Filter /FlateDecode", DeflatedSrgbProfile());
 
-  for (auto& [font, use] : fonts_) {
+  for (auto& [face, use] : fonts_) {
     const int n = first_font + 5 * (use.index - 1);
-    const PdfFontCache::Embedding& e =
-        cache_.For(*font, PdfFontCache::WithAscii(*font, use.glyphs));
-    const std::string name = "/" + e.tag + "+" + font->postscript_name();
-    const TrueTypeFont::Descriptor d = font->descriptor();
+    const PdfFontCache::Embedding& e = cache_.For(*face, use.glyphs);
+    const std::string name = "/" + e.tag + "+" + face->postscript_name();
+    const TrueTypeFace::Descriptor d = face->descriptor();
+    bool latin = true;
+    for (const auto& entry : use.glyphs)
+      for (char32_t c : entry.second) latin = latin && c < 0x250;
+    const int flags = (latin ? 32 : 4) | (d.serif ? 2 : 0);
 
     font_resources += "/F" + std::to_string(use.index) + " " + std::to_string(n) + " 0 R ";
     w.Object(n, "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
@@ -277,14 +503,14 @@ QByteArray PdfDocument::Finish() {
                         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                         " /FontDescriptor " +
                         std::to_string(n + 2) + " 0 R /CIDToGIDMap /Identity /W [ " + e.widths +
-                        "] >>");
-    w.Object(n + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags 34 /FontBBox [ " +
-                        Format(d.x_min) + " " + Format(d.y_min) + " " + Format(d.x_max) + " " +
-                        Format(d.y_max) + " ] /ItalicAngle " + Format(d.italic_angle) +
-                        " /Ascent " + Format(d.ascent) + " /Descent " + Format(d.descent) +
-                        " /CapHeight " + Format(d.cap_height) + " /StemV " +
-                        (d.bold ? "140" : "80") + " /FontFile2 " + std::to_string(n + 3) +
-                        " 0 R >>");
+                        " ] >>");
+    w.Object(n + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags " +
+                        std::to_string(flags) + " /FontBBox [ " + Format(d.x_min) + " " +
+                        Format(d.y_min) + " " + Format(d.x_max) + " " + Format(d.y_max) +
+                        " ] /ItalicAngle " + Format(d.italic_angle) + " /Ascent " +
+                        Format(d.ascent) + " /Descent " + Format(d.descent) + " /CapHeight " +
+                        Format(d.cap_height) + " /StemV " + (d.bold ? "140" : "80") +
+                        " /FontFile2 " + std::to_string(n + 3) + " 0 R >>");
     w.Stream(n + 3, "/Filter /FlateDecode /Length1 " + std::to_string(e.program_length), e.program);
     w.Stream(n + 4, "/Filter /FlateDecode", e.to_unicode);
   }
@@ -294,9 +520,9 @@ QByteArray PdfDocument::Finish() {
     w.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + Format(width_) + " " +
                     Format(height_) + " ] /Resources << /Font << " + font_resources +
                     ">> >> /Contents " + std::to_string(n + 1) + " 0 R >>");
-    w.Stream(n + 1, "/Filter /FlateDecode", Deflate(pages_[p], 1));
+    w.Stream(n + 1, "/Filter /FlateDecode", Deflate(pages_[p]));
   }
-  return w.Finish();
+  return w.Finish(1, 3);
 }
 
 }  // namespace quillmark

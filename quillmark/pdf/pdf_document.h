@@ -1,26 +1,34 @@
 // A PDF file built in memory: pages of text, outlines and lines, with each
-// TrueType face embedded as a subset of the glyphs the file uses. Text is
+// TrueType face embedded as a subset of the glyphs the file shows. Text is
 // written with the faces' own advance widths, so it extracts and measures
-// as the documents laid it out.
+// as the documents laid it out. The file carries what an archive asks of
+// it: an identifier, XMP metadata that repeats the document information,
+// an sRGB output intent, every font embedded, no transparency.
 #ifndef QUILLMARK_PDF_PDF_DOCUMENT_H_
 #define QUILLMARK_PDF_PDF_DOCUMENT_H_
 
+#include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
 
-#include "pdf/truetype_font.h"
+#include "fonts/truetype_face.h"
+#include "pdf/truetype_subset.h"
 
 namespace quillmark {
 
-// Glyph and the character it stands for, as a file uses them.
-using GlyphMap = std::map<std::uint16_t, char32_t>;
+// A glyph of a face and the characters it stands for (more than one for a
+// ligature), in the order a file first shows them.
+using GlyphList = std::vector<std::pair<std::uint16_t, std::u32string>>;
 
-// A face's embedded objects for one glyph map, kept across the files of a
-// run: the records of one export mostly share their glyphs, and building and
+// A face's embedded objects for one glyph list, kept across the files of a
+// run: records that show the same glyphs share them, and building and
 // compressing a font program costs more than the rest of a file.
 class PdfFontCache {
  public:
@@ -31,14 +39,32 @@ class PdfFontCache {
     QByteArray to_unicode;     // deflated character map
     std::string widths;        // the /W array's contents
   };
-  // Every file embeds at least the printable ASCII glyphs, so that records
-  // differing only in their letters and digits share one embedding.
-  static GlyphMap WithAscii(TrueTypeFont& font, const GlyphMap& used);
-  const Embedding& For(TrueTypeFont& font, const GlyphMap& glyphs);
+  // glyphs[0] is the missing glyph; a file's characters are numbered as
+  // the list's indexes.
+  const Embedding& For(const TrueTypeFace& face, const GlyphList& glyphs);
 
  private:
   static constexpr std::size_t kKept = 32;
-  std::list<std::pair<std::pair<TrueTypeFont*, GlyphMap>, Embedding>> recent_;
+  std::map<const TrueTypeFace*, std::unique_ptr<TrueTypeSubsetter>> subsetters_;
+  std::list<std::pair<std::pair<const TrueTypeFace*, GlyphList>, Embedding>> recent_;
+};
+
+// One glyph of a text: shown from face, standing for c in copied text; or,
+// glyph 0, not shown but moving the next glyph by gap_em ems.
+struct ShownGlyph {
+  const TrueTypeFace* face;
+  std::uint16_t glyph;
+  char32_t c;
+  double gap_em = 0;
+};
+
+// A glyph placed by a text layout: from face, standing for text, its
+// origin (dx, dy) points right of and below the text's.
+struct PlacedGlyph {
+  const TrueTypeFace* face;
+  std::uint16_t glyph;
+  std::u32string text;
+  double dx, dy;
 };
 
 class PdfDocument {
@@ -50,13 +76,18 @@ class PdfDocument {
   void NewPage();
 
   // Coordinates in points from the top-left corner, y downwards.
-  // Text with its baseline starting at (x, y).
-  void Text(TrueTypeFont& font, double size_pt, double x, double y, const std::u32string& text);
+  // Text with its baseline starting at (x, y), each glyph advancing by its
+  // face's width. Copying it gives actual_text when that is not empty (for
+  // text with characters that are not shown), else the glyphs' characters.
+  void Text(double size_pt, double x, double y, const std::vector<ShownGlyph>& glyphs,
+            const std::u32string& actual_text = {});
+  // Text whose glyphs stand where a layout placed them (in visual order,
+  // for right-to-left text), from the baseline origin (x, y).
+  void PlacedText(double size_pt, double x, double y, const std::vector<PlacedGlyph>& glyphs);
   void SetLineWidth(double pt);
   void StrokeRectangle(double x, double y, double width, double height);
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
-  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
   void Stroke();
 
   // The whole file.
@@ -64,9 +95,15 @@ class PdfDocument {
 
  private:
   struct FontUse {
-    int index;  // /F<index>
-    GlyphMap glyphs;
+    int index;                         // /F<index>
+    GlyphList glyphs;                  // by character code
+    std::vector<std::uint16_t> codes;  // by glyph; 0 until shown
   };
+  std::uint16_t CodeFor(FontUse& use, std::uint16_t glyph, std::u32string_view text);
+  FontUse& UseOf(const TrueTypeFace& face);
+  void SelectFont(const TrueTypeFace& face, double size_pt);
+  void BeginTextAt(double x, double y);
+  void EndText();
   void Number(double v);
   void Point(double x, double y);
 
@@ -74,10 +111,13 @@ class PdfDocument {
   PdfFontCache& cache_;
   std::string title_;
   std::vector<std::string> pages_;  // content streams
-  std::map<TrueTypeFont*, FontUse> fonts_;
-  const TrueTypeFont* current_font_ = nullptr;
+  std::map<const TrueTypeFace*, FontUse> fonts_;
+  // Graphics and text state of the page being written.
+  const TrueTypeFace* current_font_ = nullptr;
   double current_size_ = -1;
   double line_width_ = -1;
+  bool in_text_ = false;
+  long line_x_ = 0, line_y_ = 0;  // start of the text line, hundredths of a point
 };
 
 }  // namespace quillmark

@@ -33,8 +33,15 @@ class PdfDocumentTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary).write(bytes.constData(), bytes.size());
   }
 
+  // The glyphs of text in face, each standing for its character.
+  static std::vector<ShownGlyph> Shown(TrueTypeFace& face, const std::u32string& text) {
+    std::vector<ShownGlyph> glyphs;
+    for (char32_t c : text) glyphs.push_back({&face, face.GlyphFor(c), c});
+    return glyphs;
+  }
+
   PdfFontCache cache_;
-  TrueTypeFont regular_{Raw(false)}, bold_{Raw(true)};
+  TrueTypeFace regular_{Raw(false)}, bold_{Raw(true)};
   common::test::TempDir temp_;
   std::string path_ = temp_ / "document.pdf";
 };
@@ -43,8 +50,8 @@ TEST_F(PdfDocumentTest, TextExtractsWhereItWasPutAndAsWideAsTheFaceSays) {
   PdfDocument document(595.276, 841.89, cache_);
   document.SetTitle("quillmark - PAYG payment summary 3");
   // Baseline at 100 pt, 10 pt text.
-  document.Text(bold_, 10, 200, 100, U"WWW");
-  document.Text(regular_, 8, 50, 700, U"Jos\u00E9 O'Brien \u20AC5 (\u041F)");
+  document.Text(10, 200, 100, Shown(bold_, U"WWW"));
+  document.Text(8, 50, 700, Shown(regular_, U"Jos\u00E9 O'Brien \u20AC5 (\u041F)"));
   Save(document);
 
   auto pages = PdfWords(path_);
@@ -63,11 +70,11 @@ TEST_F(PdfDocumentTest, TextExtractsWhereItWasPutAndAsWideAsTheFaceSays) {
 
 TEST_F(PdfDocumentTest, PagesAndFontsAreWhatPopplerReads) {
   PdfDocument document(595.276, 841.89, cache_);
-  document.Text(regular_, 10, 50, 50, U"one");
+  document.Text(10, 50, 50, Shown(regular_, U"one"));
   document.SetLineWidth(0.2835);
   document.StrokeRectangle(100, 100, 50, 20);
   document.NewPage();
-  document.Text(bold_, 10, 50, 50, U"two");
+  document.Text(10, 50, 50, Shown(bold_, U"two"));
   document.MoveTo(10, 10);
   document.LineTo(100, 10);
   document.Stroke();
@@ -86,17 +93,16 @@ TEST_F(PdfDocumentTest, PagesAndFontsAreWhatPopplerReads) {
   }
 }
 
-TEST_F(PdfDocumentTest, RecordsOfTheSameLettersShareOneEmbedding) {
-  GlyphMap a{{regular_.GlyphFor(U'\u00E9'), U'\u00E9'}};
-  const PdfFontCache::Embedding& first = cache_.For(regular_, PdfFontCache::WithAscii(regular_, a));
-  const PdfFontCache::Embedding& again = cache_.For(regular_, PdfFontCache::WithAscii(regular_, a));
+TEST_F(PdfDocumentTest, RecordsOfTheSameGlyphsShareOneEmbedding) {
+  GlyphList a{{0, U""}, {regular_.GlyphFor(U'\u00E9'), U"\u00E9"}, {regular_.GlyphFor(U'Z'), U"Z"}};
+  const PdfFontCache::Embedding& first = cache_.For(regular_, a);
+  const PdfFontCache::Embedding& again = cache_.For(regular_, a);
   EXPECT_EQ(&first, &again);
-  GlyphMap ascii_only{{regular_.GlyphFor(U'Z'), U'Z'}};
-  const PdfFontCache::Embedding& plain =
-      cache_.For(regular_, PdfFontCache::WithAscii(regular_, ascii_only));
-  EXPECT_NE(plain.tag, first.tag) << "é makes another subset";
-  EXPECT_EQ(&plain, &cache_.For(regular_, PdfFontCache::WithAscii(regular_, {})))
-      << "ASCII is always in";
+  GlyphList b{{0, U""}, {regular_.GlyphFor(U'Z'), U"Z"}};
+  const PdfFontCache::Embedding& other = cache_.For(regular_, b);
+  EXPECT_NE(other.tag, first.tag) << "other glyphs make another subset";
+  EXPECT_LT(other.program_length, first.program_length) << "a file carries only its glyphs";
+  EXPECT_NE(cache_.For(bold_, b).tag, other.tag) << "another face makes another subset";
 }
 
 }  // namespace

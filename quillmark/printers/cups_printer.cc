@@ -38,7 +38,7 @@ void Submit(const std::string& name, const QString& path, const std::string& tit
 }  // namespace
 
 CupsPrinter::CupsPrinter(std::string name, TextMetrics& metrics)
-    : name_(std::move(name)), painter_(metrics) {}
+    : name_(std::move(name)), writer_(metrics), painter_(metrics) {}
 
 void CupsPrinter::SelectA4() {
   QPrinterInfo info = InfoFor(name_);
@@ -50,28 +50,55 @@ void CupsPrinter::SelectA4() {
   throw RunError("printer " + name_ + " does not take A4 paper");
 }
 
+QRectF CupsPrinter::PrintableRect() {
+  if (!printable_) {
+    // The printable area the printer reports for its page
+    // (QPrinter::pageRect), as the documents expect their origin.
+    QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(false);
+    printable_ = printer.pageRect(QPrinter::Millimeter);
+  }
+  return *printable_;
+}
+
+PageArea CupsPrinter::PrintableArea() {
+  QRectF rect = PrintableRect();
+  return {static_cast<float>(rect.width()), static_cast<float>(rect.height())};
+}
+
+void CupsPrinter::PrintWithQt(const Job& job, const QString& path, const std::string& title) {
+  QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
+  // A file name without ".pdf" keeps the CUPS engine and with it this
+  // printer's page layout.
+  printer.setOutputFileName(path);
+  printer.setDocName(QString::fromStdString(title));
+  printer.setCopyCount(1);
+  printer.setPageOrientation(QPageLayout::Portrait);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setFullPage(false);
+  painter_.Paint(job, printer, [&] { return printer.newPage(); });
+}
+
 void CupsPrinter::PrintJob(const Job& job) {
-  // Qt sends a job to CUPS when its painter ends, also a job that failed
-  // half-way, and never says whether CUPS took it. So the printer paints
-  // into a file of ours (a name without ".pdf" keeps the CUPS engine and
-  // with it this printer's page layout), and the job goes to the spooler
-  // only once it is whole, with its refusal stopping the run.
+  // The job is written whole into a file of ours and goes to the spooler
+  // only then, with its refusal stopping the run: nothing of a job that
+  // fails half-way is printed. (Qt sends a job to CUPS when its painter
+  // ends, also a failed one, and never says whether CUPS took it.)
   QTemporaryFile file(QDir::tempPath() + "/quillmark-job-XXXXXX");
   if (!file.open())
     throw RunError("cannot write the job for printer " + name_ + ": " +
                    file.errorString().toStdString());
   std::string title = "quillmark - " + job.title;
-  {
-    QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
-    printer.setOutputFileName(file.fileName());
-    printer.setDocName(QString::fromStdString(title));
-    printer.setCopyCount(1);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    // The origin is the top-left corner of the printable area the printer
-    // reports for its page (QPrinter::pageRect), as the documents expect.
-    printer.setFullPage(false);
-    painter_.Paint(job, printer, [&] { return printer.newPage(); });
+  if (writer_.CanWrite(job)) {
+    QPointF origin = PrintableRect().topLeft();
+    QByteArray bytes = writer_.Write(job, origin.x(), origin.y());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+      throw RunError("cannot write the job for printer " + name_ + ": " +
+                     file.errorString().toStdString());
+  } else {
+    PrintWithQt(job, file.fileName(), title);
   }
   Submit(name_, file.fileName(), title);
 }

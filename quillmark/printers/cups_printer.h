@@ -1,11 +1,18 @@
 // A CUPS destination: every job is one CUPS job titled
-// "quillmark - <document name> <line number>".
+// "quillmark - <document name> <line number>", a PDF document from the
+// program's own writer (the same fonts and placement as the PDF files,
+// moved to the printable area the queue reports), or from Qt's for a job
+// the own writer cannot lay out.
 #ifndef QUILLMARK_PRINTERS_CUPS_PRINTER_H_
 #define QUILLMARK_PRINTERS_CUPS_PRINTER_H_
 
+#include <optional>
 #include <string>
 
+#include <QRectF>
+
 #include "job/printer.h"
+#include "pdf/job_pdf_writer.h"
 #include "printers/job_painter.h"
 
 namespace quillmark {
@@ -16,12 +23,20 @@ class CupsPrinter : public Printer {
 
   void SelectA4() override;
   void Prepare() override {}
+  // The queue's printable area on A4.
+  PageArea PrintableArea() override;
   void PrintJob(const Job& job) override;
   void Finish(bool, std::ostream&, std::ostream&) override {}
 
  private:
+  // The queue's printable area on A4, in mm from the paper's corner.
+  QRectF PrintableRect();
+  void PrintWithQt(const Job& job, const QString& path, const std::string& title);
+
   std::string name_;
-  JobPainter painter_;
+  JobPdfWriter writer_;
+  JobPainter painter_;  // for Qt's writer
+  std::optional<QRectF> printable_;
 };
 
 }  // namespace quillmark

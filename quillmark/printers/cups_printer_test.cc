@@ -268,6 +268,51 @@ TEST_F(CupsPrinterTest, TheOriginIsTheTopLeftCornerOfThePrintableArea) {
   ExpectWordsMovedBy(jobs[0].pdf, PdfFile(1), 12 * kMmPerPoint, 18 * kMmPerPoint);
 }
 
+// Text the printer cannot reach is as lost as text off the paper.
+TEST_F(CupsPrinterTest, AFieldPastThePrintableAreaIsToldThoughItIsOnThePaper) {
+  // Printable to 583 pt (205.7 mm) from 12 pt: 201.4 mm wide.
+  spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
+  std::string record = SampleRecords().front().text;
+  ASSERT_TRUE(record.ends_with('\t'));
+  WriteExport({record + "RRRRRR"});  // the lump sum A type, from x = 189 to 204 mm
+
+  ProcessResult r = Quillmark("\n", "Margins");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quillmark: payroll.txt:1: warning: field 77 runs past the edge of the page\n");
+  EXPECT_EQ(spooler_->Jobs().size(), 1u);
+  ProcessResult to_files = Quillmark("1\n", "Margins");
+  EXPECT_EQ(to_files.err, "") << "all of it is on A4";
+}
+
+TEST_F(CupsPrinterTest, AJobComesFromTheProgramsOwnWriterWithItsFallbackFaces) {
+  std::string record = Payg();
+  // The surname field, in Chinese.
+  std::size_t surname = record.find("\tv8\t");
+  record.replace(surname + 1, 2, "\u738B\u5C0F\u660E");
+  WriteExport({record});
+
+  ProcessResult r = Quillmark("\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string& job = jobs[0].pdf;
+  EXPECT_EQ(PdfInfoField(job, "Producer"), "quillmark") << "not Qt's writer";
+  EXPECT_EQ(PdfInfoField(job, "Title"), "quillmark - PAYG payment summary 1");
+  std::vector<std::string> fonts = PdfFontNames(job);
+  ASSERT_GE(fonts.size(), 3u) << "Liberation Serif, bold and a face for the Chinese";
+  for (const std::string& name : fonts)
+    EXPECT_EQ(name.size() > 7 ? name[6] : ' ', '+') << "a subset of the own writer: " << name;
+
+  // The same fonts and places as the PDF file, moved to the printable area.
+  ASSERT_EQ(Quillmark("1\n").status, 0);
+  EXPECT_EQ(PdfFontNames(job).size(), PdfFontNames(PdfFile(1)).size());
+  QPointF origin = PrintableTopLeft("Capture");
+  ExpectWordsMovedBy(job, PdfFile(1), origin.x(), origin.y());
+  auto pages = PdfWords(job);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(FindWord(pages[0], "\u738B\u5C0F\u660E"), nullptr);
+}
+
 TEST_F(CupsPrinterTest, APrinterWithoutA4StopsTheRunBeforeTheFirstRecord) {
   spooler_->AddQueue("Letter", PassThroughPpd("Letter", 612, 792, "18 36 594 756"));
   WriteExport({SampleRecords().front().text});

@@ -55,7 +55,7 @@ std::vector<int> NumbersInFolder(const std::string& folder, const std::string& n
 }  // namespace
 
 PdfPrinter::PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics)
-    : base_(std::move(base)), mode_(export_permissions & 0666), painter_(metrics) {}
+    : base_(std::move(base)), mode_(export_permissions & 0666), writer_(metrics), painter_(metrics) {}
 
 PdfPrinter::~PdfPrinter() {
   if (flush_fd_ >= 0) ::close(flush_fd_);
@@ -77,21 +77,9 @@ void PdfPrinter::Prepare() {
 }
 
 QByteArray PdfPrinter::Render(const Job& job) {
-  if (faces_embeddable_) {
-    PdfDocument document(PdfPaintDevice::kA4WidthPt, PdfPaintDevice::kA4HeightPt, font_cache_);
-    document.SetTitle("quillmark - " + job.title);
-    PdfPaintDevice device(document, fonts_);
-    painter_.Paint(job, device, [&] {
-      document.NewPage();
-      return true;
-    });
-    if (device.complete() && !device.needs_qt_layout()) return document.Finish();
-    // A face without TrueType outlines: Qt's own writer embeds any face,
-    // at a cost per file.
-    if (!device.complete()) faces_embeddable_ = false;
-    // Characters the face lacks, or right-to-left text: Qt's writer draws
-    // them from a fallback face and in their visual order, for this job only.
-  }
+  if (writer_.CanWrite(job)) return writer_.Write(job);
+  // A face without TrueType outlines, the family's own or one Qt picked for
+  // shaped text: Qt's own writer embeds any face, at a cost per file.
   return RenderWithQt(job);
 }
 

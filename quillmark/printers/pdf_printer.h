@@ -10,7 +10,7 @@
 #include <string>
 
 #include "job/printer.h"
-#include "pdf/pdf_paint_device.h"
+#include "pdf/job_pdf_writer.h"
 #include "printers/job_painter.h"
 
 namespace quillmark {
@@ -55,10 +55,8 @@ class PdfPrinter : public Printer {
   std::string base_;
   mode_t mode_;
   int flush_fd_ = -1;  // the first file written, open
-  JobPainter painter_;
-  PdfFonts fonts_;
-  PdfFontCache font_cache_;
-  bool faces_embeddable_ = true;
+  JobPdfWriter writer_;
+  JobPainter painter_;  // for Qt's writer
   int written_ = 0;
 };
 

@@ -13,7 +13,7 @@
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
-#include "pdf/truetype_font.h"
+#include "fonts/truetype_face.h"
 #include "run_error.h"
 #include "testing/test_pdf.h"
 
@@ -42,8 +42,8 @@ class PdfPrinterTest : public ::testing::Test {
       title_item.font = {"Times New Roman", 14, true};
       title_item.text = "Page " + std::to_string(p + 1);
       page.items.push_back(title_item);
-      page.items.push_back({PageItem::Kind::kRectangle, 69, 107, 40, 7, {}, {}});
-      page.items.push_back({PageItem::Kind::kLine, 15, 240, 170, 0, {}, {}});
+      page.items.push_back({PageItem::Kind::kRectangle, 69, 107, 40, 7, {}, {}, {}});
+      page.items.push_back({PageItem::Kind::kLine, 15, 240, 170, 0, {}, {}, {}});
       job.pages.push_back(page);
     }
     return job;
@@ -266,7 +266,8 @@ TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   QFont query = MakeQFont({"C059", 10, false});
   query.setPixelSize(100);
   QRawFont raw = QRawFont::fromFont(query);
-  if (raw.familyName() != "C059" || TrueTypeFont(raw).ok()) GTEST_SKIP() << "no CFF face here";
+  if (raw.familyName() != "C059" || TrueTypeFace(raw).has_outlines())
+    GTEST_SKIP() << "no CFF face here";
 
   PdfPrinter printer(base_, 0644, metrics_);
   Job job = TextJob("PAYG payment summary 1");

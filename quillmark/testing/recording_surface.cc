@@ -1,5 +1,7 @@
 #include "testing/recording_surface.h"
 
+#include "job/printable_text.h"
+
 namespace quillmark {
 
 void RecordingSurface::Add(Recorded r) {
@@ -15,19 +17,22 @@ void RecordingSurface::Add(Recorded::Kind kind) {
   Add(r);
 }
 
-void RecordingSurface::Print(const std::string& text) {
+void RecordingSurface::Print(const std::string& text, std::span<const FieldSpan> fields) {
   Recorded r;
   r.kind = Recorded::Kind::kText;
   r.x = x_;
   r.y = y_;
-  r.width = TextWidth(text);
-  r.text = text;
+  // As the real surface prints it.
+  r.text = PrintableText(text, fields, r.fields);
+  r.width = metrics_.WidthMm(font_, r.text);
   r.font = font_;
   Add(r);
   x_ += r.width;
 }
 
-float RecordingSurface::TextWidth(const std::string& text) { return metrics_.WidthMm(font_, text); }
+float RecordingSurface::TextWidth(const std::string& text) {
+  return metrics_.WidthMm(font_, PrintableText(text));
+}
 
 void RecordingSurface::DrawRectangle(float x, float y, float width, float height) {
   Recorded r;

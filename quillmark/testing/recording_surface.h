@@ -4,9 +4,11 @@
 #ifndef QUILLMARK_TESTING_RECORDING_SURFACE_H_
 #define QUILLMARK_TESTING_RECORDING_SURFACE_H_
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "job/field_span.h"
 #include "job/printer_surface.h"
 #include "job/text_metrics.h"
 
@@ -18,6 +20,7 @@ struct Recorded {
   float x = 0, y = 0;           // text: top-left corner; drawings: start
   float width = 0, height = 0;  // text: printed width; rectangle: extent; line: (dx, dy)
   std::string text;
+  std::vector<FieldSpan> fields;  // text: the record's fields in it
   FontSpec font;
   int job = 0;   // counts jobs from 0
   int page = 0;  // counts pages within the job from 0
@@ -38,7 +41,8 @@ class RecordingSurface : public PrinterSurface {
   float CurrentY() const override { return y_; }
   void SetCurrentX(float x) override { x_ = x; }
   void SetCurrentY(float y) override { y_ = y; }
-  void Print(const std::string& text) override;
+  using PrinterSurface::Print;
+  void Print(const std::string& text, std::span<const FieldSpan> fields) override;
   float TextWidth(const std::string& text) override;
   void DrawRectangle(float x, float y, float width, float height) override;
   void DrawLine(float x, float y, float dx, float dy) override;

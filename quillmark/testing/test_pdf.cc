@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "common/testing/test_process.h"
 
 namespace quillmark {
@@ -29,6 +31,7 @@ std::string Unescape(std::string text) {
 }  // namespace
 
 std::vector<std::vector<PdfWord>> PdfWords(const std::string& path) {
+  EXPECT_EQ(QpdfProblems(path), "") << path;
   std::string html = Tool({"/usr/bin/pdftotext", "-bbox", path, "-"});
   std::vector<std::vector<PdfWord>> pages;
   static const std::regex word(
@@ -67,6 +70,47 @@ std::vector<std::string> PdfFontNames(const std::string& path) {
     if (fields >> name) names.push_back(name);
   }
   return names;
+}
+
+std::string QpdfProblems(const std::string& path) {
+  common::test::ProcessResult r = RunProcess({"/usr/bin/qpdf", "--check", path}, "", "/");
+  if (r.status == 0 && r.err.empty()) return "";
+  return "qpdf --check exit status " + std::to_string(r.status) + ":\n" + r.out + r.err;
+}
+
+std::string PdfInfoField(const std::string& path, const std::string& field) {
+  for (const std::string& line : SplitLines(Tool({"/usr/bin/pdfinfo", "-isodates", path}))) {
+    if (!line.starts_with(field + ":")) continue;
+    std::size_t value = line.find_first_not_of(' ', field.size() + 1);
+    return value == std::string::npos ? "" : line.substr(value);
+  }
+  return "";
+}
+
+std::string PdfMetadata(const std::string& path) {
+  return Tool({"/usr/bin/pdfinfo", "-meta", path});
+}
+
+std::string PdfUncompressed(const std::string& path) {
+  return Tool({"/usr/bin/qpdf", "--qdf", "--object-streams=disable", path, "-"});
+}
+
+int PdfInkIn(const std::string& path, int page, double x, double y, double width, double height) {
+  constexpr double kDotsPerMm = 150 / 25.4;
+  auto dots = [](double mm) { return std::to_string(static_cast<long>(mm * kDotsPerMm)); };
+  std::string p = std::to_string(page);
+  std::string pgm = Tool({"/usr/bin/pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-x",
+                          dots(x), "-y", dots(y), "-W", dots(width), "-H", dots(height), path});
+  // A binary grey map: "P5", width, height, maximum, one whitespace, pixels.
+  std::istringstream header(pgm);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  if (!(header >> magic >> w >> h >> max) || magic != "P5") return -1;
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  int dark = 0;
+  for (std::size_t i = start; i < pgm.size(); ++i)
+    if (static_cast<unsigned char>(pgm[i]) < max / 2) ++dark;
+  return dark;
 }
 
 }  // namespace quillmark

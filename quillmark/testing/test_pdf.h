@@ -12,7 +12,9 @@ struct PdfWord {
   double x_min, y_min, x_max, y_max;  // mm from the page's top-left corner
 };
 
-// Every word of every page, page by page (pdftotext -bbox).
+// Every word of every page, page by page (pdftotext -bbox). A file a test
+// reads must also be one qpdf finds nothing wrong with: that is checked
+// here too, as a failure of the test.
 std::vector<std::vector<PdfWord>> PdfWords(const std::string& path);
 // The first word equal to text on a page; nullptr when there is none.
 const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& text);
@@ -20,6 +22,19 @@ const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& te
 int PdfPageCount(const std::string& path);
 // The names of the fonts pdffonts lists.
 std::vector<std::string> PdfFontNames(const std::string& path);
+// What qpdf --check finds wrong with the file; empty when it finds nothing.
+std::string QpdfProblems(const std::string& path);
+// A field of pdfinfo's ("Producer", "CreationDate" in ISO form); empty when
+// the file has none.
+std::string PdfInfoField(const std::string& path, const std::string& field);
+// The file's XMP metadata packet (pdfinfo -meta).
+std::string PdfMetadata(const std::string& path);
+// The file with its streams decompressed and every object at the top
+// level (qpdf --qdf), to read its objects as text.
+std::string PdfUncompressed(const std::string& path);
+// The dark pixels of a region of a page rendered in grey at 150 dpi, the
+// region in mm from the page's top-left corner: how much ink is there.
+int PdfInkIn(const std::string& path, int page, double x, double y, double width, double height);
 
 }  // namespace quillmark
 

@@ -1,0 +1,40 @@
+// The program's own PDF writer for finished jobs, for PDF files and CUPS
+// queues alike: one page per job page, each text from the faces the layout
+// measured it with (the family's face, fallback faces for what it lacks,
+// or the faces and glyph places of Qt's layout for text that must be
+// shaped), so that every text ends where the layout says.
+#ifndef QUILLMARK_PDF_JOB_PDF_WRITER_H_
+#define QUILLMARK_PDF_JOB_PDF_WRITER_H_
+
+#include <QByteArray>
+
+#include "job/job.h"
+#include "job/text_metrics.h"
+#include "pdf/pdf_document.h"
+
+namespace quillmark {
+
+class JobPdfWriter {
+ public:
+  explicit JobPdfWriter(TextMetrics& metrics) : metrics_(metrics) {}
+
+  // Whether this writer can put the job on paper as laid out: false when a
+  // face without TrueType outlines would have to be embedded, the family's
+  // own or one Qt picked for text it shaped. Such jobs go to Qt's writer.
+  bool CanWrite(const Job& job);
+  // The job as a PDF file titled "quillmark - <job title>", every item
+  // moved by (dx_mm, dy_mm): the corner of a printer's printable area.
+  QByteArray Write(const Job& job, double dx_mm = 0, double dy_mm = 0);
+
+ private:
+  void WriteText(PdfDocument& document, const PageItem& item, double dx_pt, double dy_pt);
+  void WriteShapedText(PdfDocument& document, const PageItem& item, double x_pt,
+                       double baseline_pt);
+
+  TextMetrics& metrics_;
+  PdfFontCache cache_;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_PDF_JOB_PDF_WRITER_H_

@@ -1,0 +1,41 @@
+#include "warning_text.h"
+
+#include <cstdio>
+
+#include "message_text.h"
+
+namespace quillmark {
+namespace {
+
+// " U+1F600 U+1F44D": at least four hexadecimal digits each.
+std::string CodePointNames(const std::u32string& characters) {
+  std::string names;
+  for (char32_t c : characters) {
+    char name[16];
+    std::snprintf(name, sizeof name, " U+%04X", static_cast<unsigned>(c));
+    names += name;
+  }
+  return names;
+}
+
+std::string WhatIsWrong(const JobWarning& warning) {
+  const std::string field = "field " + std::to_string(warning.field);
+  switch (warning.kind) {
+    case JobWarning::Kind::kUndrawable:
+      return field +
+             " has characters no installed font can draw:" + CodePointNames(warning.characters);
+    case JobWarning::Kind::kPastEdge: return field + " runs past the edge of the page";
+    case JobWarning::Kind::kOverlap:
+      return field + " overlaps \"" + QuoteFromFile(warning.other_text) + "\"";
+  }
+  return field;
+}
+
+}  // namespace
+
+std::string WarningLine(const std::string& path, std::int64_t line, const JobWarning& warning) {
+  return EscapeControlCharacters("quillmark: " + path + ":" + std::to_string(line) +
+                                 ": warning: " + WhatIsWrong(warning));
+}
+
+}  // namespace quillmark

@@ -1,0 +1,44 @@
+#include "warning_text.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+using Kind = JobWarning::Kind;
+
+TEST(WarningTextTest, EachWarningIsOneLineNamingTheFileTheLineAndTheField) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::int64_t line;
+    JobWarning warning;
+    std::string expected;
+  };
+  const std::string long_label(100, 'N');
+  // clang-format off
+  const Case kCases[] = {
+    {"characters no face draws", "payroll.txt", 7,
+     {Kind::kUndrawable, 9, U"\U0001F600\U0001F44D\u0378", {}},
+     "quillmark: payroll.txt:7: warning: field 9 has characters no installed font can draw: "
+     "U+1F600 U+1F44D U+0378"},
+    {"past the edge, on a line past 2^31", "payroll.txt", 4'000'000'000,
+     {Kind::kPastEdge, 11, {}, {}},
+     "quillmark: payroll.txt:4000000000: warning: field 11 runs past the edge of the page"},
+    {"an overlap", "payroll.txt", 7,
+     {Kind::kOverlap, 11, {}, "NOTICE TO PAYEE"},
+     "quillmark: payroll.txt:7: warning: field 11 overlaps \"NOTICE TO PAYEE\""},
+    {"another field's long text, quoted as the error line quotes", "payroll.txt", 2,
+     {Kind::kOverlap, 31, {}, long_label},
+     "quillmark: payroll.txt:2: warning: field 31 overlaps \"" + std::string(80, 'N') + "\u2026\""},
+    {"a path with a line feed and an escape", "pay\nroll\x1b[2J.txt", 1,
+     {Kind::kPastEdge, 5, {}, {}},
+     "quillmark: pay\\nroll\\x1b[2J.txt:1: warning: field 5 runs past the edge of the page"},
+  };
+  // clang-format on
+  for (const Case& c : kCases)
+    EXPECT_EQ(WarningLine(c.path, c.line, c.warning), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace quillmark
