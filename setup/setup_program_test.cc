@@ -293,6 +293,51 @@ TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
   EXPECT_EQ(result.out.find("is running"), std::string::npos);
 }
 
+// While another run holds the installation, its journal and the update
+// list are that run's business: neither is looked at, by an update or by a
+// recovery.
+TEST_F(SetupProgramTest, WhileTheLockIsHeldNothingElseIsLookedAt) {
+  std::filesystem::remove(List());
+  WriteFile(Ep() + "/.setup-journal", "setup-journal 1\n", 0666);
+  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  std::string held = "Another update of " + Ep() + " is running.";
+  ExpectConfigurationError(held);
+  auto before = common::test::SnapshotTree(dir_.path());
+  ProcessResult recover = RunInstaller(Installer(), "\n", environment_, {"--recover"});
+  EXPECT_EQ(recover.out, ErrorBox(held));
+  EXPECT_EQ(recover.status, 2);
+  EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before);
+  close(fd);
+}
+
+// A recovery needs the installation, not an update list: a package whose
+// list is gone can still put an installation right.
+TEST_F(SetupProgramTest, RecoverNeedsTheInstallationButNoUpdateList) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> kxwinipath;
+    std::string out;
+    int status;
+  };
+  const Case kCases[] = {
+      {"no list", Ep(), "Nothing to recover.\n", 0},
+      {"no KXWINIPATH", std::nullopt, ErrorBox("KXWINIPATH environment variable not found."), 2},
+      {"no corvale.ini", dir_ / "pkg", ErrorBox(dir_ / "pkg/corvale.ini" + " not found."), 2},
+  };
+  std::filesystem::remove(List());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    environment_["KXWINIPATH"] = c.kxwinipath;
+    auto before = common::test::SnapshotTree(dir_.path());
+    ProcessResult result = RunInstaller(Installer(), "\n", environment_, {"--recover"});
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before);
+  }
+}
+
 TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
   environment_["KXWINIPATH"] = std::nullopt;
   ProcessResult result = Run("\n");

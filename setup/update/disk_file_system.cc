@@ -654,9 +654,10 @@ class DiskJournalFile : public JournalFile {
     broken_ = false;
   }
 
-  // A removal that a power failure undoes leaves a journal of a run that
-  // had ended; the recovery it leads to finds nothing left to put back.
-  // So the folder is not flushed for it.
+  // A removal that a power failure undoes would bring back the journal of
+  // a run that had ended, and with it a box about an interrupted update.
+  // A journal that never held a record needs no flush: found again, it
+  // says that nothing was changed.
   void Remove() override {
     int folder = OnDisk(*installation_).fd();
     struct stat ours;
@@ -669,6 +670,7 @@ class DiskJournalFile : public JournalFile {
     }
     if (IdentityOf(named) != IdentityOf(ours)) return;
     if (::unlinkat(folder, name.c_str(), 0) != 0) ThrowErrno(path_);
+    if (name_on_disk_ && ::fsync(folder) != 0) ThrowErrno(path_);
     disk_.Step();
   }
 
