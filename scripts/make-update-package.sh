@@ -59,7 +59,9 @@ fi
 
 if [ -z "$installer_dir" ]; then
   installer_dir="$(cd "$(dirname "$0")/.." && pwd)/build/setup"
-  [ -x "$installer_dir/setup" ] || "$(dirname "$0")/build.sh" --target setup >&2
+  if [ ! -x "$installer_dir/setup" ] || [ ! -f "$installer_dir/setup-qt.so" ]; then
+    "$(dirname "$0")/build.sh" --target setup >&2
+  fi
 fi
 [ -f "$installer_dir/setup" ] || fail "no installer in $installer_dir"
 if $window && [ ! -f "$installer_dir/setup-qt.so" ]; then

@@ -65,6 +65,7 @@ refused() {
     || fail "$name: stderr is not one line with '$expected': $(cat "$case_dir.stderr")"
   [ "$(cd "$case_dir" && find . | sort)" = "$before" ] || fail "$name: files were written"
 }
+# shellcheck disable=SC2317  # called through refused
 same_name() { mkdir "$1/Bin"; echo two >"$1/Bin/one.dll"; }
 own_name() { echo list >"$1/setup.ini"; }
 a_link() { ln -s one.dll "$1/link.dll"; }
