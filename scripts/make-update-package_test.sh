@@ -4,6 +4,7 @@
 # file for file; a folder it cannot make a sound package of is refused with
 # one line and nothing written.
 #   make-update-package_test.sh INSTALLER_DIR SOURCE_DIR
+# shellcheck disable=SC2317  # the cases' functions are called through refused
 set -euo pipefail
 installer_dir=$(realpath "$1")
 script="$(realpath "$2")/scripts/make-update-package.sh"
@@ -65,7 +66,6 @@ refused() {
     || fail "$name: stderr is not one line with '$expected': $(cat "$case_dir.stderr")"
   [ "$(cd "$case_dir" && find . | sort)" = "$before" ] || fail "$name: files were written"
 }
-# shellcheck disable=SC2317  # called through refused
 same_name() { mkdir "$1/Bin"; echo two >"$1/Bin/one.dll"; }
 own_name() { echo list >"$1/setup.ini"; }
 a_link() { ln -s one.dll "$1/link.dll"; }
