@@ -36,6 +36,7 @@ struct ModuleCase {
   // What the stderr line says after "is not used: "; empty for no line.
   std::string refusal;
   bool loads_qt;
+  bool needs_root = false;  // to give the module another owner
 };
 
 void CopyModule(const std::string& from, const std::string& module, mode_t mode) {
@@ -58,7 +59,7 @@ TEST(FrontEndLoaderTest, AModuleNotFitToLoadLeavesTheRunToTheTerminal) {
          CopyModule(SETUP_WINDOW_MODULE, module, 0755);
          ASSERT_EQ(::chown(module.c_str(), 4321, 4321), 0);
        },
-       "it is owned by user 4321, neither root nor the owner of setup", false},
+       "it is owned by user 4321, neither root nor the owner of setup", false, true},
       {"a link to the module",
        [](const std::string& module) { std::filesystem::create_symlink(SETUP_WINDOW_MODULE, module); },
        "it is a symbolic link", false},
@@ -75,9 +76,9 @@ TEST(FrontEndLoaderTest, AModuleNotFitToLoadLeavesTheRunToTheTerminal) {
        "it was built for version 0.0.0-other, setup is version " SETUP_VERSION, true},
   };
   // clang-format on
-  if (::geteuid() != 0) GTEST_SKIP() << "giving the module another owner needs root";
   for (const ModuleCase& test : cases) {
     SCOPED_TRACE(test.name);
+    if (test.needs_root && ::geteuid() != 0) continue;
     UpdatePackage package;
     package.WriteList("[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
     package.WriteUpdate("Rep.dll", "new report library");
