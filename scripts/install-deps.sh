@@ -8,7 +8,9 @@
 set -euo pipefail
 
 # Running: what the programs load (quillmark's package depends on the same),
-# and the fonts they find by name.
+# and the fonts they find by name. setup itself needs none of it, only the C
+# and C++ runtimes: the Qt libraries are for quillmark and for setup's window
+# module, which a server without them does without.
 runtime=(
   libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcups2
   libfontconfig1 libdeflate0

@@ -11,16 +11,12 @@
 #include <optional>
 #include <string>
 
-#include <QApplication>
-
-#include "common/display_check.h"
 #include "common/stop_signals.h"
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
 #include "ui/front_end.h"
-#include "ui/qt_front_end.h"
-#include "ui/terminal_front_end.h"
+#include "ui/front_end_loader.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -71,14 +67,7 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
   std::filesystem::path installer = std::filesystem::read_symlink("/proc/self/exe", error);
   // Windows where a display answers, the terminal everywhere else; the
   // logic is the same for both.
-  std::unique_ptr<QApplication> application;
-  std::unique_ptr<FrontEnd> front_end;
-  if (common::DisplayAnswers()) {
-    application = std::make_unique<QApplication>(argc, argv);
-    front_end = std::make_unique<QtFrontEnd>();
-  } else {
-    front_end = MakeTerminalFrontEnd();
-  }
+  std::unique_ptr<FrontEnd> front_end = MakeFrontEnd(argc, argv, installer);
 
   try {
     return RunInstaller(*front_end, installer, files);
