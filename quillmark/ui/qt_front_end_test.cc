@@ -130,10 +130,25 @@ class QtWindowOnXvfb : public ::testing::Test {
     export_ = (dir_ / "payroll.txt").string();
     std::ofstream(export_, std::ios::binary) << records;
     QtFrontEnd front_end;
-    return Main(export_, front_end, out_, err_);
+    Options options;
+    options.path = export_;
+    return Main(options, front_end, out_, err_);
+  }
+
+  // Closes the message box a successful run ends with, keeping its text.
+  void CloseTheEndMessage() {
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      end_message_ = box->text().toStdString();
+      end_details_ = box->informativeText().toStdString();
+      end_icon_ = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
   }
 
   QObject* watches_ = new QObject;
+  std::string end_message_, end_details_;
+  QMessageBox::Icon end_icon_ = QMessageBox::NoIcon;
+  bool icon_shown_ = false;
   common::test::TempDir temp_;
   fs::path dir_ = temp_.path();
   std::string export_;
@@ -161,7 +176,8 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
   std::string chosen;
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
     chosen = Child<QComboBox>(dialog, "printers")->currentText().toStdString();
-    // Three copies of page 2, landscape.
+    // Three copies of page 2, landscape. Qt keeps its page range, but has
+    // neither current page nor selection to offer.
     Child<QSpinBox>(dialog, "copies")->setValue(3);
     Child<QRadioButton>(dialog, "printRange")->setChecked(true);
     Child<QSpinBox>(dialog, "from")->setValue(2);
@@ -170,12 +186,13 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
       if (button->text() == "&Options >>") button->click();
     Screenshot(dialog, "printer-dialog-options.png");
+    for (const char* range : {"printCurrentPage", "printSelection"})
+      EXPECT_FALSE(Child<QRadioButton>(dialog, range)->isVisibleTo(dialog)) << range;
     dialog->accept();
     EXPECT_EQ(dialog->printer()->copyCount(), 3);
-    EXPECT_EQ(dialog->printer()->printRange(), QPrinter::PageRange);
-    EXPECT_EQ(dialog->printer()->fromPage(), 2);
     EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
   });
+  CloseTheEndMessage();
   // A two-page ETP payment summary.
   int status = Run(SampleRecord('3'));
   std::vector<CapturedJob> jobs = spooler.Jobs();
@@ -198,13 +215,21 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
 }
 
 TEST_F(QtWindowOnXvfb, PrintToFileNamesTheFilesAfterTheChosenFile) {
+  std::string proposed;
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    proposed = Child<QLineEdit>(dialog, "filename")->text().toStdString();
+    icon_shown_ = !dialog->windowIcon().isNull();
     ChooseFile(dialog, (dir_ / "Summaries.PDF").string());
     dialog->accept();
   });
+  CloseTheEndMessage();
   EXPECT_EQ(Run(SampleRecord('1') + SampleRecord('2')), kExitDone) << err_.str();
   std::string base = (dir_ / "Summaries").string();
   EXPECT_EQ(out_.str(), "Wrote " + base + "-0001.pdf to " + base + "-0002.pdf\n");
+  EXPECT_EQ(proposed, (dir_ / "payroll.pdf").string()) << "the export's folder and name";
+  EXPECT_TRUE(icon_shown_);
+  EXPECT_EQ(end_message_, out_.str().substr(0, out_.str().size() - 1));
+  EXPECT_EQ(end_icon_, QMessageBox::Information);
   EXPECT_EQ(PdfPageCount(base + "-0001.pdf"), 1);
   EXPECT_EQ(PdfPageCount(base + "-0002.pdf"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "Summaries.PDF"));
