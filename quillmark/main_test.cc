@@ -19,6 +19,7 @@
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
 #include "testing/test_pdf.h"
+#include "testing/test_spooler.h"
 
 namespace quillmark {
 namespace {
@@ -341,6 +342,40 @@ TEST_F(ProgramTest, PdfAndPrinterNeedNoDialog) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "quillmark: there is no printer queue named \"office-laser\"; no queues are set up\n");
+}
+
+// A queue is named exactly on the command line; in the dialog, by its
+// number or its name, its case aside.
+TEST_F(ProgramTest, PrinterSendsToTheQueueNamedAndSaysHowManyJobs) {
+  if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
+  CaptureSpooler spooler;
+  spooler.AddQueue("front-desk", PassThroughPpd("A4", 595, 842, "0 0 595 842"));
+  common::test::EnvironmentChanges env = kNoDesktop;
+  env["CUPS_SERVER"] = spooler.socket();
+  Write("payroll.txt", ThreePayees());
+  auto run = [&](std::vector<std::string> args, const std::string& answers) {
+    args.insert(args.begin(), QUILLMARK_BIN);
+    return RunProcess(args, answers, dir_.string(), env);
+  };
+
+  ProcessResult r = run({"--printer", "front-desk", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Sent 3 jobs to front-desk\nSkipped 1 record of other types.\n");
+
+  r = run({"--printer", "Front-Desk", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "quillmark: there is no printer queue named \"Front-Desk\"; the queues are: Capture, "
+            "front-desk\n");
+
+  r = run({"--lines", "2", "payroll.txt"}, "FRONT-DESK\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("Printer [2]: Sent 1 job to front-desk\n")) << r.out;
+
+  std::vector<CapturedJob> jobs = spooler.Jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_EQ(jobs[3].title, "quillmark - PAYG payment summary 2");
 }
 
 TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {

@@ -28,10 +28,13 @@ QtFrontEnd::QtFrontEnd() { QApplication::setWindowIcon(ProgramIcon()); }
 QtFrontEnd::~QtFrontEnd() = default;
 
 std::optional<std::string> QtFrontEnd::ChooseExportFile() {
-  QString file = QFileDialog::getOpenFileName(nullptr, "quillmark: Open the Payroll Export File",
-                                              QDir::currentPath());
-  if (file.isEmpty()) return std::nullopt;
-  return file.toStdString();
+  // Qt's own dialog, like the printer dialog: the same on every desktop.
+  QFileDialog dialog(nullptr, "quillmark: Open the Payroll Export File", QDir::currentPath());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
 }
 
 std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,

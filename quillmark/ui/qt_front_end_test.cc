@@ -19,10 +19,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -258,6 +260,66 @@ TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
   EXPECT_TRUE(fs::exists(dir_ / "out-0001.pdf"));
 }
 
+TEST_F(QtWindowOnXvfb, StartedWithoutAFileItAsksForOne) {
+  std::ofstream(dir_ / "payroll.txt") << SampleRecord('1');
+  std::string title;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    title = dialog->windowTitle().toStdString();
+    auto* name = Child<QLineEdit>(dialog, "fileNameEdit");
+    name->setText(QString::fromStdString((dir_ / "payroll.txt").string()));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  EXPECT_EQ(QtFrontEnd::ChooseExportFile(), (dir_ / "payroll.txt").string());
+  EXPECT_EQ(title, "quillmark: Open the Payroll Export File");
+
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) { dialog->reject(); });
+  EXPECT_EQ(QtFrontEnd::ChooseExportFile(), std::nullopt);
+}
+
+// A long run shows its progress; Cancel stops it after the job in hand,
+// with the files so far, and the end message says where.
+TEST_F(QtWindowOnXvfb, CancelInTheProgressDialogStopsBetweenTwoJobs) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  std::string label;
+  WhenShown<QProgressDialog>([&](QProgressDialog* progress) {
+    label = progress->labelText().toStdString();
+    Screenshot(progress, "progress.png");
+    progress->cancel();
+  });
+  CloseTheEndMessage();
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += SampleRecord('1');
+  EXPECT_EQ(Run(records), kExitCancelledPartWay) << err_.str();
+  EXPECT_TRUE(std::regex_match(label, std::regex("Printed [0-9]+ records"))) << label;
+  std::smatch stop;
+  const std::string out = out_.str();
+  ASSERT_TRUE(std::regex_search(out, stop,
+                                std::regex("Cancelled before line ([0-9]+); --lines \\1- prints "
+                                           "the rest.\n$")))
+      << out_.str();
+  int printed = std::stoi(stop[1]) - 1;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), printed + 1);
+  EXPECT_EQ(end_message_ + "\n", out_.str());
+}
+
+TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  CloseTheEndMessage();
+  std::string record = SampleRecord('1');
+  record.replace(record.find('\t'), 1, "\t" + std::string(3000, 'B'));  // the first field
+  EXPECT_EQ(Run(record), kExitDone) << err_.str();
+  EXPECT_EQ(end_icon_, QMessageBox::Warning);
+  EXPECT_EQ(end_message_,
+            "Wrote " + (dir_ / "out-0001.pdf").string() + "\nGave 1 warning (see stderr).");
+  EXPECT_EQ(end_details_, "The warnings:\n" + err_.str().substr(0, err_.str().size() - 1));
+}
+
 class QtFrontEndOnXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -280,8 +342,8 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
                                "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[==========] 4 tests from 1 test suite ran."), std::string::npos) << r.out;
-  for (const char* shot : {"printer-dialog.png", "stop-message.png"})
+  EXPECT_NE(r.out.find("[==========] 7 tests from 1 test suite ran."), std::string::npos) << r.out;
+  for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }
 
