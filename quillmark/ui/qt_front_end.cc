@@ -81,17 +81,19 @@ bool QtFrontEnd::ShowProgress(std::int64_t printed) {
   return !progress_->wasCanceled() && !common::StopSignals::Requested();
 }
 
-void QtFrontEnd::HideProgress() {
-  if (progress_) progress_->hide();
-}
+// A window is not disturbed by lines on stderr: the dialog stays until the
+// run's last message replaces it.
+void QtFrontEnd::HideProgress() {}
 
 void QtFrontEnd::ShowError(const std::string& message) {
+  progress_.reset();
   QMessageBox box(QMessageBox::Critical, "quillmark",
                   QString::fromStdString("quillmark: " + message), QMessageBox::Ok);
   box.exec();
 }
 
 void QtFrontEnd::ShowDone(const std::string& report, const std::vector<std::string>& warnings) {
+  progress_.reset();
   QString text = QString::fromStdString(report).trimmed();
   QMessageBox box(warnings.empty() ? QMessageBox::Information : QMessageBox::Warning, "quillmark",
                   text, QMessageBox::Ok);

@@ -26,7 +26,8 @@ class QtFrontEnd : public FrontEnd {
 
   std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics& metrics) override;
-  // A progress dialog with Cancel; a stop signal stops the run too.
+  // A progress dialog with Cancel, shown after a second; a stop signal
+  // stops the run too. It stays until the end message replaces it.
   bool ShowProgress(std::int64_t printed) override;
   void HideProgress() override;
   // A critical message box whose text is the stderr line.
