@@ -62,6 +62,22 @@ TEST(QtFrontEndTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
   EXPECT_EQ(PdfBaseForChosenFile("summaries"), "summaries");
 }
 
+TEST(QtFrontEndTest, PrintToFileProposesTheExportsFolderAndNameOrTheOutputFolder) {
+  const std::string cwd = fs::current_path().string();
+  struct Case {
+    std::string path, base, proposed;
+  };
+  const Case cases[] = {
+      {"/home/ann/exports/payroll.txt", "payroll", "/home/ann/exports/payroll.pdf"},
+      {"payroll.txt", "payroll", cwd + "/payroll.pdf"},
+      {"2026/my payroll.txt", "my payroll", cwd + "/2026/my payroll.pdf"},
+      {"/home/ann/exports/payroll.txt", "/srv/summaries/payroll", "/srv/summaries/payroll.pdf"},
+      {"/home/ann/exports/payroll.txt", "out/payroll", cwd + "/out/payroll.pdf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProposedPdfFile({c.path, 0600, c.base}).toStdString(), c.proposed) << c.path;
+}
+
 // The sample's first record of a type, with its line ending.
 std::string SampleRecord(char type) {
   std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
@@ -345,6 +361,27 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   EXPECT_NE(r.out.find("[==========] 7 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
+}
+
+TEST_F(QtFrontEndOnXvfbTest, StartedWithoutAFileOnADesktopTheProgramAsksForOne) {
+  common::test::TempDir temp;
+  common::test::EnvironmentChanges env = Desktop();
+  env["QT_QPA_PLATFORM"] = std::nullopt;
+  pid_t pid = StartProcess({QUILLMARK_BIN}, env, (temp.path() / "output.txt").string());
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string windows =
+        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/")
+            .out;
+    shown = windows.find("\"quillmark: Open the Payroll Export File\"") != std::string::npos;
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::ifstream in(temp.path() / "output.txt");
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(shown) << output;
+  EXPECT_EQ(output.find("usage:"), std::string::npos) << output;
 }
 
 TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {
