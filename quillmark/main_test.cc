@@ -390,12 +390,13 @@ TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {
     std::string out, err;
   };
   const Case cases[] = {
-      {Payg() + "\r\n" + Payg("X") + "\r\n" + Payg("1", 40) + "\r\n\r\n" + Payg() + "\r\n" +
+      {Payg() + "\r\n" + Payg("X") + "\r\n" + Payg("1", 40) + "\r\n\r\n" + Payg("1", 40) + "\r\n" +
            past_the_edge + "\r\n",
-       2, "Checked 5 records: 3 would fail\nGave 1 warning (see stderr).\n",
+       2, "Checked 5 records: 4 would fail\nGave 1 warning (see stderr).\n",
        "quillmark: payroll.txt:2: record type \"X\" is not a number\n"
        "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing\n"
        "quillmark: payroll.txt:4: empty line\n"
+       "quillmark: payroll.txt:5: record has 40 fields, field 77 is missing\n"
        "quillmark: payroll.txt:6: warning: field 5 runs past the edge of the page\n"},
       {Payg() + "\r\n" + Payg("4") + "\r\n" + past_the_edge + "\r\n", 0,
        "Checked 2 records: all would print\nSkipped 1 record of other types.\n"

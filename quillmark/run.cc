@@ -35,6 +35,8 @@ constexpr std::size_t kMaxShownWarnings = 50;
 // How far the records have been printed.
 struct Progress {
   std::int64_t printed = 0;
+  // Records of the lines asked for that were laid out or failed their type.
+  std::int64_t checked = 0;
   // Records a run of the whole file prints up to here: the number of the
   // next one's PDF file, less one.
   int jobs = 0;
@@ -108,6 +110,12 @@ class RecordWalk {
   // The next record, until the end of the file or a cancel. Throws.
   bool Next() {
     std::string line;
+    if (held_) {  // the record after a blank line that was reported
+      line = std::move(*held_);
+      held_.reset();
+      Print(line);
+      return true;
+    }
     for (;;) {
       reading_ = true;
       if (!reader_.Next(&line)) break;
@@ -123,6 +131,7 @@ class RecordWalk {
       std::int64_t blank = std::exchange(first_blank_, 0);
       if (blank != 0 && Wanted(blank)) {
         progress_.failed_line = blank;
+        held_ = std::move(line);  // for a check that goes on
         throw RunError("empty line");
       }
       Print(line);
@@ -143,15 +152,20 @@ class RecordWalk {
     progress_.failed_line = 0;
     // Only a record that is printed is cut into its fields.
     std::string_view type_text = std::string_view(line).substr(0, line.find('\t'));
+    const bool wanted = Wanted(reader_.line_number());
     std::optional<double> type = ParseRecordType(type_text);
-    if (!type) throw RunError("record type \"" + QuoteFromFile(type_text) + "\" is not a number");
+    if (!type) {
+      if (wanted) ++progress_.checked;
+      throw RunError("record type \"" + QuoteFromFile(type_text) + "\" is not a number");
+    }
     const Document* document = DocumentForType(*type);
     if (document == nullptr) {
-      if (Wanted(reader_.line_number())) ++summary_.skipped_records;
+      if (wanted) ++summary_.skipped_records;
       return;
     }
     ++progress_.jobs;
-    if (!Wanted(reader_.line_number())) return;
+    if (!wanted) return;
+    ++progress_.checked;
     Fields fields = Fields::Split(line);
     surface_.SetJobTitle(std::string(document->name) + " " + std::to_string(reader_.line_number()));
     surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "");
@@ -168,6 +182,7 @@ class RecordWalk {
   RunSummary& summary_;
   RunOutput& output_;
   std::int64_t first_blank_ = 0;  // of the blank lines since the last record
+  std::optional<std::string> held_;
   bool reading_ = false;
 };
 
@@ -297,7 +312,8 @@ int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::os
     bool whole_file = failure.empty() && !options.lines && progress.cancelled_before == 0;
     printer->Finish(whole_file, report, err);
     if (options.check) {
-      report << "Checked " << progress.printed + check_failures << " records: ";
+      report << "Checked " << progress.checked
+             << (progress.checked == 1 ? " record: " : " records: ");
       if (check_failures == 0)
         report << "all would print\n";
       else
