@@ -1,5 +1,8 @@
 // The built program as a user's shell runs it: arguments, dialog answers on
 // stdin, exit status, the one stderr line, and the PDF files it leaves.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -527,6 +530,38 @@ TEST_F(ProgramTest, AnInterruptStopsBetweenTwoJobsWithExitThree) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) ++files;
   EXPECT_EQ(files, static_cast<std::size_t>(written)) << "no temporary file is left";
+}
+
+// On a terminal a run of over a second shows its progress on stderr, one
+// line redrawn in place, and clears it before the closing line.
+TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
+  std::string file;
+  for (int i = 0; i < 8000; ++i) file += Payg() + "\r\n";  // some seconds
+  Write("payroll.txt", file);
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, ::ptsname(terminal), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  pid_t pid = common::test::SpawnProcess({QUILLMARK_BIN, "--pdf", "--output",
+                                          (dir_ / "out").string(), (dir_ / "payroll.txt").string()},
+                                         kNoDesktop, actions);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const std::string redraw = "\r\033[KPrinted ";
+  ASSERT_TRUE(shown.starts_with(redraw)) << "nothing before it: " << shown;
+  EXPECT_TRUE(shown.ends_with(" a second\r\033[K")) << "cleared at the end: " << shown;
+  EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, redrawn in place";
 }
 
 }  // namespace
