@@ -3,7 +3,10 @@
 # built program as a user runs it (terminal dialog answered with 1). Prints
 # milliseconds per record and peak memory for each count.
 #
-#   bench/pdf-files.sh payg|etp [counts...]      (default: 1000 10000)
+#   bench/pdf-files.sh payg|etp [counts...] [-- options...]
+#
+# counts default to 1000 10000; the options go to quillmark before the
+# export file, e.g. `bench/pdf-files.sh payg 1000 10000 -- --names payee`.
 #
 # payg: PAYG payment summaries, one page each; etp: ETP payment summaries,
 # two pages each.
@@ -16,7 +19,10 @@ case "$document" in
   payg|etp) shift ;;
   *) echo "usage: bench/pdf-files.sh payg|etp [counts...]" >&2; exit 2 ;;
 esac
-counts=("$@")
+counts=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do counts+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+options=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1000 10000)
 
 work=$(mktemp -d)
@@ -77,7 +83,7 @@ printf '%8s %10s %12s %16s %14s\n' records seconds ms/record "CPU ms/record" "pe
 for n in "${counts[@]}"; do
   mkdir -p "$work/$n"
   "generate_$document" "$n" > "$work/$n/payroll.txt"
-  (cd "$work/$n" && echo 1 | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$program" payroll.txt >/dev/null)
+  (cd "$work/$n" && echo 1 | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$program" "${options[@]}" payroll.txt >/dev/null)
   read -r seconds user sys kb < "$work/time"
   files=$(find "$work/$n" -name 'payroll-*.pdf' | wc -l)
   [ "$files" -eq "$n" ] || { echo "expected $n PDF files, found $files" >&2; exit 1; }

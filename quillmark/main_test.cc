@@ -1,20 +1,28 @@
 // The built program as a user's shell runs it: arguments, dialog answers on
 // stdin, exit status, the one stderr line, and the PDF files it leaves.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
 #include "testing/test_pdf.h"
+#include "testing/test_spooler.h"
 
 namespace quillmark {
 namespace {
@@ -78,11 +86,11 @@ TEST_F(ProgramTest, WithoutAnArgumentItShowsHowToUseIt) {
   ProcessResult r = Quillmark({}, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("usage: quillmark <export file>\n")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("usage: quillmark [options] <export file>\n")) << r.err;
 
   r = Quillmark({"--help"}, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.starts_with("usage: quillmark <export file>\n"));
+  EXPECT_TRUE(r.out.starts_with("usage: quillmark [options] <export file>\n"));
   r = Quillmark({"--version"}, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.starts_with("quillmark ")) << r.out;
@@ -279,6 +287,281 @@ TEST_F(ProgramTest, WhatTheFormCannotShowIsToldAndTheRecordStillPrinted) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(FindWord(pages[0], "Retirement"), nullptr) << "the address as the form lays it out";
   EXPECT_NE(FindWord(pages[0], "TaxPack"), nullptr);
+}
+
+// The options, each through the program as a script runs it.
+
+// Three PAYG records, one for each of these payees, as line 1, 2 and 4, a
+// record of another type on line 3.
+std::string ThreePayees() {
+  auto payee = [](const std::string& surname, const std::string& first) {
+    std::string line = "1";
+    for (int i = 1; i < 78; ++i)
+      line += "\t" + (i == 8 ? surname : i == 9 ? first : "v" + std::to_string(i));
+    return line + "\r\n";
+  };
+  return payee("NGUYEN", "Thanh") + payee("O'BRIEN", "Mary Jane") + Payg("4") + "\r\n" +
+         payee("../..", "");
+}
+
+TEST_F(ProgramTest, OutputPutsTheFilesInAFolderMadeForThemOpenToTheOwnerOnly) {
+  Write("payroll.txt", ThreePayees());
+  ProcessResult r = Quillmark({"--pdf", "--output", "2026/summaries", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Wrote 2026/summaries/payroll-0001.pdf to 2026/summaries/payroll-0003.pdf\n"
+            "Skipped 1 record of other types.\n");
+  for (const char* folder : {"2026", "2026/summaries"})
+    EXPECT_EQ(fs::status(dir_ / folder).permissions(), fs::perms::owner_all) << folder;
+  EXPECT_EQ(PdfPageCount((dir_ / "2026/summaries/payroll-0003.pdf").string()), 1);
+
+  // A folder that is there keeps its mode; without --pdf the dialog offers it.
+  fs::create_directory(dir_ / "shared");
+  fs::permissions(dir_ / "shared", fs::perms::owner_all | fs::perms::group_all);
+  r = Quillmark({"--output", "shared/", "payroll.txt"}, "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      r.out.starts_with("Select Printer For PAYGW Summaries\n"
+                        "  1) PDF files  shared/payroll-NNNN.pdf (default)\n"))
+      << r.out;
+  EXPECT_TRUE(fs::exists(dir_ / "shared/payroll-0003.pdf"));
+  EXPECT_EQ(fs::status(dir_ / "shared").permissions(), fs::perms::owner_all | fs::perms::group_all);
+
+  r = Quillmark({"--pdf", "--output", "payroll.txt/x", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillmark: cannot make the folder payroll.txt/x: Not a directory\n");
+}
+
+TEST_F(ProgramTest, PdfAndPrinterNeedNoDialog) {
+  Write("payroll.txt", ThreePayees());
+  ProcessResult r = Quillmark({"--pdf", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Wrote payroll-0001.pdf to payroll-0003.pdf\nSkipped 1 record of other types.\n")
+      << "no dialog";
+
+  // No spooler answers here: there is no queue of that name.
+  r = Quillmark({"--printer", "office-laser", "payroll.txt"}, "1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "quillmark: there is no printer queue named \"office-laser\"; no queues are set up\n");
+}
+
+// A queue is named exactly on the command line; in the dialog, by its
+// number or its name, its case aside.
+TEST_F(ProgramTest, PrinterSendsToTheQueueNamedAndSaysHowManyJobs) {
+  if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
+  CaptureSpooler spooler;
+  spooler.AddQueue("front-desk", PassThroughPpd("A4", 595, 842, "0 0 595 842"));
+  common::test::EnvironmentChanges env = kNoDesktop;
+  env["CUPS_SERVER"] = spooler.socket();
+  Write("payroll.txt", ThreePayees());
+  auto run = [&](std::vector<std::string> args, const std::string& answers) {
+    args.insert(args.begin(), QUILLMARK_BIN);
+    return RunProcess(args, answers, dir_.string(), env);
+  };
+
+  ProcessResult r = run({"--printer", "front-desk", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Sent 3 jobs to front-desk\nSkipped 1 record of other types.\n");
+
+  r = run({"--printer", "Front-Desk", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "quillmark: there is no printer queue named \"Front-Desk\"; the queues are: Capture, "
+            "front-desk\n");
+
+  r = run({"--lines", "2", "payroll.txt"}, "FRONT-DESK\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("Printer [2]: Sent 1 job to front-desk\n")) << r.out;
+
+  std::vector<CapturedJob> jobs = spooler.Jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_EQ(jobs[3].title, "quillmark - PAYG payment summary 2");
+}
+
+TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {
+  const std::string past_the_edge = [] {
+    std::string line = "1";
+    for (int i = 1; i < 78; ++i) line += "\t" + (i == 5 ? std::string(2000, 'B') : "v");
+    return line;
+  }();
+  struct Case {
+    std::string file;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {Payg() + "\r\n" + Payg("X") + "\r\n" + Payg("1", 40) + "\r\n\r\n" + Payg("1", 40) + "\r\n" +
+           past_the_edge + "\r\n",
+       2, "Checked 5 records: 4 would fail\nGave 1 warning (see stderr).\n",
+       "quillmark: payroll.txt:2: record type \"X\" is not a number\n"
+       "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing\n"
+       "quillmark: payroll.txt:4: empty line\n"
+       "quillmark: payroll.txt:5: record has 40 fields, field 77 is missing\n"
+       "quillmark: payroll.txt:6: warning: field 5 runs past the edge of the page\n"},
+      {Payg() + "\r\n" + Payg("4") + "\r\n" + past_the_edge + "\r\n", 0,
+       "Checked 2 records: all would print\nSkipped 1 record of other types.\n"
+       "Gave 1 warning (see stderr).\n",
+       "quillmark: payroll.txt:3: warning: field 5 runs past the edge of the page\n"},
+  };
+  for (const Case& c : cases) {
+    Write("payroll.txt", c.file);
+    ProcessResult r = Quillmark({"--check", "payroll.txt"}, "");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"}) << "nothing printed";
+  }
+}
+
+TEST_F(ProgramTest, LinesPrintsOnlyThoseRecordsIntoTheFilesAFullRunGivesThem) {
+  // Line 3 would stop a full run; lines outside the list are not laid out.
+  Write("payroll.txt", Payg() + "\r\n" + Payg() + "\r\n" + Payg("1", 40) + "\r\n" + Payg("4") +
+                           "\r\n" + Payg() + "\r\n" + Payg() + "\r\n");
+  for (int k = 1; k <= 6; ++k) Write("payroll-000" + std::to_string(k) + ".pdf", "old");
+
+  ProcessResult r = Quillmark({"--pdf", "--lines", "2,5-", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "no word about files numbered past the last";
+  EXPECT_EQ(r.out, "Wrote payroll-0002.pdf to payroll-0005.pdf (3 files)\n");
+  std::vector<std::string> replaced;
+  for (const std::string& name : Files())
+    if (name.ends_with(".pdf") && fs::file_size(dir_ / name) > 3) replaced.push_back(name);
+  EXPECT_EQ(replaced,
+            (std::vector<std::string>{"payroll-0002.pdf", "payroll-0004.pdf", "payroll-0005.pdf"}));
+
+  r = Quillmark({"--pdf", "--lines", "3", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
+            "0 records printed before it\n");
+
+  r = Quillmark({"--pdf", "--lines", "2-1", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "quillmark: --lines: \"2-1\" is not a line number or range such as 3, 7-9 or 12- "
+            "(see quillmark --help)\n");
+}
+
+TEST_F(ProgramTest, NamesPayeeNamesEachFileAfterItsPayeeToo) {
+  Write("payroll.txt", ThreePayees());
+  ProcessResult r = Quillmark({"--pdf", "--names", "payee", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Wrote payroll-0001-NGUYEN-Thanh.pdf to payroll-0003.pdf\n"
+            "Skipped 1 record of other types.\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"payroll-0001-NGUYEN-Thanh.pdf",
+                                               "payroll-0002-O-BRIEN-Mary-Jane.pdf",
+                                               "payroll-0003.pdf", "payroll.txt"}));
+}
+
+TEST_F(ProgramTest, SingleFilePutsEveryRecordsPagesInOneFileInTheirOrder) {
+  std::vector<std::string> records = SampleRecords();
+  std::string file;
+  for (const std::string& record : records) file += record + "\r\n";
+  Write("payroll.txt", file);
+  fs::create_directory(dir_ / "out");
+  ProcessResult r = Quillmark({"--single-file", "--output", "out", "payroll.txt"}, "\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      r.out.starts_with("Select Printer For PAYGW Summaries\n"
+                        "  1) PDF file  out/payroll.pdf (default)\n"))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Wrote out/payroll.pdf\n")) << r.out;
+  std::vector<std::string> in_out;
+  for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+    in_out.push_back(entry.path().filename());
+  EXPECT_EQ(in_out, std::vector<std::string>{"payroll.pdf"}) << "no temporary file is left";
+  auto pages = PdfWords((dir_ / "out/payroll.pdf").string());
+  ASSERT_EQ(pages.size(), records.size());
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    std::vector<std::string> fields;
+    std::stringstream split(records[k]);
+    for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+    std::string surname = fields[8].substr(0, fields[8].find(' '));
+    EXPECT_NE(FindWord(pages[k], surname), nullptr) << "page " << k + 1 << ": " << surname;
+  }
+}
+
+TEST_F(ProgramTest, TwoDashesEndTheOptions) {
+  Write("--check payroll.txt", Payg() + "\r\n");
+  ProcessResult r = Quillmark({"--pdf", "--", "--check", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Wrote --check payroll-0001.pdf\n");
+
+  r = Quillmark({"--colour", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "quillmark: unknown option --colour (a path that starts with - goes after --) "
+            "(see quillmark --help)\n");
+}
+
+// An interrupt stops the run after the job in hand: the files so far stay,
+// the closing line says how far it got, and how to print the rest.
+TEST_F(ProgramTest, AnInterruptStopsBetweenTwoJobsWithExitThree) {
+  std::string file;
+  for (int i = 0; i < 20000; ++i) file += Payg() + "\r\n";
+  Write("payroll.txt", file);
+  const std::string out = (dir_ / "out").string();
+  pid_t pid = common::test::StartProcess(
+      {QUILLMARK_BIN, "--pdf", "--output", out, (dir_ / "payroll.txt").string()}, kNoDesktop,
+      (dir_ / "output.txt").string());
+  for (int i = 0; i < 2000 && !fs::exists(out + "/payroll-0001.pdf"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  std::ifstream in(dir_ / "output.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> lines = SplitLines(text.str());
+  ASSERT_EQ(lines.size(), 2u) << text.str();
+  const std::string wrote = "Wrote " + out + "/payroll-0001.pdf to " + out + "/payroll-";
+  ASSERT_TRUE(lines[0].starts_with(wrote) && lines[0].ends_with(".pdf")) << lines[0];
+  int written = std::stoi(lines[0].substr(wrote.size()));
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, 20000);
+  std::string next = std::to_string(written + 1);
+  EXPECT_EQ(lines[1], "Cancelled before line " + next + "; --lines " + next + "- prints the rest.");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, static_cast<std::size_t>(written)) << "no temporary file is left";
+}
+
+// On a terminal a run of over a second shows its progress on stderr, one
+// line redrawn in place, and clears it before the closing line.
+TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
+  std::string file;
+  for (int i = 0; i < 8000; ++i) file += Payg() + "\r\n";  // some seconds
+  Write("payroll.txt", file);
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, ::ptsname(terminal), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  pid_t pid = common::test::SpawnProcess({QUILLMARK_BIN, "--pdf", "--output",
+                                          (dir_ / "out").string(), (dir_ / "payroll.txt").string()},
+                                         kNoDesktop, actions);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const std::string redraw = "\r\033[KPrinted ";
+  ASSERT_TRUE(shown.starts_with(redraw)) << "nothing before it: " << shown;
+  EXPECT_TRUE(shown.ends_with(" a second\r\033[K")) << "cleared at the end: " << shown;
+  EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, redrawn in place";
 }
 
 }  // namespace

@@ -4,14 +4,20 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "common/stop_signals.h"
 #include "forms/documents.h"
 #include "forms/layout.h"
 #include "job/job_surface.h"
 #include "job/job_warnings.h"
 #include "message_text.h"
+#include "printers/cups_printer.h"
+#include "printers/payee_file_name.h"
+#include "printers/pdf_printer.h"
+#include "printers/printer_list.h"
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
@@ -22,66 +28,228 @@
 namespace quillmark {
 namespace {
 
+// The desktop's closing message lists this many warning lines at most; all
+// of them are on stderr.
+constexpr std::size_t kMaxShownWarnings = 50;
+
 // How far the records have been printed.
 struct Progress {
   std::int64_t printed = 0;
+  // Records of the lines asked for that were laid out or failed their type.
+  std::int64_t checked = 0;
+  // Records a run of the whole file prints up to here: the number of the
+  // next one's PDF file, less one.
+  int jobs = 0;
   // The line a failure belongs to when it is not the line read last: the
   // blank line before a further record.
   std::int64_t failed_line = 0;
+  // The line the run was cancelled before; 0 when it was not.
+  std::int64_t cancelled_before = 0;
 };
 
-// Writes the warnings of the record on `line` as soon as it is printed, so
-// that those of the records before a stop are not lost.
-struct WarningOutput {
+// What the user sees of the records as they go: the warnings of each
+// printed record as soon as it is printed, so that those of the records
+// before a stop are not lost, and the front end's progress.
+struct RunOutput {
   const std::string& path;
+  FrontEnd& front_end;
   std::ostream& err;
+  std::vector<std::string> shown_warnings;  // for the front end's closing message
 
   void Write(std::int64_t line, const std::vector<JobWarning>& warnings, RunSummary& summary) {
-    for (const JobWarning& warning : warnings) err << WarningLine(path, line, warning) << "\n";
+    if (warnings.empty()) return;
+    front_end.HideProgress();
+    for (const JobWarning& warning : warnings) {
+      std::string text = WarningLine(path, line, warning);
+      err << text << "\n";
+      if (shown_warnings.size() < kMaxShownWarnings) shown_warnings.push_back(text);
+    }
     err.flush();
     summary.warnings += static_cast<std::int64_t>(warnings.size());
   }
 };
 
-// Prints the records from the reader's position to the end of the file.
-// Throws at the first record that cannot be printed. Blank lines at the end
-// of the file are left over from editing and lose nothing; a blank line with
-// a record after it stops the run there.
-void PrintRecords(ExportReader& reader, JobSurface& surface, Progress& progress,
-                  RunSummary& summary, WarningOutput warnings) {
-  Layout layout(surface);
-  std::string line;
-  std::int64_t first_blank = 0;  // of the blank lines since the last record
-  while (reader.Next(&line)) {
-    if (line.empty()) {
-      if (first_blank == 0) first_blank = reader.line_number();
-      continue;
+// A printer for a check: it takes every job and puts out nothing.
+class CheckPrinter : public Printer {
+ public:
+  void SelectA4() override {}
+  void Prepare() override {}
+  void PrintJob(const Job&) override {}
+  void Finish(bool, std::ostream&, std::ostream&) override {}
+};
+
+// The payee's surname and first name as the document prints them, as part
+// of a file name. A record too short for them fails where the document
+// reads them, not here.
+std::string PayeeOf(const Document& document, const Fields& fields) {
+  std::string name;
+  for (int field : {document.surname_field, document.first_name_field})
+    if (static_cast<std::size_t>(field) < fields.size()) name += fields[field] + " ";
+  return PayeeFileNamePart(name);
+}
+
+// Walks the records from the reader's position to the end of the file and
+// lays out those options.lines names (all without it). Throws at the first
+// record that cannot be printed, leaving progress.failed_line at a blank
+// line that stops the run. Blank lines at the end of the file are left over
+// from editing and lose nothing; a blank line with a record after it stops
+// the run there. Records outside the lines are read and their type checked,
+// for the numbers of the files, but never laid out.
+class RecordWalk {
+ public:
+  RecordWalk(const Options& options, ExportReader& reader, JobSurface& surface, Progress& progress,
+             RunSummary& summary, RunOutput& output)
+      : options_(options),
+        reader_(reader),
+        surface_(surface),
+        layout_(surface),
+        progress_(progress),
+        summary_(summary),
+        output_(output) {}
+
+  // The next record, until the end of the file or a cancel. Throws.
+  bool Next() {
+    std::string line;
+    if (held_) {  // the record after a blank line that was reported
+      line = std::move(*held_);
+      held_.reset();
+      Print(line);
+      return true;
     }
-    if (first_blank != 0) {
-      progress.failed_line = first_blank;
-      throw RunError("empty line");
+    for (;;) {
+      reading_ = true;
+      if (!reader_.Next(&line)) break;
+      reading_ = false;
+      if (line.empty()) {
+        if (first_blank_ == 0) first_blank_ = reader_.line_number();
+        continue;
+      }
+      if (!output_.front_end.ShowProgress(progress_.printed)) {
+        progress_.cancelled_before = reader_.line_number();
+        return false;
+      }
+      std::int64_t blank = std::exchange(first_blank_, 0);
+      if (blank != 0 && Wanted(blank)) {
+        progress_.failed_line = blank;
+        held_ = std::move(line);  // for a check that goes on
+        throw RunError("empty line");
+      }
+      Print(line);
+      return true;
     }
+    reading_ = false;
+    return false;
+  }
+
+  // Whether the last exception came from reading the file: the lines after
+  // a line that cannot be read cannot be found.
+  bool failed_reading() const { return reading_; }
+
+ private:
+  bool Wanted(std::int64_t line) const { return !options_.lines || options_.lines->Contains(line); }
+
+  void Print(const std::string& line) {
+    progress_.failed_line = 0;
     // Only a record that is printed is cut into its fields.
     std::string_view type_text = std::string_view(line).substr(0, line.find('\t'));
+    const bool wanted = Wanted(reader_.line_number());
     std::optional<double> type = ParseRecordType(type_text);
-    if (!type) throw RunError("record type \"" + QuoteFromFile(type_text) + "\" is not a number");
+    if (!type) {
+      if (wanted) ++progress_.checked;
+      throw RunError("record type \"" + QuoteFromFile(type_text) + "\" is not a number");
+    }
     const Document* document = DocumentForType(*type);
     if (document == nullptr) {
-      ++summary.skipped_records;
-      continue;
+      if (wanted) ++summary_.skipped_records;
+      return;
     }
+    ++progress_.jobs;
+    if (!wanted) return;
+    ++progress_.checked;
     Fields fields = Fields::Split(line);
-    surface.SetJobTitle(std::string(document->name) + " " + std::to_string(reader.line_number()));
-    document->print(layout, fields);
-    ++progress.printed;
-    warnings.Write(reader.line_number(), surface.TakeJobWarnings(), summary);
+    surface_.SetJobTitle(std::string(document->name) + " " + std::to_string(reader_.line_number()));
+    surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "");
+    document->print(layout_, fields);
+    ++progress_.printed;
+    output_.Write(reader_.line_number(), surface_.TakeJobWarnings(), summary_);
+  }
+
+  const Options& options_;
+  ExportReader& reader_;
+  JobSurface& surface_;
+  Layout layout_;
+  Progress& progress_;
+  RunSummary& summary_;
+  RunOutput& output_;
+  std::int64_t first_blank_ = 0;  // of the blank lines since the last record
+  std::optional<std::string> held_;
+  bool reading_ = false;
+};
+
+// The export file's name without its last extension, in the folder the PDF
+// files go to.
+std::string PdfBase(const Options& options) {
+  std::string name = PdfPrinter::BaseForExportFile(options.path);
+  if (!options.output) return name;
+  std::string folder = *options.output;
+  if (!folder.ends_with('/')) folder += '/';
+  return folder + name;
+}
+
+PdfPrinter::Naming PdfNaming(const Options& options) {
+  if (options.single_file) return PdfPrinter::Naming::kSingleFile;
+  if (options.payee_names) return PdfPrinter::Naming::kPayeeNames;
+  return PdfPrinter::Naming::kNumbered;
+}
+
+// The CUPS queue of exactly that name. Throws RunError listing the queues.
+std::string QueueNamed(const std::string& name) {
+  PrinterList printers = ListPrinters();
+  for (const std::string& queue : printers.cups_names)
+    if (queue == name) return queue;
+  std::string known;
+  for (const std::string& queue : printers.cups_names) known += (known.empty() ? "" : ", ") + queue;
+  throw RunError("there is no printer queue named \"" + name + "\"; " +
+                 (known.empty() ? "no queues are set up" : "the queues are: " + known));
+}
+
+// The printer the options name, or the one the user chooses; nullptr when
+// the user cancels. Throws RunError.
+std::unique_ptr<Printer> ChoosePrinter(const Options& options, FrontEnd& front_end,
+                                       const ExportFile& export_file, TextMetrics& metrics) {
+  if (options.check) return std::make_unique<CheckPrinter>();
+  if (options.pdf)
+    return std::make_unique<PdfPrinter>(export_file.pdf_base, export_file.permissions, metrics,
+                                        export_file.pdf_naming, export_file.make_pdf_folder);
+  if (options.printer) return std::make_unique<CupsPrinter>(QueueNamed(*options.printer), metrics);
+  return front_end.ChoosePrinter(kDialogTitle, export_file, metrics);
+}
+
+// Lays out every record (those options.lines names), telling each that
+// would fail on err and going on after it. Returns how many would fail.
+std::int64_t CheckRecords(const std::string& path, RecordWalk& walk, const ExportReader& reader,
+                          JobSurface& surface, Progress& progress, std::ostream& err) {
+  std::int64_t failures = 0;
+  for (;;) {
+    try {
+      if (!walk.Next()) return failures;
+    } catch (const RunError& e) {
+      surface.AbandonJob();
+      std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader.line_number();
+      err << "quillmark: "
+          << EscapeControlCharacters(path + ":" + std::to_string(line) + ": " + e.what()) << "\n";
+      ++failures;
+      if (walk.failed_reading()) return failures;
+    }
   }
 }
 
 }  // namespace
 
-int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
+int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
+  const std::string& path = options.path;
   auto stop = [&](const std::string& message) {
+    front_end.HideProgress();
     std::string one_line = EscapeControlCharacters(message);
     err << "quillmark: " << one_line << "\n" << std::flush;
     front_end.ShowError(one_line);
@@ -94,7 +262,9 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
   try {
     OpenedExportFile file = OpenExportFile(path);
     reader = std::make_unique<ExportReader>(std::move(file.source));
-    printer = front_end.ChoosePrinter(kDialogTitle, {path, file.permissions}, metrics);
+    ExportFile export_file{path, file.permissions, PdfBase(options), PdfNaming(options),
+                           options.output.has_value()};
+    printer = ChoosePrinter(options, front_end, export_file, metrics);
   } catch (const std::exception& e) {
     return stop(e.what());
   }
@@ -111,26 +281,58 @@ int Main(const std::string& path, FrontEnd& front_end, std::ostream& out, std::o
 
   Progress progress;
   RunSummary summary;
+  RunOutput output{path, front_end, err, {}};
+  RecordWalk walk(options, *reader, surface, progress, summary, output);
   std::string failure;
-  try {
-    PrintRecords(*reader, surface, progress, summary, {path, err});
-  } catch (const std::exception& e) {
-    surface.AbandonJob();
-    std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
-    failure = path + ":" + std::to_string(line) + ": " + e.what() + "; " +
-              std::to_string(progress.printed) + " records printed before it";
+  std::int64_t check_failures = 0;
+  // While records are printed, an interrupt stops the run between two jobs
+  // (the front end's progress tells), with the files so far and the lines
+  // that say how far it got; in a dialog it ends the program as ever.
+  std::optional<common::StopSignals> stop_signals(std::in_place);
+  if (options.check) {
+    check_failures = CheckRecords(path, walk, *reader, surface, progress, err);
+  } else {
+    try {
+      while (walk.Next()) {
+      }
+    } catch (const std::exception& e) {
+      surface.AbandonJob();
+      std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
+      failure = path + ":" + std::to_string(line) + ": " + e.what() + "; " +
+                std::to_string(progress.printed) + " records printed before it";
+    }
   }
+  stop_signals.reset();
+  front_end.HideProgress();
   // The printer's closing line and the counts after it say what was done,
   // also when the run stopped; a printer that cannot vouch for its output
   // (files not on the disk) stops the run instead.
+  std::ostringstream report;
   try {
-    printer->Finish(failure.empty(), out, err);
-    summary.WriteTo(out);
+    bool whole_file = failure.empty() && !options.lines && progress.cancelled_before == 0;
+    printer->Finish(whole_file, report, err);
+    if (options.check) {
+      report << "Checked " << progress.checked
+             << (progress.checked == 1 ? " record: " : " records: ");
+      if (check_failures == 0)
+        report << "all would print\n";
+      else
+        report << check_failures << " would fail\n";
+    }
+    summary.cancelled_before_line = progress.cancelled_before;
+    summary.resume_hint = !options.lines;
+    summary.WriteTo(report);
   } catch (const std::exception& e) {
     if (failure.empty()) failure = e.what();
   }
-  out.flush();
-  return failure.empty() ? kExitDone : stop(failure);
+  out << report.str() << std::flush;
+  if (!failure.empty()) return stop(failure);
+  if (check_failures != 0) {
+    front_end.ShowError(report.str());
+    return kExitStopped;
+  }
+  front_end.ShowDone(report.str(), output.shown_warnings);
+  return progress.cancelled_before != 0 ? kExitCancelledPartWay : kExitDone;
 }
 
 }  // namespace quillmark

@@ -2,6 +2,7 @@
 // a fixed order, each only when its count is not zero, e.g.
 //   Skipped 2 records of other types.
 //   Gave 3 warnings (see stderr).
+//   Cancelled before line 58; --lines 58- prints the rest.
 // The closing line itself stays as it is, for the scripts that read it. Every
 // such count line is written here: a new one is a member and a line in
 // WriteTo.
@@ -18,6 +19,11 @@ struct RunSummary {
   std::int64_t skipped_records = 0;
   // Warnings about printed records, each one line on stderr.
   std::int64_t warnings = 0;
+  // The line a cancelled run stopped before, 0 when it was not cancelled;
+  // and whether to tell how to print the rest (not when only some lines
+  // were asked for).
+  std::int64_t cancelled_before_line = 0;
+  bool resume_hint = true;
 
   void WriteTo(std::ostream& out) const;
 };

@@ -14,6 +14,12 @@
 namespace quillmark {
 namespace {
 
+Options OptionsFor(const std::string& path) {
+  Options options;
+  options.path = path;
+  return options;
+}
+
 // What the printer of a test run saw.
 struct PrinterLog {
   std::vector<std::string> titles;  // one per job put out
@@ -61,12 +67,24 @@ class ScriptedFrontEnd : public FrontEnd {
     if (cancel) return nullptr;
     return std::make_unique<LoggingPrinter>(log_);
   }
+  bool ShowProgress(std::int64_t printed) override {
+    progress.push_back(printed);
+    return cancel_at_progress == 0 || static_cast<int>(progress.size()) < cancel_at_progress;
+  }
+  void HideProgress() override {}
   void ShowError(const std::string& message) override { shown.push_back(message); }
+  void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override {
+    done.push_back(report);
+    done_warnings = warnings;
+  }
 
   bool cancel = false;
   int dialogs = 0;
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
+  std::vector<std::int64_t> progress;
+  int cancel_at_progress = 0;  // the call (from 1) that answers stop
+  std::vector<std::string> done, done_warnings;
 
  private:
   PrinterLog& log_;
@@ -94,7 +112,7 @@ class RunTest : public ::testing::Test {
  protected:
   int Run(const std::string& contents) {
     std::ofstream(path_, std::ios::binary) << contents;
-    return Main(path_, front_end, out, err);
+    return Main(OptionsFor(path_), front_end, out, err);
   }
 
   PrinterLog log;
@@ -198,7 +216,7 @@ TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {
 }
 
 TEST_F(RunTest, AFileThatCannotBeReadStopsBeforeTheDialog) {
-  EXPECT_EQ(Main(path_ + ".missing", front_end, out, err), kExitStopped);
+  EXPECT_EQ(Main(OptionsFor(path_ + ".missing"), front_end, out, err), kExitStopped);
   EXPECT_EQ(front_end.dialogs, 0);
   EXPECT_EQ(err.str(), "quillmark: cannot open " + path_ + ".missing: No such file or directory\n");
 }
@@ -215,6 +233,24 @@ TEST_F(RunTest, APrinterThatCannotTakeTheRunStopsBeforeTheFirstRecord) {
   EXPECT_TRUE(log.titles.empty());
 }
 
+TEST_F(RunTest, CancelInTheProgressStopsBeforeTheNextRecordWithExitThree) {
+  front_end.cancel_at_progress = 3;
+  EXPECT_EQ(Run(Payg() + "\r\n" + kPastTheEdge + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n"),
+            kExitCancelledPartWay);
+  EXPECT_EQ(log.titles,
+            (std::vector<std::string>{"PAYG payment summary 1", "PAYG payment summary 2"}));
+  EXPECT_FALSE(log.whole_file) << "no word about files of an earlier run";
+  const std::string report =
+      "finished\nGave 1 warning (see stderr).\n"
+      "Cancelled before line 3; --lines 3- prints the rest.\n";
+  EXPECT_EQ(out.str(), report);
+  EXPECT_EQ(front_end.progress, (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(front_end.done, std::vector<std::string>{report});
+  EXPECT_EQ(front_end.done_warnings,
+            std::vector<std::string>{"quillmark: " + path_ +
+                                     ":2: warning: field 5 runs past the edge of the page"});
+}
+
 // One run on a fresh printer and front end.
 struct Outcome {
   int status;
@@ -228,7 +264,7 @@ Outcome RunOnce(const std::string& path, const std::string& contents) {
   PrinterLog log;
   ScriptedFrontEnd front_end{log};
   std::ostringstream out, err;
-  int status = Main(path, front_end, out, err);
+  int status = Main(OptionsFor(path), front_end, out, err);
   return {status, log.titles, out.str(), err.str(), front_end.shown};
 }
 

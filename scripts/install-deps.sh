@@ -8,9 +8,11 @@
 set -euo pipefail
 
 # Running: what the programs load (quillmark's package depends on the same),
-# and the fonts they find by name.
+# and the fonts they find by name. setup itself needs none of it, only the C
+# and C++ runtimes: the Qt libraries are for quillmark and for setup's window
+# module, which a server without them does without.
 runtime=(
-  libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcups2
+  libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6svg6 libcups2
   libfontconfig1 libdeflate0
   # Times New Roman's widths, and Chinese, Japanese and Korean with
   # TrueType outlines for the PDF writer to embed
@@ -28,7 +30,7 @@ build=(
   # extended attributes and ACLs on the recovery tests' files, and looking at them
   acl attr
   # printer surface, fonts, printers, windows
-  qt6-base-dev libgl-dev libcups2-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libcups2-dev
   # the PDF writer: fallback faces from fontconfig, and compression
   libfontconfig-dev libdeflate-dev
   # looking at real output

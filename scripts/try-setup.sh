@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 keep=false
 [ "${1:-}" = --keep ] && keep=true
-[ -x build/setup/setup ] || ./scripts/build.sh --target setup
+[ -x build/setup/setup ] && [ -f build/setup/setup-qt.so ] || ./scripts/build.sh --target setup
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/try-setup.XXXXXX")
 if $keep; then
@@ -18,6 +18,8 @@ fi
 cp -r examples/update-package "$work/update-package"
 cp -r examples/installation "$work/installation"
 cp build/setup/setup "$work/update-package/setup"
+# Its windows, where a display answers.
+install -m 0755 build/setup/setup-qt.so "$work/update-package/setup-qt.so"
 # The installation's corvale.ini names the installation itself, as it does on
 # the server it comes from.
 sed -i "s|^EP=.*|EP=$work/installation\r|" "$work/installation/corvale.ini"

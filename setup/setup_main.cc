@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
-#include "common/display_check.h"
 #include "common/stop_signals.h"
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
 #include "ui/front_end.h"
-#include "ui/qt_front_end.h"
-#include "ui/terminal_front_end.h"
+#include "ui/front_end_loader.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -118,16 +114,7 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
   // Windows where a display answers, the terminal everywhere else; the
   // logic is the same for both. Qt is given none of the arguments, which
   // are the installer's own.
-  int qt_argc = 1;
-  char* qt_argv[] = {argv[0], nullptr};
-  std::unique_ptr<QApplication> application;
-  std::unique_ptr<FrontEnd> front_end;
-  if (common::DisplayAnswers()) {
-    application = std::make_unique<QApplication>(qt_argc, qt_argv);
-    front_end = std::make_unique<QtFrontEnd>();
-  } else {
-    front_end = MakeTerminalFrontEnd();
-  }
+  std::unique_ptr<FrontEnd> front_end = MakeFrontEnd(1, argv, installer);
 
   try {
     if (command == Command::kRecover) return RunRecovery(*front_end, installer, files);

@@ -14,6 +14,10 @@ struct Document {
   int type;          // the record type that selects it
   const char* name;  // in job titles: "quillmark - <name> <line>"
   PrintDocument print;
+  // The payee's names as the document prints them (the employee's on the
+  // employee details sheet).
+  int surname_field;
+  int first_name_field;
 };
 
 // The document of a record type already read as a number, or nullptr for a

@@ -45,6 +45,10 @@ struct Page {
 
 struct Job {
   std::string title;  // "<document name> <line number>"
+  // Its place among the jobs a run of the whole file gives, from 1, and
+  // the payee's name as the document prints it: what PDF files are named by.
+  int number = 0;
+  std::string payee;
   std::vector<Page> pages;
 };
 

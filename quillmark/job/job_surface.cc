@@ -34,6 +34,8 @@ Page& JobSurface::CurrentPage() {
   if (!job_) {
     job_.emplace();
     job_->title = title_;
+    job_->number = number_;
+    job_->payee = payee_;
     job_->pages.emplace_back();
   }
   return job_->pages.back();

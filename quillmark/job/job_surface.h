@@ -39,6 +39,11 @@ class JobSurface : public PrinterSurface {
   void SetUnitMillimetres() override {}  // the surface measures in nothing else
   void SetPaperA4() override { printer_.SelectA4(); }
   void SetJobTitle(const std::string& title) override { title_ = title; }
+  // For the next job: its number (Job::number) and payee.
+  void SetJobPlace(int number, std::string payee) {
+    number_ = number;
+    payee_ = std::move(payee);
+  }
   void SetFontName(const std::string& name) override;
   void SetFontSize(float points) override { font_.points = points; }
   void SetFontBold(bool bold) override { font_.bold = bold; }
@@ -79,6 +84,8 @@ class JobSurface : public PrinterSurface {
   FontSpec font_;
   float x_ = 0, y_ = 0;
   std::string title_;
+  int number_ = 0;
+  std::string payee_;
   std::optional<Job> job_;
   int ended_jobs_ = 0;
   std::vector<JobWarning> job_warnings_;

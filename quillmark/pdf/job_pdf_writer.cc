@@ -65,9 +65,32 @@ void JobPdfWriter::WriteText(PdfDocument& document, const PageItem& item, double
 }
 
 QByteArray JobPdfWriter::Write(const Job& job, double dx_mm, double dy_mm) {
-  const double dx = dx_mm * kPointsPerMm, dy = dy_mm * kPointsPerMm;
   PdfDocument document(kA4WidthPt, kA4HeightPt, cache_);
   document.SetTitle("quillmark - " + job.title);
+  WritePages(document, job, dx_mm * kPointsPerMm, dy_mm * kPointsPerMm);
+  return document.Finish();
+}
+
+void JobPdfWriter::Begin(const std::string& title) {
+  book_.emplace(kA4WidthPt, kA4HeightPt, cache_);
+  book_->SetTitle("quillmark - " + title);
+  book_empty_ = true;
+}
+
+void JobPdfWriter::Append(const Job& job) {
+  if (job.pages.empty()) return;
+  if (!book_empty_) book_->NewPage();  // the document starts with a page of its own
+  book_empty_ = false;
+  WritePages(*book_, job, 0, 0);
+}
+
+QByteArray JobPdfWriter::Finish() {
+  QByteArray bytes = book_->Finish();
+  book_.reset();
+  return bytes;
+}
+
+void JobPdfWriter::WritePages(PdfDocument& document, const Job& job, double dx, double dy) {
   bool first = true;
   for (const Page& page : job.pages) {
     if (!first) document.NewPage();
@@ -90,7 +113,6 @@ QByteArray JobPdfWriter::Write(const Job& job, double dx_mm, double dy_mm) {
       }
     }
   }
-  return document.Finish();
 }
 
 }  // namespace quillmark

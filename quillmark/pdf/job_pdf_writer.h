@@ -6,6 +6,9 @@
 #ifndef QUILLMARK_PDF_JOB_PDF_WRITER_H_
 #define QUILLMARK_PDF_JOB_PDF_WRITER_H_
 
+#include <optional>
+#include <string>
+
 #include <QByteArray>
 
 #include "job/job.h"
@@ -26,13 +29,23 @@ class JobPdfWriter {
   // moved by (dx_mm, dy_mm): the corner of a printer's printable area.
   QByteArray Write(const Job& job, double dx_mm = 0, double dy_mm = 0);
 
+  // Jobs one after another as the pages of one file titled
+  // "quillmark - <title>": Begin, Append for each job, then Finish for the
+  // file's bytes.
+  void Begin(const std::string& title);
+  void Append(const Job& job);
+  QByteArray Finish();
+
  private:
+  void WritePages(PdfDocument& document, const Job& job, double dx_pt, double dy_pt);
   void WriteText(PdfDocument& document, const PageItem& item, double dx_pt, double dy_pt);
   void WriteShapedText(PdfDocument& document, const PageItem& item, double x_pt,
                        double baseline_pt);
 
   TextMetrics& metrics_;
   PdfFontCache cache_;
+  std::optional<PdfDocument> book_;  // between Begin and Finish
+  bool book_empty_ = true;
 };
 
 }  // namespace quillmark

@@ -101,6 +101,16 @@ void CupsPrinter::PrintJob(const Job& job) {
     PrintWithQt(job, file.fileName(), title);
   }
   Submit(name_, file.fileName(), title);
+  ++sent_;
+}
+
+void CupsPrinter::Finish(bool, std::ostream& out, std::ostream&) {
+  out << "Sent ";
+  if (sent_ == 0)
+    out << "no jobs";
+  else
+    out << sent_ << (sent_ == 1 ? " job" : " jobs");
+  out << " to " << name_ << "\n";
 }
 
 }  // namespace quillmark

@@ -26,7 +26,8 @@ class CupsPrinter : public Printer {
   // The queue's printable area on A4.
   PageArea PrintableArea() override;
   void PrintJob(const Job& job) override;
-  void Finish(bool, std::ostream&, std::ostream&) override {}
+  // Says how many jobs the queue took: "Sent 9 jobs to office-laser".
+  void Finish(bool, std::ostream& out, std::ostream&) override;
 
  private:
   // The queue's printable area on A4, in mm from the paper's corner.
@@ -37,6 +38,7 @@ class CupsPrinter : public Printer {
   JobPdfWriter writer_;
   JobPainter painter_;  // for Qt's writer
   std::optional<QRectF> printable_;
+  int sent_ = 0;
 };
 
 }  // namespace quillmark

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,10 +30,11 @@ std::string NumberText(int k) {
   return digits;
 }
 
-// The job numbers of files "<name>-<number>.pdf" in folder, as this printer
-// names them.
-std::vector<int> NumbersInFolder(const std::string& folder, const std::string& name) {
-  std::vector<int> numbers;
+// The job numbers of files "<name>-<number>.pdf" and
+// "<name>-<number>-<payee>.pdf" in folder, as this printer names them.
+std::vector<std::pair<int, std::string>> NumbersInFolder(const std::string& folder,
+                                                         const std::string& name) {
+  std::vector<std::pair<int, std::string>> numbers;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return numbers;
   std::string prefix = name + "-";
@@ -41,21 +43,39 @@ std::vector<int> NumbersInFolder(const std::string& folder, const std::string& n
     if (file.size() <= prefix.size() + 4 || !file.starts_with(prefix) || !file.ends_with(".pdf"))
       continue;
     std::string digits = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+    digits = digits.substr(0, digits.find('-'));
     if (digits.size() > 9 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
     int k = std::stoi(digits);
-    if (NumberText(k) == digits) numbers.push_back(k);
+    if (NumberText(k) == digits) numbers.emplace_back(k, folder + file);
   }
   ::closedir(dir);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
 
+// Makes folder and its missing parents, open to their owner only: they
+// hold payroll data.
+void MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      throw RunError("cannot make the folder " + part + ": " + std::strerror(errno));
+    if (slash == std::string::npos) return;
+  }
+}
+
 }  // namespace
 
-PdfPrinter::PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics)
-    : base_(std::move(base)), mode_(export_permissions & 0666), writer_(metrics), painter_(metrics) {}
+PdfPrinter::PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics,
+                       Naming naming, bool make_folder)
+    : base_(std::move(base)),
+      mode_(export_permissions & 0666),
+      writer_(metrics),
+      painter_(metrics),
+      naming_(naming),
+      make_folder_(make_folder) {}
 
 PdfPrinter::~PdfPrinter() {
   if (flush_fd_ >= 0) ::close(flush_fd_);
@@ -69,11 +89,17 @@ std::string PdfPrinter::BaseForExportFile(const std::string& export_path) {
   return name;
 }
 
-std::string PdfPrinter::FileName(int k) const { return base_ + "-" + NumberText(k) + ".pdf"; }
+std::string PdfPrinter::FileName(int k, const std::string& payee) const {
+  std::string name = base_ + "-" + NumberText(k);
+  if (naming_ == Naming::kPayeeNames && !payee.empty()) name += "-" + payee;
+  return name + ".pdf";
+}
 
 void PdfPrinter::Prepare() {
+  std::size_t slash = base_.rfind('/');
+  if (make_folder_ && slash != std::string::npos && slash != 0) MakeFolders(base_.substr(0, slash));
   // A trial file now rather than a failure after the first record.
-  PendingFile trial(FileName(1), mode_);
+  PendingFile trial(naming_ == Naming::kSingleFile ? SingleFileName() : FileName(1), mode_);
 }
 
 QByteArray PdfPrinter::Render(const Job& job) {
@@ -98,8 +124,28 @@ QByteArray PdfPrinter::RenderWithQt(const Job& job) {
 }
 
 void PdfPrinter::PrintJob(const Job& job) {
-  std::string path = FileName(written_ + 1);
-  QByteArray bytes = Render(job);
+  if (naming_ == Naming::kSingleFile) {
+    // Qt's writer makes files of their own only.
+    if (!writer_.CanWrite(job))
+      throw RunError(
+          "the record needs a font without TrueType outlines, which only a PDF file of "
+          "its own can take: print it without --single-file");
+    if (written_ == 0) writer_.Begin(base_.substr(base_.rfind('/') + 1));
+    writer_.Append(job);
+    ++written_;
+    return;
+  }
+  int number = job.number > 0 ? job.number : last_number_ + 1;
+  std::string path = FileName(number, job.payee);
+  WriteFile(path, Render(job));
+  if (written_ == 0) first_name_ = path;
+  in_sequence_ = in_sequence_ && (written_ == 0 || number == last_number_ + 1);
+  last_name_ = path;
+  last_number_ = number;
+  ++written_;
+}
+
+void PdfPrinter::WriteFile(const std::string& path, const QByteArray& bytes) {
   PendingFile pending(path, mode_);
   for (qsizetype done = 0; done < bytes.size();) {
     ssize_t n = ::write(pending.fd(), bytes.constData() + done,
@@ -111,7 +157,6 @@ void PdfPrinter::PrintJob(const Job& job) {
   }
   if (flush_fd_ < 0) KeepForFlush(pending.fd(), path);
   pending.Commit();
-  ++written_;
 }
 
 void PdfPrinter::KeepForFlush(int fd, const std::string& path) {
@@ -131,30 +176,37 @@ void PdfPrinter::FlushToDisk() {
 }
 
 void PdfPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
+  if (naming_ == Naming::kSingleFile && written_ > 0) {
+    first_name_ = last_name_ = SingleFileName();
+    WriteFile(SingleFileName(), writer_.Finish());
+  }
   FlushToDisk();
   if (written_ == 0)
     out << "Wrote no PDF files\n";
-  else if (written_ == 1)
-    out << "Wrote " << FileName(1) << "\n";
+  else if (first_name_ == last_name_)
+    out << "Wrote " << first_name_ << "\n";
+  else if (in_sequence_)
+    out << "Wrote " << first_name_ << " to " << last_name_ << "\n";
   else
-    out << "Wrote " << FileName(1) << " to " << FileName(written_) << "\n";
-  if (!whole_file) return;
+    out << "Wrote " << first_name_ << " to " << last_name_ << " (" << written_ << " files)\n";
+  if (whole_file && naming_ != Naming::kSingleFile) WarnOfStaleFiles(err);
+}
 
-  // Files numbered past this run's last are from an earlier, longer run and
-  // would be taken for part of this one.
+// Files numbered past this run's last are from an earlier, longer run and
+// would be taken for part of this one.
+void PdfPrinter::WarnOfStaleFiles(std::ostream& err) const {
   std::size_t slash = base_.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : base_.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? base_ : base_.substr(slash + 1);
-  std::vector<int> stale;
-  for (int k : NumbersInFolder(folder, name))
-    if (k > written_) stale.push_back(k);
+  std::vector<std::string> stale;
+  for (const auto& [k, file] : NumbersInFolder(folder, name))
+    if (k > last_number_) stale.push_back(file);
   if (stale.empty()) return;
   err << "quillmark: warning: ";
   if (stale.size() == 1)
-    err << FileName(stale.front()) << " is";
+    err << stale.front() << " is";
   else
-    err << stale.size() << " files, " << FileName(stale.front()) << " to " << FileName(stale.back())
-        << ", are";
+    err << stale.size() << " files, " << stale.front() << " to " << stale.back() << ", are";
   err << " left from an earlier run\n";
 }
 

@@ -1,7 +1,10 @@
-// The PDF printer: every job becomes a PDF file of its own, numbered in the
-// order the jobs end: <base>-0001.pdf, <base>-0002.pdf, ... The files hold
-// the payroll's data: they are no more open than the export file, and they
-// are on the disk before the closing line says they were written.
+// The PDF printer: every job becomes a PDF file of its own, numbered by its
+// place among the jobs of the whole file: <base>-0001.pdf, <base>-0002.pdf,
+// ... (with the payee's name after the number when asked), or all jobs
+// become the pages of one file <base>.pdf. The files hold the payroll's
+// data: they are no more open than the export file, folders made for them
+// are open to their owner only, and they are on the disk before the
+// closing line says they were written.
 #ifndef QUILLMARK_PRINTERS_PDF_PRINTER_H_
 #define QUILLMARK_PRINTERS_PDF_PRINTER_H_
 
@@ -17,11 +20,20 @@ namespace quillmark {
 
 class PdfPrinter : public Printer {
  public:
+  enum class Naming {
+    kNumbered,    // <base>-0003.pdf
+    kPayeeNames,  // <base>-0003-NGUYEN-Thanh.pdf
+    kSingleFile,  // <base>.pdf, every job's pages in order
+  };
+
   // base is a path without the number and extension ("payroll" for files
   // payroll-0001.pdf, ... in the current folder); the closing line names the
   // files the way base does. The files get the read and write bits of
-  // export_permissions, less the umask.
-  PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics);
+  // export_permissions, less the umask. With make_folder, Prepare makes
+  // base's folder and its missing parents; otherwise a missing folder stops
+  // the run.
+  PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics,
+             Naming naming = Naming::kNumbered, bool make_folder = false);
   ~PdfPrinter() override;
   PdfPrinter(const PdfPrinter&) = delete;
   PdfPrinter& operator=(const PdfPrinter&) = delete;
@@ -32,10 +44,11 @@ class PdfPrinter : public Printer {
   static std::string BaseForExportFile(const std::string& export_path);
 
   // The path of job k (from 1); k has at least four digits.
-  std::string FileName(int k) const;
+  std::string FileName(int k, const std::string& payee = {}) const;
   int files_written() const { return written_; }
 
   void SelectA4() override {}  // a PDF page is whatever size it is told
+  // Makes the folder when asked to, and tries a file in it.
   void Prepare() override;
   void PrintJob(const Job& job) override;
   // Flushes the files to the disk, then says which were written. Throws
@@ -43,6 +56,9 @@ class PdfPrinter : public Printer {
   void Finish(bool whole_file, std::ostream& out, std::ostream& err) override;
 
  private:
+  std::string SingleFileName() const { return base_ + ".pdf"; }
+  void WriteFile(const std::string& path, const QByteArray& bytes);
+  void WarnOfStaleFiles(std::ostream& err) const;
   // Keeps the first file open: all are in one folder, and the flush at the
   // end needs a way to their file system. Throws RunError.
   void KeepForFlush(int fd, const std::string& path);
@@ -57,7 +73,14 @@ class PdfPrinter : public Printer {
   int flush_fd_ = -1;  // the first file written, open
   JobPdfWriter writer_;
   JobPainter painter_;  // for Qt's writer
+  Naming naming_;
+  bool make_folder_;
   int written_ = 0;
+  // The first and last file written, and whether they were written one
+  // number after another.
+  std::string first_name_, last_name_;
+  int last_number_ = 0;
+  bool in_sequence_ = true;
 };
 
 }  // namespace quillmark

@@ -1,33 +1,107 @@
 #include "ui/qt_front_end.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSvgRenderer>
 
+#include "common/stop_signals.h"
 #include "printers/cups_printer.h"
 #include "printers/pdf_printer.h"
 
 namespace quillmark {
+namespace {
+
+constexpr qint64 kEventsEveryMs = 50;
+
+}  // namespace
+
+QtFrontEnd::QtFrontEnd() { QApplication::setWindowIcon(ProgramIcon()); }
+
+QtFrontEnd::~QtFrontEnd() = default;
+
+std::optional<std::string> QtFrontEnd::ChooseExportFile() {
+  // Qt's own dialog, like the printer dialog: the same on every desktop.
+  QFileDialog dialog(nullptr, "quillmark: Open the Payroll Export File", QDir::currentPath());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
 
 std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
                                                    const ExportFile& export_file,
                                                    TextMetrics& metrics) {
   QPrinter chosen(QPrinter::HighResolution);
+  // The file print-to-file proposes; the dialog still opens on the default
+  // printer.
+  chosen.setOutputFileName(ProposedPdfFile(export_file));
+  chosen.setOutputFormat(QPrinter::NativeFormat);
   QPrintDialog dialog(&chosen);
   dialog.setWindowTitle(QString::fromStdString(title));
+  // Every job is printed whole: there is no range of pages, current page or
+  // selection to print. Copies cannot be hidden; one is printed.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return nullptr;
-  // Only the printer is taken from the dialog. Copies, page range and
-  // orientation stay behind with `chosen`: every job sets up a printer of its
-  // own with one copy of all its pages, portrait.
+  // Only the printer is taken from the dialog. Copies and orientation stay
+  // behind with `chosen`: every job sets up a printer of its own with one
+  // copy of all its pages, portrait.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return std::make_unique<PdfPrinter>(PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
-                                        export_file.permissions, metrics);
+                                        export_file.permissions, metrics, export_file.pdf_naming,
+                                        export_file.make_pdf_folder);
   return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics);
 }
 
+bool QtFrontEnd::ShowProgress(std::int64_t printed) {
+  if (!progress_) {
+    progress_ = std::make_unique<QProgressDialog>("Printing...", "Cancel", 0, 0);
+    progress_->setWindowTitle("quillmark");
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setMinimumDuration(1000);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    progress_->setValue(0);
+    since_events_.start();
+  }
+  if (since_events_.elapsed() >= kEventsEveryMs) {
+    progress_->setLabelText(
+        QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    QApplication::processEvents();
+    since_events_.restart();
+  }
+  return !progress_->wasCanceled() && !common::StopSignals::Requested();
+}
+
+// A window is not disturbed by lines on stderr: the dialog stays until the
+// run's last message replaces it.
+void QtFrontEnd::HideProgress() {}
+
 void QtFrontEnd::ShowError(const std::string& message) {
+  progress_.reset();
   QMessageBox box(QMessageBox::Critical, "quillmark",
                   QString::fromStdString("quillmark: " + message), QMessageBox::Ok);
+  box.exec();
+}
+
+void QtFrontEnd::ShowDone(const std::string& report, const std::vector<std::string>& warnings) {
+  progress_.reset();
+  QString text = QString::fromStdString(report).trimmed();
+  QMessageBox box(warnings.empty() ? QMessageBox::Information : QMessageBox::Warning, "quillmark",
+                  text, QMessageBox::Ok);
+  if (!warnings.empty()) {
+    QString details;
+    for (const std::string& line : warnings) details += QString::fromStdString(line) + "\n";
+    box.setInformativeText("The warnings:\n" + details.trimmed());
+  }
   box.exec();
 }
 
@@ -36,6 +110,28 @@ std::string PdfBaseForChosenFile(const std::string& file_name) {
   if (base.size() >= 4 && QString::fromStdString(base.substr(base.size() - 4)).toLower() == ".pdf")
     base.resize(base.size() - 4);
   return base;
+}
+
+QString ProposedPdfFile(const ExportFile& export_file) {
+  QString file = QString::fromStdString(export_file.pdf_base + ".pdf");
+  // A base without a folder is the export's name: its files go beside it.
+  if (!file.contains('/'))
+    file = QFileInfo(QString::fromStdString(export_file.path)).absolutePath() + "/" + file;
+  return QFileInfo(file).absoluteFilePath();
+}
+
+QIcon ProgramIcon() {
+  QSvgRenderer drawing(QString(":/quillmark/quillmark.svg"));
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawing.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace quillmark

@@ -1,7 +1,14 @@
-// The front end on a desktop: the Qt printer dialog, and a message box when
-// the run stops.
+// The front end on a desktop: the Qt file and printer dialogs, a progress
+// dialog with Cancel, and a message box at the end of the run.
 #ifndef QUILLMARK_UI_QT_FRONT_END_H_
 #define QUILLMARK_UI_QT_FRONT_END_H_
+
+#include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QProgressDialog>
 
 #include "ui/front_end.h"
 
@@ -10,15 +17,40 @@ namespace quillmark {
 class QtFrontEnd : public FrontEnd {
  public:
   // Needs a QApplication.
+  QtFrontEnd();
+  ~QtFrontEnd() override;
+
+  // The file-open dialog for the export file, from the current folder;
+  // nothing when the user cancels.
+  static std::optional<std::string> ChooseExportFile();
+
   std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics& metrics) override;
+  // A progress dialog with Cancel, shown after a second; a stop signal
+  // stops the run too. It stays until the end message replaces it.
+  bool ShowProgress(std::int64_t printed) override;
+  void HideProgress() override;
   // A critical message box whose text is the stderr line.
   void ShowError(const std::string& message) override;
+  // An information box: the report, and the warnings under it.
+  void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override;
+
+ private:
+  std::unique_ptr<QProgressDialog> progress_;
+  QElapsedTimer since_events_;  // the window is kept alive a few times a second
 };
 
 // The PDF printer's base for a file chosen in the dialog's print-to-file:
 // the name without a final ".pdf" in any case.
 std::string PdfBaseForChosenFile(const std::string& file_name);
+
+// What the dialog's print-to-file proposes: the PDF printer's base as an
+// absolute path, with ".pdf".
+QString ProposedPdfFile(const ExportFile& export_file);
+
+// The window icon of the program's windows, drawn from quillmark.svg (the
+// same file the installation puts among the desktop's icons).
+QIcon ProgramIcon();
 
 }  // namespace quillmark
 

@@ -19,10 +19,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -58,6 +60,22 @@ TEST(QtFrontEndTest, AFileChosenInTheDialogNamesThePdfFilesWithoutItsPdf) {
   EXPECT_EQ(PdfBaseForChosenFile("summaries.pdf.pdf"), "summaries.pdf");
   EXPECT_EQ(PdfBaseForChosenFile("summaries.ps"), "summaries.ps");
   EXPECT_EQ(PdfBaseForChosenFile("summaries"), "summaries");
+}
+
+TEST(QtFrontEndTest, PrintToFileProposesTheExportsFolderAndNameOrTheOutputFolder) {
+  const std::string cwd = fs::current_path().string();
+  struct Case {
+    std::string path, base, proposed;
+  };
+  const Case cases[] = {
+      {"/home/ann/exports/payroll.txt", "payroll", "/home/ann/exports/payroll.pdf"},
+      {"payroll.txt", "payroll", cwd + "/payroll.pdf"},
+      {"2026/my payroll.txt", "my payroll", cwd + "/2026/my payroll.pdf"},
+      {"/home/ann/exports/payroll.txt", "/srv/summaries/payroll", "/srv/summaries/payroll.pdf"},
+      {"/home/ann/exports/payroll.txt", "out/payroll", cwd + "/out/payroll.pdf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProposedPdfFile({c.path, 0600, c.base}).toStdString(), c.proposed) << c.path;
 }
 
 // The sample's first record of a type, with its line ending.
@@ -130,10 +148,25 @@ class QtWindowOnXvfb : public ::testing::Test {
     export_ = (dir_ / "payroll.txt").string();
     std::ofstream(export_, std::ios::binary) << records;
     QtFrontEnd front_end;
-    return Main(export_, front_end, out_, err_);
+    Options options;
+    options.path = export_;
+    return Main(options, front_end, out_, err_);
+  }
+
+  // Closes the message box a successful run ends with, keeping its text.
+  void CloseTheEndMessage() {
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      end_message_ = box->text().toStdString();
+      end_details_ = box->informativeText().toStdString();
+      end_icon_ = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
   }
 
   QObject* watches_ = new QObject;
+  std::string end_message_, end_details_;
+  QMessageBox::Icon end_icon_ = QMessageBox::NoIcon;
+  bool icon_shown_ = false;
   common::test::TempDir temp_;
   fs::path dir_ = temp_.path();
   std::string export_;
@@ -161,7 +194,8 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
   std::string chosen;
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
     chosen = Child<QComboBox>(dialog, "printers")->currentText().toStdString();
-    // Three copies of page 2, landscape.
+    // Three copies of page 2, landscape. Qt keeps its page range, but has
+    // neither current page nor selection to offer.
     Child<QSpinBox>(dialog, "copies")->setValue(3);
     Child<QRadioButton>(dialog, "printRange")->setChecked(true);
     Child<QSpinBox>(dialog, "from")->setValue(2);
@@ -170,12 +204,13 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
       if (button->text() == "&Options >>") button->click();
     Screenshot(dialog, "printer-dialog-options.png");
+    for (const char* range : {"printCurrentPage", "printSelection"})
+      EXPECT_FALSE(Child<QRadioButton>(dialog, range)->isVisibleTo(dialog)) << range;
     dialog->accept();
     EXPECT_EQ(dialog->printer()->copyCount(), 3);
-    EXPECT_EQ(dialog->printer()->printRange(), QPrinter::PageRange);
-    EXPECT_EQ(dialog->printer()->fromPage(), 2);
     EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
   });
+  CloseTheEndMessage();
   // A two-page ETP payment summary.
   int status = Run(SampleRecord('3'));
   std::vector<CapturedJob> jobs = spooler.Jobs();
@@ -198,13 +233,21 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
 }
 
 TEST_F(QtWindowOnXvfb, PrintToFileNamesTheFilesAfterTheChosenFile) {
+  std::string proposed;
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    proposed = Child<QLineEdit>(dialog, "filename")->text().toStdString();
+    icon_shown_ = !dialog->windowIcon().isNull();
     ChooseFile(dialog, (dir_ / "Summaries.PDF").string());
     dialog->accept();
   });
+  CloseTheEndMessage();
   EXPECT_EQ(Run(SampleRecord('1') + SampleRecord('2')), kExitDone) << err_.str();
   std::string base = (dir_ / "Summaries").string();
   EXPECT_EQ(out_.str(), "Wrote " + base + "-0001.pdf to " + base + "-0002.pdf\n");
+  EXPECT_EQ(proposed, (dir_ / "payroll.pdf").string()) << "the export's folder and name";
+  EXPECT_TRUE(icon_shown_);
+  EXPECT_EQ(end_message_, out_.str().substr(0, out_.str().size() - 1));
+  EXPECT_EQ(end_icon_, QMessageBox::Information);
   EXPECT_EQ(PdfPageCount(base + "-0001.pdf"), 1);
   EXPECT_EQ(PdfPageCount(base + "-0002.pdf"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "Summaries.PDF"));
@@ -233,6 +276,66 @@ TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
   EXPECT_TRUE(fs::exists(dir_ / "out-0001.pdf"));
 }
 
+TEST_F(QtWindowOnXvfb, StartedWithoutAFileItAsksForOne) {
+  std::ofstream(dir_ / "payroll.txt") << SampleRecord('1');
+  std::string title;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    title = dialog->windowTitle().toStdString();
+    auto* name = Child<QLineEdit>(dialog, "fileNameEdit");
+    name->setText(QString::fromStdString((dir_ / "payroll.txt").string()));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  EXPECT_EQ(QtFrontEnd::ChooseExportFile(), (dir_ / "payroll.txt").string());
+  EXPECT_EQ(title, "quillmark: Open the Payroll Export File");
+
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) { dialog->reject(); });
+  EXPECT_EQ(QtFrontEnd::ChooseExportFile(), std::nullopt);
+}
+
+// A long run shows its progress; Cancel stops it after the job in hand,
+// with the files so far, and the end message says where.
+TEST_F(QtWindowOnXvfb, CancelInTheProgressDialogStopsBetweenTwoJobs) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  std::string label;
+  WhenShown<QProgressDialog>([&](QProgressDialog* progress) {
+    label = progress->labelText().toStdString();
+    Screenshot(progress, "progress.png");
+    progress->cancel();
+  });
+  CloseTheEndMessage();
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += SampleRecord('1');
+  EXPECT_EQ(Run(records), kExitCancelledPartWay) << err_.str();
+  EXPECT_TRUE(std::regex_match(label, std::regex("Printed [0-9]+ records"))) << label;
+  std::smatch stop;
+  const std::string out = out_.str();
+  ASSERT_TRUE(std::regex_search(out, stop,
+                                std::regex("Cancelled before line ([0-9]+); --lines \\1- prints "
+                                           "the rest.\n$")))
+      << out_.str();
+  int printed = std::stoi(stop[1]) - 1;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), printed + 1);
+  EXPECT_EQ(end_message_ + "\n", out_.str());
+}
+
+TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  CloseTheEndMessage();
+  std::string record = SampleRecord('1');
+  record.replace(record.find('\t'), 1, "\t" + std::string(3000, 'B'));  // the first field
+  EXPECT_EQ(Run(record), kExitDone) << err_.str();
+  EXPECT_EQ(end_icon_, QMessageBox::Warning);
+  EXPECT_EQ(end_message_,
+            "Wrote " + (dir_ / "out-0001.pdf").string() + "\nGave 1 warning (see stderr).");
+  EXPECT_EQ(end_details_, "The warnings:\n" + err_.str().substr(0, err_.str().size() - 1));
+}
+
 class QtFrontEndOnXvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,9 +358,30 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
                                "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[==========] 4 tests from 1 test suite ran."), std::string::npos) << r.out;
-  for (const char* shot : {"printer-dialog.png", "stop-message.png"})
+  EXPECT_NE(r.out.find("[==========] 7 tests from 1 test suite ran."), std::string::npos) << r.out;
+  for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
+}
+
+TEST_F(QtFrontEndOnXvfbTest, StartedWithoutAFileOnADesktopTheProgramAsksForOne) {
+  common::test::TempDir temp;
+  common::test::EnvironmentChanges env = Desktop();
+  env["QT_QPA_PLATFORM"] = std::nullopt;
+  pid_t pid = StartProcess({QUILLMARK_BIN}, env, (temp.path() / "output.txt").string());
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string windows =
+        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/")
+            .out;
+    shown = windows.find("\"quillmark: Open the Payroll Export File\"") != std::string::npos;
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::ifstream in(temp.path() / "output.txt");
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(shown) << output;
+  EXPECT_EQ(output.find("usage:"), std::string::npos) << output;
 }
 
 TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswers) {

@@ -33,10 +33,27 @@ std::optional<int> EntryNumber(const std::string& answer, int count) {
   return static_cast<int>(value - 1);
 }
 
+// The queue entry an answer names: the one it equals, else the only one it
+// equals ignoring case.
+std::optional<int> QueueNamed(const std::string& answer, const std::vector<std::string>& entries,
+                              int first_queue) {
+  const int count = static_cast<int>(entries.size());
+  for (int i = first_queue; i < count; ++i)
+    if (entries[i] == answer) return i;
+  std::optional<int> found;
+  for (int i = first_queue; i < count; ++i) {
+    if (Lower(entries[i]) != Lower(answer)) continue;
+    if (found) return std::nullopt;  // which one is meant, the answer cannot say
+    found = i;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std::string& title,
-                                 const std::vector<std::string>& entries, int default_entry) {
+                                 const std::vector<std::string>& entries, int default_entry,
+                                 int first_queue) {
   const int count = static_cast<int>(entries.size());
   out << title << "\n";
   for (int i = 0; i < count; ++i) {
@@ -53,6 +70,7 @@ std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std:
     std::string lower = Lower(answer);
     if (lower == "c" || lower == "cancel") return std::nullopt;
     if (std::optional<int> entry = EntryNumber(answer, count)) return entry;
+    if (std::optional<int> entry = QueueNamed(answer, entries, first_queue)) return entry;
     out << "Please answer with a number from 1 to " << count << ", or c to cancel.\n";
   }
 }

@@ -16,12 +16,15 @@
 namespace quillmark {
 
 // Asks until the answer is a number from 1 to the number of entries
-// (leading zeros allowed), an empty line (the default), or "c", "cancel" (any
-// case) or the end of input (cancel). Blanks around the answer and a
-// trailing carriage return do not count. Returns the chosen entry from 0, or
-// nothing when cancelled. default_entry counts from 0.
+// (leading zeros allowed), an empty line (the default), "c", "cancel" (any
+// case) or the end of input (cancel), or the name of a queue: the entries
+// from first_queue on are queue names, and an answer names the one it
+// equals, else the only one it equals ignoring case. Blanks around the
+// answer and a trailing carriage return do not count. Returns the chosen
+// entry from 0, or nothing when cancelled. default_entry counts from 0.
 std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std::string& title,
-                                 const std::vector<std::string>& entries, int default_entry);
+                                 const std::vector<std::string>& entries, int default_entry,
+                                 int first_queue);
 
 }  // namespace quillmark
 

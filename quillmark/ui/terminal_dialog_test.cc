@@ -19,7 +19,8 @@ Answer Ask(const std::string& input, int default_entry = 1) {
   std::istringstream in(input);
   std::ostringstream out;
   Answer a;
-  a.choice = AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries, default_entry);
+  a.choice =
+      AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries, default_entry, 1);
   a.shown = out.str();
   return a;
 }
@@ -65,6 +66,38 @@ TEST(TerminalDialogTest, AnythingElseAsksAgain) {
     ++asked;
   EXPECT_EQ(asked, 8u);
   EXPECT_EQ(Ask("nonsense\n").choice, std::nullopt) << "then the end of input cancels";
+}
+
+TEST(TerminalDialogTest, AQueueNameChoosesItsQueueExactlyThenIgnoringCase) {
+  const std::vector<std::string> entries{"PDF files  ./payroll-NNNN.pdf",
+                                         "office-laser",
+                                         "Front-Desk",
+                                         "front-desk",
+                                         "Reception",
+                                         "2"};
+  struct Case {
+    const char* input;
+    std::optional<int> choice;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"office-laser\n",      1},
+      {"  OFFICE-LASER \r\n", 1},
+      {"Front-Desk\n",        2},
+      {"front-desk\n",        3},
+      {"FRONT-DESK\n",        std::nullopt},  // two queues: asks again, then the end
+      {"reception\n",         4},
+      {"2\n",                 1},             // a number names its entry
+      {"7\n",                 std::nullopt},
+      {"PDF files\n",         std::nullopt},  // the PDF printer has no queue name
+      {"office\n",            std::nullopt},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    EXPECT_EQ(AskForPrinter(in, out, "Select", entries, 0, 1), c.choice) << c.input;
+  }
 }
 
 }  // namespace

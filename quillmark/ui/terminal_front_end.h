@@ -1,5 +1,6 @@
-// The front end without a display: the printer dialog on the terminal, and
-// nothing beyond stderr when the run stops.
+// The front end without a display: the printer dialog on the terminal, the
+// progress line on stderr, an interrupt for a stop, and nothing beyond
+// stdout and stderr at the end.
 #ifndef QUILLMARK_UI_TERMINAL_FRONT_END_H_
 #define QUILLMARK_UI_TERMINAL_FRONT_END_H_
 
@@ -7,20 +8,28 @@
 #include <ostream>
 
 #include "ui/front_end.h"
+#include "ui/progress_line.h"
 
 namespace quillmark {
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  // err_is_terminal: whether err shows a progress line. A stop signal
+  // stops the run while a common::StopSignals lives.
+  TerminalFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool err_is_terminal)
+      : in_(in), out_(out), progress_(err, err_is_terminal) {}
 
   std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
                                          TextMetrics& metrics) override;
+  bool ShowProgress(std::int64_t printed) override;
+  void HideProgress() override { progress_.Hide(); }
   void ShowError(const std::string&) override {}
+  void ShowDone(const std::string&, const std::vector<std::string>&) override {}
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  ProgressLine progress_;
 };
 
 }  // namespace quillmark

@@ -86,6 +86,10 @@ RunningSetup::~RunningSetup() {
 
 std::string RunningSetup::Output() const { return common::test::ReadFile(output_path_); }
 
+std::string RunningSetup::Errors() const {
+  return common::test::ReadFile(output_folder_ / "stderr");
+}
+
 bool RunningSetup::WaitForOutput(const std::string& text, int count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {

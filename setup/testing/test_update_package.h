@@ -70,6 +70,7 @@ class RunningSetup {
   // signal that ended it.
   int Finish();
   std::string Output() const;
+  std::string Errors() const;
 
   pid_t pid() const { return pid_; }
 

@@ -1,0 +1,20 @@
+// A payee's name as part of a PDF file's name: readable in a file manager
+// in any script, and safe on any file system.
+#ifndef QUILLMARK_PRINTERS_PAYEE_FILE_NAME_H_
+#define QUILLMARK_PRINTERS_PAYEE_FILE_NAME_H_
+
+#include <string>
+
+namespace quillmark {
+
+inline constexpr int kMaxPayeeNameCharacters = 40;
+
+// name (UTF-8) with its letters, digits and marks of any script kept and
+// every run of other characters, slashes and dots among them, written as
+// one "-"; none at either end. Cut after kMaxPayeeNameCharacters
+// characters. Empty when nothing is left.
+std::string PayeeFileNamePart(const std::string& name);
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_PRINTERS_PAYEE_FILE_NAME_H_

@@ -1,0 +1,31 @@
+#include "ui/progress_line.h"
+
+#include <chrono>
+
+namespace quillmark {
+
+double ProgressLine::SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ProgressLine::Show(std::int64_t printed) {
+  if (!on_terminal_) return;
+  double now = clock_();
+  if (start_ < 0) start_ = now;
+  if (now - start_ < kQuietSeconds || (shown_ && now - drawn_at_ < kRedrawSeconds)) return;
+  drawn_at_ = now;
+  shown_ = true;
+  auto rate = static_cast<std::int64_t>(static_cast<double>(printed) / (now - start_));
+  // Carriage return and erase to the end of the line: a shorter line leaves
+  // nothing of the longer one before it.
+  err_ << "\r\033[KPrinted " << printed << (printed == 1 ? " record, " : " records, ") << rate
+       << " a second" << std::flush;
+}
+
+void ProgressLine::Hide() {
+  if (!shown_) return;
+  err_ << "\r\033[K" << std::flush;
+  shown_ = false;
+}
+
+}  // namespace quillmark

@@ -1,0 +1,41 @@
+// How far a long run has got, on a terminal: one line on stderr, redrawn in
+// place and cleared at the end, e.g.
+//   Printed 1234 records, 456 a second
+// A run shorter than a second shows nothing.
+#ifndef QUILLMARK_UI_PROGRESS_LINE_H_
+#define QUILLMARK_UI_PROGRESS_LINE_H_
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+namespace quillmark {
+
+class ProgressLine {
+ public:
+  // Seconds from any fixed point.
+  using Clock = std::function<double()>;
+  static double SteadySeconds();
+
+  // Shows nothing unless on_terminal.
+  ProgressLine(std::ostream& err, bool on_terminal, Clock clock = SteadySeconds)
+      : err_(err), on_terminal_(on_terminal), clock_(std::move(clock)) {}
+
+  // The first call starts the clock; from a second on the line is redrawn
+  // at most ten times a second.
+  void Show(std::int64_t printed);
+  void Hide();
+
+ private:
+  static constexpr double kQuietSeconds = 1, kRedrawSeconds = 0.1;
+
+  std::ostream& err_;
+  bool on_terminal_;
+  Clock clock_;
+  double start_ = -1, drawn_at_ = -1;
+  bool shown_ = false;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_UI_PROGRESS_LINE_H_
