@@ -27,6 +27,8 @@ build=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
+  # extended attributes and ACLs on the recovery tests' files, and looking at them
+  acl attr
   # printer surface, fonts, printers, windows
   qt6-base-dev qt6-svg-dev libgl-dev libcups2-dev
   # the PDF writer: fallback faces from fontconfig, and compression

@@ -6,6 +6,9 @@ namespace setup {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitCancelledAtWelcome = 1;
+// Cancelled at the box that offers to put back an interrupted update:
+// nothing was touched either.
+inline constexpr int kExitCancelledAtRecovery = 1;
 inline constexpr int kExitConfigurationError = 2;
 // A failure was cancelled (or input ended at the failure dialog) and the run
 // rolled back.

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/stop_signals.h"
 #include "config/configuration.h"
@@ -21,6 +23,34 @@
 
 namespace setup {
 namespace {
+
+constexpr const char* kVersion = "setup " SETUP_VERSION;
+
+constexpr const char* kUsage =
+    "usage: setup [--recover | --help | --version]\n"
+    "Installs the update package beside this program over the installation\n"
+    "whose corvale.ini is in the folder KXWINIPATH names, keeping a backup of\n"
+    "every file it replaces until the update has succeeded.\n"
+    "  --recover  only put back an update that was interrupted (killed, or a\n"
+    "             power failure), or finish one that was deleting its backups\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "Exit status: 0 done, 1 cancelled, 2 configuration error, 3 cancelled and\n"
+    "rolled back, 4 stopped with files not put back or another failure.\n";
+
+enum class Command { kUpdate, kRecover, kHelp, kVersion, kUsageError };
+
+// Every argument is an option: an argument the installer does not know
+// must not go unnoticed, as an update that starts anyway.
+Command ReadCommand(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Command::kUpdate;
+  if (args.size() > 1) return Command::kUsageError;
+  if (args[0] == "--recover") return Command::kRecover;
+  if (args[0] == "--help") return Command::kHelp;
+  if (args[0] == "--version") return Command::kVersion;
+  return Command::kUsageError;
+}
 
 // While the files change, a stop signal asks the run to end at a safe point
 // rather than killing it between a backup and an install.
@@ -46,7 +76,7 @@ int ShowUnexpectedStop(FrontEnd& front_end, const std::string& reason) {
 
 int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = StartUp(front_end, installer, exit_status);
+  std::optional<Configuration> config = StartUp(front_end, installer, files, exit_status);
   if (!config) return exit_status;
 
   // ---- Hand-over to the update run -------------------------------------
@@ -56,6 +86,13 @@ int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, Fi
   return RunUpdate(*config, front_end, files);
 }
 
+int RunRecovery(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
+  bool nothing = false;
+  int exit_status = RecoverOnly(front_end, installer, files, &nothing);
+  if (nothing) std::cout << "Nothing to recover." << std::endl;
+  return exit_status;
+}
+
 }  // namespace
 
 int SetupMain(int argc, char** argv, FileSystem& files) {
@@ -63,13 +100,24 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
   // an update: writes to it just fail.
   std::signal(SIGPIPE, SIG_IGN);
 
+  Command command = ReadCommand(argc, argv);
+  switch (command) {
+    case Command::kHelp: std::cout << kUsage; return kExitSuccess;
+    case Command::kVersion: std::cout << kVersion << "\n"; return kExitSuccess;
+    case Command::kUsageError: std::cerr << kUsage; return kExitConfigurationError;
+    case Command::kUpdate:
+    case Command::kRecover: break;
+  }
+
   std::error_code error;
   std::filesystem::path installer = std::filesystem::read_symlink("/proc/self/exe", error);
   // Windows where a display answers, the terminal everywhere else; the
-  // logic is the same for both.
-  std::unique_ptr<FrontEnd> front_end = MakeFrontEnd(argc, argv, installer);
+  // logic is the same for both. Qt is given none of the arguments, which
+  // are the installer's own.
+  std::unique_ptr<FrontEnd> front_end = MakeFrontEnd(1, argv, installer);
 
   try {
+    if (command == Command::kRecover) return RunRecovery(*front_end, installer, files);
     return RunInstaller(*front_end, installer, files);
   } catch (const std::bad_alloc&) {
     return ShowUnexpectedStop(*front_end, ErrorLine(ENOMEM, std::strerror(ENOMEM)));

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,11 @@ const std::string kWelcome =
 
 // The installer on a pipe, without a desktop whatever the tests run on.
 ProcessResult RunInstaller(const std::string& installer, const std::string& answers,
-                           const EnvironmentChanges& environment) {
-  return common::test::RunProcess({installer}, answers, "",
-                                  common::test::WithoutDesktop(environment));
+                           const EnvironmentChanges& environment,
+                           const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> argv = {installer};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return common::test::RunProcess(argv, answers, "", common::test::WithoutDesktop(environment));
 }
 
 std::string ErrorBox(const std::string& error_text) {
@@ -206,6 +209,10 @@ TEST_F(SetupProgramTest, ListsThatWouldDoHarmAreRefused) {
   const Case kCases[] = {
       {"[Reports]\r\nFOLDER=..\\outside\r\nFILE01=Rep.dll\r\n",
        "Key value FOLDER in section Reports leaves the installation folder in " + List()},
+      {"[Top]\r\nFOLDER=.\r\nFILE01=.setup-journal\r\n",
+       "Key value FILE01 in section Top names the journal of setup in " + List()},
+      {"[Top]\r\nFOLDER=Bin\\..\\.setup-journal\\\r\nFILE01=Rep.dll\r\n",
+       "Key value FOLDER in section Top names the journal of setup in " + List()},
       {"[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\nFILE02=OLDRep.dll\r\n",
        "Key value FILE02 in section Reports is the backup name of another file in " + List()},
       {"[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n" + std::string(1 << 20, ';'),
@@ -223,6 +230,59 @@ TEST_F(SetupProgramTest, ABackupLeftByAnInterruptedUpdate) {
                            "/Reports/OLDRep.dll");
 }
 
+// Several backups: each is named, so that they can all be looked at before
+// the next try.
+TEST_F(SetupProgramTest, BackupsLeftByAnInterruptedUpdateAreAllNamed) {
+  WriteFile(List(),
+            "[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\nFILE02=Rep.hlp\r\n"
+            "[Again]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
+  WriteFile(dir_ / "inst/Reports/OLDRep.dll", "the only original");
+  WriteFile(dir_ / "inst/Reports/OLDRep.hlp", "the only original");
+  ExpectConfigurationError("Backups from an earlier update are in the way:\n" + Ep() +
+                           "/Reports/OLDRep.dll\n" + Ep() + "/Reports/OLDRep.hlp");
+}
+
+// A journal another account could have written says nothing setup acts on;
+// and it is looked at before the update list is.
+TEST_F(SetupProgramTest, AJournalAnotherAccountCouldHaveWrittenIsAConfigurationError) {
+  std::string journal = Ep() + "/.setup-journal";
+  WriteFile(List(), "no sections");
+  WriteFile(journal, "setup-journal 1\n", 0666);
+  ExpectConfigurationError("The journal " + journal +
+                           " cannot be trusted: other accounts may write it");
+  std::filesystem::remove(journal);
+  std::filesystem::create_symlink("/etc/passwd", journal);
+  ExpectConfigurationError("The journal " + journal + " cannot be trusted: it is a symbolic link");
+}
+
+// Today's `setup --help` and Enter would have installed the update: the
+// options touch nothing, and any other argument is refused.
+TEST_F(SetupProgramTest, OptionsTouchNothingAndUnknownOnesAreRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_begins;
+    std::string err_begins;
+  };
+  const std::string usage = "usage: setup [--recover | --help | --version]\n";
+  const Case kCases[] = {
+      {{"--help"}, 0, usage, ""},  {{"--version"}, 0, "setup ", ""},
+      {{"--bogus"}, 2, "", usage}, {{"--help", "--version"}, 2, "", usage},
+      {{"Rep.dll"}, 2, "", usage},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments[0]);
+    auto before = common::test::SnapshotTree(dir_.path());
+    ProcessResult result = RunInstaller(Installer(), "ok\nok\n", environment_, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.out.starts_with(c.out_begins)) << result.out;
+    EXPECT_EQ(result.out.empty(), c.out_begins.empty()) << result.out;
+    EXPECT_TRUE(result.err.starts_with(c.err_begins)) << result.err;
+    EXPECT_EQ(result.err.empty(), c.err_begins.empty()) << result.err;
+    EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before);
+  }
+}
+
 TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
   int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
@@ -231,6 +291,51 @@ TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
   close(fd);
   ProcessResult result = RunInstaller(Installer(), "\n", environment_);
   EXPECT_EQ(result.out.find("is running"), std::string::npos);
+}
+
+// While another run holds the installation, its journal and the update
+// list are that run's business: neither is looked at, by an update or by a
+// recovery.
+TEST_F(SetupProgramTest, WhileTheLockIsHeldNothingElseIsLookedAt) {
+  std::filesystem::remove(List());
+  WriteFile(Ep() + "/.setup-journal", "setup-journal 1\n", 0666);
+  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  std::string held = "Another update of " + Ep() + " is running.";
+  ExpectConfigurationError(held);
+  auto before = common::test::SnapshotTree(dir_.path());
+  ProcessResult recover = RunInstaller(Installer(), "\n", environment_, {"--recover"});
+  EXPECT_EQ(recover.out, ErrorBox(held));
+  EXPECT_EQ(recover.status, 2);
+  EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before);
+  close(fd);
+}
+
+// A recovery needs the installation, not an update list: a package whose
+// list is gone can still put an installation right.
+TEST_F(SetupProgramTest, RecoverNeedsTheInstallationButNoUpdateList) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> kxwinipath;
+    std::string out;
+    int status;
+  };
+  const Case kCases[] = {
+      {"no list", Ep(), "Nothing to recover.\n", 0},
+      {"no KXWINIPATH", std::nullopt, ErrorBox("KXWINIPATH environment variable not found."), 2},
+      {"no corvale.ini", dir_ / "pkg", ErrorBox(dir_ / "pkg/corvale.ini" + " not found."), 2},
+  };
+  std::filesystem::remove(List());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    environment_["KXWINIPATH"] = c.kxwinipath;
+    auto before = common::test::SnapshotTree(dir_.path());
+    ProcessResult result = RunInstaller(Installer(), "\n", environment_, {"--recover"});
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before);
+  }
 }
 
 TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {

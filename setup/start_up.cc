@@ -1,6 +1,10 @@
 #include "start_up.h"
 
+#include "common/stop_signals.h"
 #include "exit_status.h"
+#include "update/journal.h"
+#include "update/recovery.h"
+#include "update/update_run.h"
 
 namespace setup {
 namespace {
@@ -14,6 +18,55 @@ MessageBox WelcomeBox() {
           Buttons::kOkCancel, Icon::kInformation};
 }
 
+int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text) {
+  front_end.ShowMessage(ConfigurationErrorBox(error_text));
+  return kExitConfigurationError;
+}
+
+// The EP folder from KXWINIPATH and corvale.ini, and the installation
+// locked as soon as it is known: while another run holds it, nothing else
+// is looked at.
+std::optional<Configuration> OpenInstallation(FrontEnd& front_end,
+                                              const std::filesystem::path& installer,
+                                              int& exit_status) {
+  ProgressWindow& progress = front_end.Progress();
+  progress.Load();
+  progress.SetHourglass();
+  try {
+    Configuration config = ReadInstallation(installer);
+    TakeInstallationLock(config);
+    return config;
+  } catch (const ConfigurationError& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
+    return std::nullopt;
+  }
+}
+
+// A stop signal while files are put back waits for the end; true when one
+// came. A journal not to be trusted is a configuration error; one that
+// cannot be read stops the run as a scan failure does.
+std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
+                                       const Configuration& config, bool* stop_requested,
+                                       int& exit_status) {
+  common::StopSignals stop_signals;
+  try {
+    RecoveryOutcome outcome = RecoverInterruptedUpdate(files, front_end, config.ep_folder);
+    *stop_requested = common::StopSignals::Requested();
+    return outcome;
+  } catch (const UntrustedJournal& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
+  } catch (const UnreadableJournal& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
+  } catch (const FileError& error) {
+    front_end.ShowMessage(
+        {std::string(kUpdateTitle),
+         error.path() + "\r\n\r\n" + ErrorLine(error.number(), error.description()), Buttons::kOk,
+         Icon::kCritical});
+    exit_status = kExitStopped;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 MessageBox ConfigurationErrorBox(const std::string& error_text) {
@@ -22,23 +75,57 @@ MessageBox ConfigurationErrorBox(const std::string& error_text) {
 }
 
 std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
-                                     int& exit_status) {
+                                     FileSystem& files, int& exit_status) {
   if (front_end.ShowMessage(WelcomeBox()) == Button::kCancel) {
     exit_status = kExitCancelledAtWelcome;
     return std::nullopt;
   }
-  ProgressWindow& progress = front_end.Progress();
-  progress.Load();
-  progress.SetHourglass();
-  try {
-    Configuration config = ReadConfiguration(installer);
-    PrepareInstallation(config);
-    return config;
-  } catch (const ConfigurationError& error) {
-    front_end.ShowMessage(ConfigurationErrorBox(error.what()));
-    exit_status = kExitConfigurationError;
+  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  if (!config) return std::nullopt;
+
+  bool stop_requested = false;
+  std::optional<RecoveryOutcome> recovered =
+      Recover(front_end, files, *config, &stop_requested, exit_status);
+  if (!recovered) return std::nullopt;
+  switch (*recovered) {
+    case RecoveryOutcome::kCancelled: exit_status = kExitCancelledAtRecovery; return std::nullopt;
+    case RecoveryOutcome::kIncomplete: exit_status = kExitStopped; return std::nullopt;
+    case RecoveryOutcome::kNothingToRecover:
+    case RecoveryOutcome::kRecovered: break;
+  }
+  // Asked to stop while the earlier update was put back: this one does not
+  // begin.
+  if (stop_requested) {
+    exit_status = kExitRolledBack;
     return std::nullopt;
   }
+
+  try {
+    ReadUpdateList(installer, *config);
+    CheckNoBackupsInTheWay(*config);
+    return config;
+  } catch (const ConfigurationError& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
+    return std::nullopt;
+  }
+}
+
+int RecoverOnly(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files,
+                bool* nothing) {
+  int exit_status = kExitSuccess;
+  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  if (!config) return exit_status;
+  bool stop_requested = false;
+  std::optional<RecoveryOutcome> recovered =
+      Recover(front_end, files, *config, &stop_requested, exit_status);
+  if (!recovered) return exit_status;
+  switch (*recovered) {
+    case RecoveryOutcome::kNothingToRecover: *nothing = true; return kExitSuccess;
+    case RecoveryOutcome::kCancelled: return kExitCancelledAtRecovery;
+    case RecoveryOutcome::kIncomplete: return kExitStopped;
+    case RecoveryOutcome::kRecovered: return kExitSuccess;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace setup

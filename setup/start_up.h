@@ -1,7 +1,8 @@
 // The installer's start-up: the welcome box, the progress window loaded
-// (hidden, hourglass), the configuration read and the installation checked
-// and locked. Every configuration error ends here, through one error exit,
-// before anything is touched and before the progress window is shown.
+// (hidden, hourglass), the installation found and locked, an interrupted
+// update recovered, and the update list read. Every configuration error ends
+// here, through one error exit, before anything is touched and before the
+// progress window is shown.
 #ifndef SETUP_START_UP_H_
 #define SETUP_START_UP_H_
 
@@ -10,14 +11,22 @@
 
 #include "config/configuration.h"
 #include "ui/front_end.h"
+#include "update/file_system.h"
 
 namespace setup {
 
 // The configuration to hand to the update run, or nothing when the run ends
-// here; `exit_status` then says how (cancelled at the welcome box, or a
-// configuration error).
+// here; `exit_status` then says how (cancelled at the welcome box or at the
+// recovery box, a configuration error, a recovery that could not put every
+// file back).
 std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
-                                     int& exit_status);
+                                     FileSystem& files, int& exit_status);
+
+// `setup --recover`: the recovery of an interrupted update alone, without the
+// welcome box or an update list. Returns the exit status; `nothing` is set
+// when there was nothing to recover.
+int RecoverOnly(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files,
+                bool* nothing);
 
 // The error exit's box for `error_text`.
 MessageBox ConfigurationErrorBox(const std::string& error_text);

@@ -354,6 +354,8 @@ TEST(UpdateProgramTest, AnInterruptDuringClearingWaitsForItsEnd) {
   EXPECT_EQ(NamesIn(package.ep + "/Bin"), (std::vector<std::string>{"A.dll", "B.dll"}));
 }
 
+// Without its journal (a program before the journal, or the journal
+// removed by hand), a backup left behind is all there is to go by.
 TEST(UpdateProgramTest, ABackupLeftByAKilledRunStopsTheNextRun) {
   UpdatePackage package(Installer::kHalting);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
@@ -362,6 +364,7 @@ TEST(UpdateProgramTest, ABackupLeftByAKilledRunStopsTheNextRun) {
   // Killed once A's backup has its name.
   SetupResult killed = RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "4"}});
   ASSERT_EQ(killed.status, -SIGKILL);
+  ASSERT_TRUE(std::filesystem::remove(package.ep + "/.setup-journal"));
   SetupResult next = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(next.status, 2);
   EXPECT_THAT(
@@ -398,7 +401,7 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
 
   int kill_points = 0;
   for (int kill_at = 1;; ++kill_at) {
-    UpdatePackage package(Installer::kHalting);
+    UpdatePackage package(Installer::kHalting, Storage::kMemory);
     package.WriteList(list);
     for (const Target& target : targets) {
       std::string name = std::filesystem::path(target.path).filename();
@@ -416,12 +419,8 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
       EXPECT_EQ(result.status, cancelled ? 3 : 0) << result.output;
       EXPECT_FALSE(HasTemporaryFiles(package.ep));
       if (cancelled) {
-        // The read-only C.dll was made writable by the scan; nothing else changed.
-        auto after = Snapshot(package.ep);
-        for (auto& state : before) {
-          if (state.path == "Bin/C.dll") state.mode = 0644;
-        }
-        EXPECT_EQ(after, before);
+        // The read-only C.dll, made writable by the scan, is read-only again.
+        EXPECT_EQ(Snapshot(package.ep), before);
       } else {
         for (const Target& target : targets) {
           EXPECT_EQ(ReadFile(package.ep + "/" + target.path), target.new_content);

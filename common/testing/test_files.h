@@ -15,6 +15,8 @@ namespace common::test {
 class TempDir {
  public:
   TempDir();
+  // A fresh folder in `parent` instead.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -69,6 +69,18 @@ void CheckFolderStaysInside(const std::string& folder, const std::string& sectio
                              " leaves the installation folder in " + list);
 }
 
+// The journal in the EP folder is the run's own: no entry may name it, as a
+// file or as a folder on the way to one.
+void CheckFolderSparesTheJournal(const std::string& folder, const std::string& section,
+                                 const std::string& list) {
+  if (ReadFolderSpelling(folder).form != FolderSpelling::Form::kBelowEp) return;
+  std::optional<std::string> below = FolderBelowEp(folder);
+  std::string journal(kJournalName);
+  if (below && (*below == journal || below->starts_with(journal + "/")))
+    throw ConfigurationError("Key value FOLDER in section " + section +
+                             " names the journal of setup in " + list);
+}
+
 std::string ReadFolder(const IniFile& ini, const std::string& section, const std::string& list) {
   std::optional<std::string> folder = ini.String(section, "FOLDER");
   if (!folder)
@@ -76,6 +88,7 @@ std::string ReadFolder(const IniFile& ini, const std::string& section, const std
   std::string value = WithSlashes(*folder);
   CheckFolderVariable(value, section, list);
   CheckFolderStaysInside(value, section, list);
+  CheckFolderSparesTheJournal(value, section, list);
   return EndingInSlash(value);
 }
 
@@ -109,6 +122,9 @@ void ReadSectionEntries(const IniFile& ini, const std::string& section, const st
     if (!IsPlainFileName(*file))
       throw ConfigurationError("Key value " + key + " in section " + section +
                                " is not a file name in " + list);
+    if (*file == kJournalName)
+      throw ConfigurationError("Key value " + key + " in section " + section +
+                               " names the journal of setup in " + list);
     if (entries.size() == static_cast<std::size_t>(kMaxEntries))
       throw ConfigurationError("Too many files to install in " + list);
     entries.push_back({section, folder, *file});
@@ -148,11 +164,20 @@ std::filesystem::path UpdateListPath(const std::filesystem::path& installer) {
   return list;
 }
 
-Configuration ReadConfiguration(const std::filesystem::path& installer) {
+Configuration ReadInstallation(const std::filesystem::path& installer) {
   Configuration config;
   config.installer_folder = installer.parent_path().string();
   config.ep_folder = ReadEpFolder(CorvaleIniPath());
+  return config;
+}
 
+Configuration ReadConfiguration(const std::filesystem::path& installer) {
+  Configuration config = ReadInstallation(installer);
+  ReadUpdateList(installer, config);
+  return config;
+}
+
+void ReadUpdateList(const std::filesystem::path& installer, Configuration& config) {
   std::string list = UpdateListPath(installer).string();
   std::optional<IniFile> ini;
   try {
@@ -168,17 +193,27 @@ Configuration ReadConfiguration(const std::filesystem::path& installer) {
   for (const std::string& section : sections)
     ReadSectionEntries(*ini, section, list, config.entries, sources);
   CheckNoTargetIsABackup(config, sources, list);
-  return config;
 }
 
-void PrepareInstallation(Configuration& config) {
+void TakeInstallationLock(Configuration& config) {
   config.lock = InstallationLock::Take(config.ep_folder);
+}
+
+void CheckNoBackupsInTheWay(const Configuration& config) {
+  std::vector<std::string> in_the_way;
   for (int entry = 0; entry <= config.LastEntry(); ++entry) {
     std::string backup = PathsFor(config, entry).backup;
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(backup, error)))
-      throw ConfigurationError("A backup from an earlier update is in the way: " + backup);
+    if (std::filesystem::exists(std::filesystem::symlink_status(backup, error)) &&
+        std::find(in_the_way.begin(), in_the_way.end(), backup) == in_the_way.end())
+      in_the_way.push_back(backup);
   }
+  if (in_the_way.empty()) return;
+  if (in_the_way.size() == 1)
+    throw ConfigurationError("A backup from an earlier update is in the way: " + in_the_way[0]);
+  std::string text = "Backups from an earlier update are in the way:";
+  for (const std::string& backup : in_the_way) text += "\r\n" + backup;
+  throw ConfigurationError(text);
 }
 
 }  // namespace setup

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/installation_lock.h"
@@ -29,6 +30,10 @@ inline constexpr int kMaxEntries = 101;
 // The largest update list read: far more than 101 sections of 101 files
 // need, and little enough to read whole.
 inline constexpr std::size_t kMaxUpdateListBytes = std::size_t{1} << 20;
+
+// The journal a run keeps in the EP folder (update/journal.h). No update
+// entry may name it, and the attribute scan passes it by.
+inline constexpr std::string_view kJournalName = ".setup-journal";
 
 // One file to install: the parallel UpdateSystems / UpdateFolders /
 // UpdateFiles tables at one index.
@@ -88,17 +93,27 @@ std::optional<std::string> FolderBelowEp(const std::string& folder);
 // The update list next to the installer: <folder>/<name without extension>.ini.
 std::filesystem::path UpdateListPath(const std::filesystem::path& installer);
 
-// Reads KXWINIPATH, corvale.ini and the update list of the installer at
-// `installer` (the executable's path, links resolved). Throws
-// ConfigurationError with the ErrorText of the first step that fails.
-// Touches nothing, takes no lock.
+// Reads KXWINIPATH and corvale.ini for the installer at `installer` (the
+// executable's path, links resolved): the EP folder and the installer's
+// folder, no entries. Throws ConfigurationError with the ErrorText of the
+// first step that fails. Touches nothing, takes no lock.
+Configuration ReadInstallation(const std::filesystem::path& installer);
+
+// Reads the update list of the installer at `installer` into
+// `config.entries`. Throws ConfigurationError as ReadInstallation does.
+void ReadUpdateList(const std::filesystem::path& installer, Configuration& config);
+
+// ReadInstallation, then ReadUpdateList.
 Configuration ReadConfiguration(const std::filesystem::path& installer);
 
-// The checks that need the installation itself, made after the
-// configuration is read and before anything is touched: takes the
-// installation's lock into `config.lock` and refuses backups left in the way
-// by an earlier run. Throws ConfigurationError.
-void PrepareInstallation(Configuration& config);
+// Takes the installation's lock into `config.lock`. Throws
+// ConfigurationError while another run holds it.
+void TakeInstallationLock(Configuration& config);
+
+// Refuses backups left in the way by an earlier run (one that left no
+// journal: an older program, or somebody by hand): a copy over one would
+// lose the only original. Names every one. Throws ConfigurationError.
+void CheckNoBackupsInTheWay(const Configuration& config);
 
 }  // namespace setup
 

@@ -306,7 +306,15 @@ TEST(ResolveTargetFolderTest, PercentFoldersTakeTheVariableAndEndInASlash) {
   EXPECT_THROW(ResolveTargetFolder("/ep", "%SystemRoot/x/"), ConfigurationError);
 }
 
-class PrepareInstallationTest : public ConfigurationTest {};
+class PrepareInstallationTest : public ConfigurationTest {
+ protected:
+  // The checks that need the installation itself, in the order the
+  // start-up makes them around the recovery: the lock, then the backups.
+  static void PrepareInstallation(Configuration& config) {
+    TakeInstallationLock(config);
+    CheckNoBackupsInTheWay(config);
+  }
+};
 
 TEST_F(PrepareInstallationTest, ABackupLeftInTheWayIsRefused) {
   ScopedVariable shared("TARNWICK_SHARED", (dir_ / "shared").c_str());

@@ -1,5 +1,7 @@
 #include "testing/test_faulty_file_system.h"
 
+#include "config/configuration.h"
+
 namespace setup::test {
 
 void FaultyFileSystem::Fail(const std::string& operation, const std::string& path_end, int error,
@@ -15,6 +17,10 @@ void FaultyFileSystem::FailAfter(const std::string& operation, const std::string
 void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string& path,
                                  bool after) {
   if (before_each && !after) before_each(operation, path);
+  Strike(operation, path, after);
+}
+
+void FaultyFileSystem::Strike(const std::string& operation, const std::string& path, bool after) {
   for (Fault& fault : faults_) {
     if (fault.times == 0 || fault.operation != operation || fault.after != after) continue;
     if (path.size() < fault.path_end.size() ||
@@ -58,6 +64,31 @@ void FaultyFileSystem::MakeNormal(const FileLocation& file) {
   MaybeFail("normal", file.Path(), true);
 }
 
+// A test looks at the run where the scan looks at a file; the fault comes
+// where the mode changes.
+std::unique_ptr<HeldFile> FaultyFileSystem::HoldIfReadOnly(const FileLocation& file) {
+  if (before_each) before_each("normal", file.Path());
+  return disk_.HoldIfReadOnly(file);
+}
+
+void FaultyFileSystem::MakeWritable(const FileLocation& file, const HeldFile& held) {
+  Strike("normal", file.Path(), false);
+  disk_.MakeWritable(file, held);
+  log.push_back("normal " + file.Path());
+  Strike("normal", file.Path(), true);
+}
+
+std::size_t FaultyFileSystem::MaxHeldFiles() {
+  return max_held_files != 0 ? max_held_files : disk_.MaxHeldFiles();
+}
+
+void FaultyFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {
+  MaybeFail("mode", file.Path());
+  disk_.PutBackMode(file, mode);
+  log.push_back("mode " + file.Path());
+  MaybeFail("mode", file.Path(), true);
+}
+
 LocatedFile FaultyFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
                                      const std::string& name) {
   MaybeFail("locate", FileLocation{folder, name}.Path());
@@ -72,18 +103,19 @@ void FaultyFileSystem::Copy(const FileLocation& from, const FileLocation& to, Op
   MaybeFail("copy", to.Path(), true);
 }
 
-void FaultyFileSystem::BackUp(const FileLocation& from, const FileLocation& to, Backup* made) {
-  Copy(from, to, [&] { disk_.BackUp(from, to, made); });
+void FaultyFileSystem::BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
+                              CopyWitness* witness) {
+  Copy(from, to, [&] { disk_.BackUp(from, to, made, witness); });
 }
 
 void FaultyFileSystem::Install(const FileLocation& from, const FileLocation& to,
-                               Placement placement) {
-  Copy(from, to, [&] { disk_.Install(from, to, placement); });
+                               Placement placement, CopyWitness* witness) {
+  Copy(from, to, [&] { disk_.Install(from, to, placement, witness); });
 }
 
 void FaultyFileSystem::Restore(const FileLocation& from, const FileLocation& to,
-                               const Backup& backup) {
-  Copy(from, to, [&] { disk_.Restore(from, to, backup); });
+                               const Backup& backup, CopyWitness* witness) {
+  Copy(from, to, [&] { disk_.Restore(from, to, backup, witness); });
 }
 
 void FaultyFileSystem::Delete(const FileLocation& file, const std::optional<FileIdentity>& only) {
@@ -91,6 +123,47 @@ void FaultyFileSystem::Delete(const FileLocation& file, const std::optional<File
   disk_.Delete(file, only);
   log.push_back("delete " + file.Path());
   MaybeFail("delete", file.Path(), true);
+}
+
+bool FaultyFileSystem::Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) {
+  MaybeFail("delete", file.Path());
+  bool discarded = disk_.Discard(file, ours);
+  if (discarded) log.push_back("delete " + file.Path());
+  MaybeFail("delete", file.Path(), true);
+  return discarded;
+}
+
+// The disk's journal, with the faults of "journal" on its appends.
+class FaultyFileSystem::Journal : public JournalFile {
+ public:
+  Journal(FaultyFileSystem& files, std::unique_ptr<JournalFile> disk, std::string path)
+      : files_(files), disk_(std::move(disk)), path_(std::move(path)) {}
+  std::string ReadAll() override { return disk_->ReadAll(); }
+  void Append(const std::string& bytes) override {
+    files_.Strike("journal", path_, false);
+    disk_->Append(bytes);
+  }
+  void Truncate(std::size_t bytes) override { disk_->Truncate(bytes); }
+  void Remove() override { disk_->Remove(); }
+
+ private:
+  FaultyFileSystem& files_;
+  std::unique_ptr<JournalFile> disk_;
+  std::string path_;
+};
+
+std::unique_ptr<JournalFile> FaultyFileSystem::OpenJournal(
+    const std::shared_ptr<const Folder>& installation) {
+  std::unique_ptr<JournalFile> disk = disk_.OpenJournal(installation);
+  if (!disk) return nullptr;
+  return std::make_unique<Journal>(*this, std::move(disk),
+                                   FileLocation{installation, std::string(kJournalName)}.Path());
+}
+
+std::unique_ptr<JournalFile> FaultyFileSystem::CreateJournal(
+    const std::shared_ptr<const Folder>& installation) {
+  return std::make_unique<Journal>(*this, disk_.CreateJournal(installation),
+                                   FileLocation{installation, std::string(kJournalName)}.Path());
 }
 
 }  // namespace setup::test

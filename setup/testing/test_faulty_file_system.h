@@ -14,10 +14,11 @@ namespace setup::test {
 class FaultyFileSystem : public FileSystem {
  public:
   // Makes the next `times` calls of `operation` ("open" for a folder along a
-  // path, "list", "subfolder", "normal", "locate", "copy" for a backup, an
-  // install or a restore, "delete") whose path (for a copy: the
-  // destination) ends in `path_end` fail with `error` before they touch
-  // anything.
+  // path, "list", "subfolder", "normal" for a mode the scan sets, "mode" for
+  // one put back, "locate", "copy" for a backup, an install or a restore,
+  // "delete" for a deletion or a discard, "journal" for an append to the
+  // journal) whose path (for a copy: the destination) ends in `path_end`
+  // fail with `error` before they touch anything.
   void Fail(const std::string& operation, const std::string& path_end, int error, int times = 1);
 
   // Called before every operation with its name and path (for a copy: the
@@ -32,8 +33,9 @@ class FaultyFileSystem : public FileSystem {
   // Runs when a fault strikes, before the operation throws.
   std::function<void()> on_fault;
 
-  // "copy <from> -> <to>", "delete <path>", "normal <path>": the changes
-  // that went through (a FailAfter fault included), in order.
+  // "copy <from> -> <to>", "delete <path>", "normal <path>", "mode
+  // <path>": the changes that went through (a FailAfter fault included), in
+  // order. The journal's appends are not in it.
   std::vector<std::string> log;
 
   std::shared_ptr<const Folder> OpenInstallation(const std::string& path) override;
@@ -42,11 +44,27 @@ class FaultyFileSystem : public FileSystem {
   std::shared_ptr<const Folder> OpenSubfolder(const Folder& folder,
                                               const std::string& name) override;
   void MakeNormal(const FileLocation& file) override;
+  std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) override;
+  void MakeWritable(const FileLocation& file, const HeldFile& held) override;
+  std::size_t MaxHeldFiles() override;
+  void PutBackMode(const FileLocation& file, unsigned mode) override;
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
-  void BackUp(const FileLocation& from, const FileLocation& to, Backup* made) override;
-  void Install(const FileLocation& from, const FileLocation& to, Placement placement) override;
-  void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup) override;
+  void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
+              CopyWitness* witness) override;
+  void Install(const FileLocation& from, const FileLocation& to, Placement placement,
+               CopyWitness* witness) override;
+  void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
+               CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
+  bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) override;
+  std::unique_ptr<JournalFile> OpenJournal(
+      const std::shared_ptr<const Folder>& installation) override;
+  std::unique_ptr<JournalFile> CreateJournal(
+      const std::shared_ptr<const Folder>& installation) override;
+
+  // At most this many files held by the scan at once (the disk's own
+  // figure when 0).
+  std::size_t max_held_files = 0;
 
  private:
   struct Fault {
@@ -57,6 +75,8 @@ class FaultyFileSystem : public FileSystem {
     bool after = false;
   };
   void MaybeFail(const std::string& operation, const std::string& path, bool after = false);
+  void Strike(const std::string& operation, const std::string& path, bool after);
+  class Journal;
   // A copy of any kind, logged and failed as "copy".
   template <typename Operation>
   void Copy(const FileLocation& from, const FileLocation& to, Operation operation);

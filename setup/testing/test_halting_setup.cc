@@ -2,11 +2,17 @@
 // disk that halts the process right after its n-th change (a temporary file
 // created, filled, flushed or renamed, a folder flushed, a mode set, a file
 // deleted), as a power cut or `kill -9` would at any point of a run.
-//   SETUP_TEST_KILL_AT=n   ends it there with SIGKILL;
-//   SETUP_TEST_PAUSE_AT=n  stops it there with SIGSTOP until it is continued;
-//   SETUP_TEST_FAIL_AT=n   throws std::bad_alloc there, as memory running out
-//                          would.
-// Built for the tests only; the shipped program knows nothing of either.
+//   SETUP_TEST_KILL_AT=n       ends it there with SIGKILL;
+//   SETUP_TEST_PAUSE_AT=n      stops it there with SIGSTOP until it is
+//                              continued;
+//   SETUP_TEST_FAIL_AT=n       throws std::bad_alloc there, as memory
+//                              running out would;
+//   SETUP_TEST_KILL_AT_STEP=n  ends it with SIGKILL after its n-th step of
+//                              any kind: a change as above, a chunk a copy
+//                              wrote, a flush of the journal;
+//   SETUP_TEST_COPY_CHUNK=b    copies b bytes at a time, so that small files
+//                              take several chunks.
+// Built for the tests only; the shipped program knows nothing of these.
 #include <signal.h>
 
 #include <cstdlib>
@@ -17,7 +23,7 @@
 
 namespace {
 
-long ChangeNumber(const char* variable) {
+long Number(const char* variable) {
   const char* value = std::getenv(variable);
   return value == nullptr ? 0 : std::strtol(value, nullptr, 10);
 }
@@ -31,11 +37,20 @@ void HaltAtChange(setup::DiskFileSystem& disk, long kill_at, long pause_at, long
   });
 }
 
+void HaltAtStep(setup::DiskFileSystem& disk, long kill_at) {
+  if (kill_at <= 0) return;
+  disk.SetStepCheckpoint([kill_at, steps = 0L]() mutable {
+    if (++steps == kill_at) ::raise(SIGKILL);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setup::DiskFileSystem disk;
-  HaltAtChange(disk, ChangeNumber("SETUP_TEST_KILL_AT"), ChangeNumber("SETUP_TEST_PAUSE_AT"),
-               ChangeNumber("SETUP_TEST_FAIL_AT"));
+  HaltAtChange(disk, Number("SETUP_TEST_KILL_AT"), Number("SETUP_TEST_PAUSE_AT"),
+               Number("SETUP_TEST_FAIL_AT"));
+  HaltAtStep(disk, Number("SETUP_TEST_KILL_AT_STEP"));
+  if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
   return setup::SetupMain(argc, argv, disk);
 }

@@ -1,6 +1,9 @@
 #include "testing/test_run_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,9 +50,58 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+namespace {
+
+std::string ModifiedOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::vector<std::string> AttributesOf(const std::string& path) {
+  std::vector<std::string> attributes;
+  std::string names(65536, '\0');
+  ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+  if (size < 0) return attributes;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+    std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    std::string value(65536, '\0');
+    ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (length < 0) throw std::runtime_error("cannot read " + name + " of " + path);
+    value.resize(static_cast<std::size_t>(length));
+    attributes.push_back(name + "=" + value);
+  }
+  std::sort(attributes.begin(), attributes.end());
+  return attributes;
+}
+
+}  // namespace
+
 std::ostream& operator<<(std::ostream& out, const FileState& state) {
-  return out << state.path << " [" << state.content.size() << " bytes, mode " << std::oct
-             << state.mode << std::dec << ", " << state.owner << ":" << state.group << "]";
+  out << state.path << " [" << state.content.size() << " bytes, mode " << std::oct << state.mode
+      << std::dec << ", " << state.owner << ":" << state.group << ", modified " << state.modified;
+  for (const std::string& attribute : state.attributes) {
+    out << ", " << attribute.substr(0, attribute.find('=')) << " (" << attribute.size() << ")";
+  }
+  return out << "]";
+}
+
+void SetModified(const std::string& path, long seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 123456789}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw std::runtime_error("cannot set the time of " + path);
+  }
+}
+
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+  return ::lsetxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool AddAclEntry(const std::string& path, uid_t user) {
+  std::string command = "setfacl -m u:" + std::to_string(user) + ":r '" + path + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<FileState> Snapshot(const std::string& folder) {
@@ -58,7 +110,8 @@ std::vector<FileState> Snapshot(const std::string& folder) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     std::string path = entry.path().string();
     files.push_back({fs::relative(entry.path(), folder).string(), common::test::ReadFile(path),
-                     ModeOf(path), OwnerOf(path), GroupOf(path)});
+                     ModeOf(path), OwnerOf(path), GroupOf(path), ModifiedOf(path),
+                     AttributesOf(path)});
   }
   std::sort(files.begin(), files.end(),
             [](const FileState& a, const FileState& b) { return a.path < b.path; });

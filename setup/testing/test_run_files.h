@@ -29,13 +29,17 @@ inline constexpr uid_t kStranger = 4242;
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> NamesIn(const std::string& folder);
 
-// One regular file as a snapshot holds it.
+// One regular file as a snapshot holds it: everything that a file put back
+// "exactly as it was" must have again.
 struct FileState {
   std::string path;  // relative to the snapshot's folder
   std::string content;
   mode_t mode;
   uid_t owner;
   gid_t group;
+  std::string modified;  // seconds.nanoseconds
+  // Every extended attribute, ACLs included: "name=value", sorted.
+  std::vector<std::string> attributes;
   bool operator==(const FileState&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const FileState& state);
@@ -43,6 +47,15 @@ std::ostream& operator<<(std::ostream& out, const FileState& state);
 // Every regular file below `folder`, sorted by path: a snapshot to compare an
 // installation with after a run.
 std::vector<FileState> Snapshot(const std::string& folder);
+
+// Sets a file's modification time (and access time) to `seconds`.
+void SetModified(const std::string& path, long seconds);
+// Sets the extended attribute `name` of a file; false where the file system
+// keeps none.
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value);
+// Gives `user` read access to a file by an ACL entry (setfacl); false where
+// the file system or the machine has no ACLs.
+bool AddAclEntry(const std::string& path, uid_t user);
 
 }  // namespace setup::runtest
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,22 @@
 
 namespace setup::runtest {
 
-UpdatePackage::UpdatePackage(Installer installer) {
+namespace {
+
+// The installer is run from the package folder: a file system mounted
+// noexec will not do.
+std::filesystem::path FolderFor(Storage storage) {
+  std::filesystem::path memory = "/dev/shm";
+  struct statvfs st;
+  if (storage == Storage::kMemory && ::access(memory.c_str(), W_OK | X_OK) == 0 &&
+      ::statvfs(memory.c_str(), &st) == 0 && (st.f_flag & ST_NOEXEC) == 0)
+    return memory;
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+UpdatePackage::UpdatePackage(Installer installer, Storage storage) : temp(FolderFor(storage)) {
   ep = temp / "ep";
   package = temp / "package";
   std::filesystem::create_directories(ep);
@@ -35,7 +51,8 @@ void UpdatePackage::WriteUpdate(const std::string& name, const std::string& cont
 }
 
 RunningSetup::RunningSetup(const std::string& program,
-                           const common::test::EnvironmentChanges& environment) {
+                           const common::test::EnvironmentChanges& environment,
+                           const std::vector<std::string>& arguments) {
   output_path_ = output_folder_ / "stdout";
   int in_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -47,7 +64,9 @@ RunningSetup::RunningSetup(const std::string& program,
   posix_spawn_file_actions_addopen(&actions, 2, (output_folder_ / "stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   try {
-    pid_ = common::test::SpawnProcess({program}, environment, actions);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = common::test::SpawnProcess(argv, environment, actions);
   } catch (...) {
     ::close(in_pipe[0]);
     ::close(in_pipe[1]);
@@ -116,10 +135,11 @@ int RunningSetup::Finish() {
 }
 
 SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
-                     const common::test::EnvironmentChanges& extra_environment) {
+                     const common::test::EnvironmentChanges& extra_environment,
+                     const std::vector<std::string>& arguments) {
   common::test::EnvironmentChanges environment = package.environment;
   for (const auto& [name, value] : extra_environment) environment[name] = value;
-  RunningSetup running(package.Program(), environment);
+  RunningSetup running(package.Program(), environment, arguments);
   running.Input(answers);
   int status = running.Finish();
   return {status, running.Output()};

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
@@ -20,11 +21,19 @@ namespace setup::runtest {
 // halts at the change SETUP_TEST_KILL_AT or SETUP_TEST_PAUSE_AT names.
 enum class Installer { kShipped, kHalting };
 
+// Where a package and its installation are made: the system's temporary
+// folder, or a file system in memory (/dev/shm, where there is one) for the
+// tests that run the installer hundreds of times and look only at what a
+// kill leaves behind. A kill loses nothing the kernel holds, so the flushes
+// to the disk, the slow part of a run on a real disk, play no part there.
+enum class Storage { kDisk, kMemory };
+
 class UpdatePackage {
  public:
   // A copy of the built installer in <temp>/package, corvale.ini in
   // <temp>/ini naming <temp>/ep, which is created empty.
-  explicit UpdatePackage(Installer installer = Installer::kShipped);
+  explicit UpdatePackage(Installer installer = Installer::kShipped,
+                         Storage storage = Storage::kDisk);
 
   // Writes the update list, package/setup.ini.
   void WriteList(const std::string& text) const;
@@ -43,7 +52,8 @@ class UpdatePackage {
 // The installer running in the background, stdin a pipe, stdout a file.
 class RunningSetup {
  public:
-  RunningSetup(const std::string& program, const common::test::EnvironmentChanges& environment);
+  RunningSetup(const std::string& program, const common::test::EnvironmentChanges& environment,
+               const std::vector<std::string>& arguments = {});
   ~RunningSetup();
   RunningSetup(const RunningSetup&) = delete;
   RunningSetup& operator=(const RunningSetup&) = delete;
@@ -79,7 +89,8 @@ struct SetupResult {
   std::string output;
 };
 SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
-                     const common::test::EnvironmentChanges& extra_environment = {});
+                     const common::test::EnvironmentChanges& extra_environment = {},
+                     const std::vector<std::string>& arguments = {});
 
 }  // namespace setup::runtest
 

@@ -182,12 +182,13 @@ View LookAt(QWidget& form, const std::string& screenshot) {
 
 TEST(QtBoxesTest, WelcomeThenConfigurationError) {
   unsetenv("KXWINIPATH");
+  DiskFileSystem disk;
   QtFrontEnd front_end;
   User user;
   user.Will("welcome", Press(Qt::Key_Return));
   user.Will("configuration-error", Press(Qt::Key_Escape));
   int status = -1;
-  EXPECT_FALSE(StartUp(front_end, "/nowhere/setup", status));
+  EXPECT_FALSE(StartUp(front_end, "/nowhere/setup", disk, status));
   EXPECT_EQ(status, kExitConfigurationError);
   ASSERT_EQ(user.seen.size(), 2u);
   const SeenBox& welcome = user.seen[0];
@@ -215,11 +216,12 @@ TEST(QtBoxesTest, WelcomeThenConfigurationError) {
 
 TEST(QtBoxesTest, EscapeOrClosingChoosesCancelOrTheOnlyOk) {
   for (Answer answer : {Press(Qt::Key_Escape), CloseWindow(), Click(QMessageBox::Cancel)}) {
+    DiskFileSystem disk;
     QtFrontEnd front_end;
     User user;
     user.Will("welcome-cancelled", answer);
     int status = -1;
-    EXPECT_FALSE(StartUp(front_end, "/nowhere/setup", status));
+    EXPECT_FALSE(StartUp(front_end, "/nowhere/setup", disk, status));
     EXPECT_EQ(status, kExitCancelledAtWelcome);
     EXPECT_EQ(ProgressForm(), nullptr);
   }

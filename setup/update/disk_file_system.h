@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +20,8 @@ namespace setup {
 // write anything. A copy goes to a temporary file created beside the
 // destination, is flushed to the disk, and then renamed to the destination's
 // name, so a crash at any moment leaves either the old or the new file under
-// that name.
+// that name. The journal is a file in the installation folder, appended to
+// and flushed with fdatasync.
 class DiskFileSystem : public FileSystem {
  public:
   DiskFileSystem() = default;
@@ -32,16 +34,37 @@ class DiskFileSystem : public FileSystem {
   std::shared_ptr<const Folder> OpenSubfolder(const Folder& folder,
                                               const std::string& name) override;
   void MakeNormal(const FileLocation& file) override;
+  std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) override;
+  void MakeWritable(const FileLocation& file, const HeldFile& held) override;
+  std::size_t MaxHeldFiles() override;
+  void PutBackMode(const FileLocation& file, unsigned mode) override;
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
-  void BackUp(const FileLocation& from, const FileLocation& to, Backup* made) override;
-  void Install(const FileLocation& from, const FileLocation& to, Placement placement) override;
-  void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup) override;
+  void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
+              CopyWitness* witness) override;
+  void Install(const FileLocation& from, const FileLocation& to, Placement placement,
+               CopyWitness* witness) override;
+  void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
+               CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
+  bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) override;
+  std::unique_ptr<JournalFile> OpenJournal(
+      const std::shared_ptr<const Folder>& installation) override;
+  std::unique_ptr<JournalFile> CreateJournal(
+      const std::shared_ptr<const Folder>& installation) override;
 
   // Called after every step that changes the disk (a temporary file created,
   // filled, flushed, renamed; a folder flushed; a mode set; a file deleted),
   // so that a test can stop the program at an exact point of its work.
   void SetCheckpoint(std::function<void()> checkpoint) { checkpoint_ = std::move(checkpoint); }
+  // Called after every step above, and also after every chunk a copy
+  // writes and every flush of the journal: the finer points where a crash
+  // test stops the program.
+  void SetStepCheckpoint(std::function<void()> checkpoint) {
+    step_checkpoint_ = std::move(checkpoint);
+  }
+  // How much a copy moves at a time (64 MiB unless set). The crash tests
+  // make it small, so that small files take several chunks.
+  void SetCopyChunk(std::size_t bytes) { copy_chunk_ = bytes; }
 
  private:
   // The ownership a copy gives its file, from what it replaces (null for
@@ -49,16 +72,33 @@ class DiskFileSystem : public FileSystem {
   using OwnershipRule =
       std::function<FileOwnership(const struct stat* replaced, const struct stat& folder)>;
 
+  // How a copy treats what it copies.
+  struct CopyRule {
+    Placement placement;
+    OwnershipRule ownership;
+    bool extended_attributes;  // carried over from the source
+    CopyWitness* witness;
+  };
+
   // Copies the open regular file `in` to `to`. `written`, when given,
   // receives the identity of the new file before it takes its name.
-  void CopyTo(int in, const struct stat& source, const FileLocation& to, Placement placement,
-              const OwnershipRule& ownership, FileIdentity* written);
+  void CopyTo(int in, const struct stat& source, const FileLocation& to, const CopyRule& rule,
+              FileIdentity* written);
 
   void Checkpoint() {
     if (checkpoint_) checkpoint_();
+    Step();
+  }
+  void Step() {
+    if (step_checkpoint_) step_checkpoint_();
   }
 
   std::function<void()> checkpoint_;
+  std::function<void()> step_checkpoint_;
+  std::size_t copy_chunk_ = std::size_t{64} << 20;
+  std::size_t max_held_files_ = 0;  // worked out on first use
+
+  friend class DiskJournalFile;
 };
 
 }  // namespace setup

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST_F(DiskFileSystemTest, ACopyOverALinkThatNamesNothingCreatesWhatItNames) {
   std::filesystem::create_symlink("gone.so.1", temp / "lib/gone.so");
   LocatedFile target = disk.Locate(Open(temp / "lib"), "gone.so");
   ASSERT_FALSE(target.exists);
-  disk.Install(At(temp.path(), "from"), target.at, Placement::kNew);
+  disk.Install(At(temp.path(), "from"), target.at, Placement::kNew, nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "lib/gone.so"));
   EXPECT_EQ(ReadFile(temp / "lib/gone.so"), "new");
   EXPECT_EQ(ModeOf(temp / "lib/gone.so"), 0640u);
@@ -196,7 +197,8 @@ TEST_F(DiskFileSystemTest, ANewCopyTakesTheSourcesModeAndContent) {
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   WriteFile(temp / "package/big.bin", content, 0751);
   std::filesystem::create_directory(temp / "target");
-  disk.Install(At(temp / "package", "big.bin"), At(temp / "target", "big.bin"), Placement::kNew);
+  disk.Install(At(temp / "package", "big.bin"), At(temp / "target", "big.bin"), Placement::kNew,
+               nullptr);
   EXPECT_EQ(ReadFile(temp / "target/big.bin"), content);
   EXPECT_EQ(ModeOf(temp / "target/big.bin"), 0751u);
   EXPECT_EQ(NamesIn(temp / "target"), std::vector<std::string>{"big.bin"});
@@ -211,7 +213,7 @@ TEST_F(DiskFileSystemTest, ANewFileLosesItsSetIdBitsAndTakesItsFoldersOwner) {
   if (root) {
     ASSERT_EQ(::chown((temp / "target").c_str(), 1234, 5678), 0);
   }
-  disk.Install(At(temp / "package", "tool"), At(temp / "target", "tool"), Placement::kNew);
+  disk.Install(At(temp / "package", "tool"), At(temp / "target", "tool"), Placement::kNew, nullptr);
   EXPECT_EQ(ModeOf(temp / "target/tool"), 0777u);
   if (root) {
     EXPECT_EQ(runtest::OwnerOf(temp / "target/tool"), 1234u);
@@ -230,7 +232,7 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
     ASSERT_EQ(::chmod((temp / "old").c_str(), 06764), 0);
   }
 
-  disk.Install(At(temp.path(), "new"), At(temp.path(), "old"), Placement::kReplace);
+  disk.Install(At(temp.path(), "new"), At(temp.path(), "old"), Placement::kReplace, nullptr);
   EXPECT_EQ(ReadFile(temp / "old"), "new content");
   EXPECT_EQ(ModeOf(temp / "old"), 06764u);
   if (root) {
@@ -246,10 +248,10 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
 TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBackupOnly) {
   WriteFile(temp / "A.dll", "original", 0640);
   Backup made;
-  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made);
+  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made, nullptr);
   WriteFile(temp / "A.dll", "new", 0644);
   if (::geteuid() == 0) made.original = {06755, 4321, 8765};
-  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made);
+  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
   EXPECT_EQ(ReadFile(temp / "A.dll"), "original");
   EXPECT_EQ(ModeOf(temp / "A.dll"), made.original.mode);  // set after the owner, so kept
   EXPECT_EQ(runtest::OwnerOf(temp / "A.dll"), made.original.owner);
@@ -260,19 +262,107 @@ TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBacku
   WriteFile(temp / "A.dll", "new", 0644);
   std::filesystem::rename(temp / "OLDA.dll", temp / "moved");
   WriteFile(temp / "OLDA.dll", "planted");
-  EXPECT_EQ(
-      ErrorOf([&] { disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made); }),
-      ESTALE);
+  EXPECT_EQ(ErrorOf([&] {
+              disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
+            }),
+            ESTALE);
   EXPECT_EQ(ErrorOf([&] { disk.Delete(At(temp.path(), "OLDA.dll"), made.copy); }), ESTALE);
   EXPECT_EQ(ReadFile(temp / "A.dll"), "new");
   EXPECT_EQ(ReadFile(temp / "OLDA.dll"), "planted");
+}
+
+// Put back "exactly as it was": content, owner, group, mode, modification
+// time, and every extended attribute (here a user attribute, and an ACL
+// where the file system keeps them), through the backup and back.
+TEST_F(DiskFileSystemTest, ABackupAndItsRestoreKeepEverythingOfTheOriginal) {
+  WriteFile(temp / "A.dll", "original", 0640);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((temp / "A.dll").c_str(), 1234, 5678), 0);
+  }
+  runtest::SetAttribute(temp / "A.dll", "user.origin", "tarnwick");
+  runtest::AddAclEntry(temp / "A.dll", kStranger);
+  runtest::SetModified(temp / "A.dll", 1500000000);
+  std::vector<runtest::FileState> before = runtest::Snapshot(temp.path());
+
+  Backup made;
+  disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made, nullptr);
+  std::vector<runtest::FileState> backed_up = runtest::Snapshot(temp.path());
+  ASSERT_EQ(backed_up.size(), 2u);
+  runtest::FileState backup = backed_up[1];
+  EXPECT_EQ(backup.path, "OLDA.dll");
+  backup.path = "A.dll";
+  EXPECT_EQ(backup, before[0]);
+
+  std::filesystem::remove(temp / "A.dll");
+  WriteFile(temp / "A.dll", "new", 0644);
+  disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
+  disk.Delete(At(temp.path(), "OLDA.dll"), made.copy);
+  EXPECT_EQ(runtest::Snapshot(temp.path()), before);
+}
+
+// The scan's change is put back only where it is still the scan's: a mode
+// changed since, a link, a missing file are left as they are.
+TEST_F(DiskFileSystemTest, PutBackModeClearsOnlyTheWriteBitTheScanSet) {
+  WriteFile(temp / "scanned", "", 0644);
+  WriteFile(temp / "changed", "", 0600);
+  WriteFile(temp / "outside", "", 0644);
+  std::filesystem::create_symlink(temp / "outside", temp / "link");
+  for (const char* name : {"scanned", "changed", "link", "missing"}) {
+    disk.PutBackMode(At(temp.path(), name), 0444);
+  }
+  EXPECT_EQ(ModeOf(temp / "scanned"), 0444u);
+  EXPECT_EQ(ModeOf(temp / "changed"), 0600u);
+  EXPECT_EQ(ModeOf(temp / "outside"), 0644u);
+}
+
+// What the journal says is acted on as root: it must be a file only root or
+// the installation's owner could have written.
+TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
+  std::string journal = temp / ".setup-journal";
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::string why;  // empty: trusted
+  };
+  const Case kCases[] = {
+      {"ours", [&] { WriteFile(journal, "x", 0600); }, ""},
+      {"link", [&] { std::filesystem::create_symlink(temp / "elsewhere", journal); },
+       "it is a symbolic link"},
+      {"fifo", [&] { ::mkfifo(journal.c_str(), 0600); }, "it is not a regular file"},
+      {"group-writable", [&] { WriteFile(journal, "x", 0620); }, "other accounts may write it"},
+      {"hard link",
+       [&] {
+         WriteFile(temp / "elsewhere", "x", 0600);
+         std::filesystem::create_hard_link(temp / "elsewhere", journal);
+       },
+       "it has other names (hard links)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    try {
+      EXPECT_NE(disk.OpenJournal(Open(temp.path())), nullptr);
+      EXPECT_EQ(c.why, "");
+    } catch (const UntrustedJournal& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The journal " + journal + " cannot be trusted: " + c.why);
+    }
+    std::filesystem::remove(journal);
+    std::filesystem::remove(temp / "elsewhere");
+  }
+  EXPECT_EQ(disk.OpenJournal(Open(temp.path())), nullptr);
+  if (::geteuid() != 0) return;
+  WriteFile(journal, "x", 0600);
+  ASSERT_EQ(::chown(journal.c_str(), kStranger, kStranger), 0);
+  EXPECT_THROW(disk.OpenJournal(Open(temp.path())), UntrustedJournal);
 }
 
 TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {
   WriteFile(temp / "from", "new");
   WriteFile(temp / "to", "old", 0444);
   EXPECT_EQ(ErrorOf([&] {
-              disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
+              disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace,
+                           nullptr);
             }),
             EACCES);
   EXPECT_EQ(ReadFile(temp / "to"), "old");
@@ -287,8 +377,9 @@ TEST_F(DiskFileSystemTest, CopyFailuresNameTheirCauseAndLeaveNothing) {
   std::filesystem::create_symlink(temp / "from", temp / "link");
   ::mkfifo((temp / "pipe").c_str(), 0600);
   auto install = [&](const std::string& from, const std::string& to) {
-    return ErrorOf(
-        [&] { disk.Install(At(temp.path(), from), At(temp.path(), to), Placement::kReplace); });
+    return ErrorOf([&] {
+      disk.Install(At(temp.path(), from), At(temp.path(), to), Placement::kReplace, nullptr);
+    });
   };
   EXPECT_EQ(install("missing", "to"), ENOENT);
   EXPECT_EQ(install("folder", "to"), EISDIR);
@@ -298,7 +389,8 @@ TEST_F(DiskFileSystemTest, CopyFailuresNameTheirCauseAndLeaveNothing) {
   EXPECT_EQ(install("from", "link"), ELOOP);
   EXPECT_EQ(install("from", "pipe"), EINVAL);
   EXPECT_EQ(ErrorOf([&] {
-              disk.Install(At(temp.path(), "from"), At(temp.path(), "folder"), Placement::kNew);
+              disk.Install(At(temp.path(), "from"), At(temp.path(), "folder"), Placement::kNew,
+                           nullptr);
             }),
             EEXIST);
   EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"folder", "from", "link", "pipe"}));
@@ -311,7 +403,7 @@ TEST_F(DiskFileSystemTest, ACopyIntoALinkReplacesTheFileItNames) {
   std::filesystem::create_symlink("real.so.1", temp / "lib/real.so");
   LocatedFile target = disk.Locate(Open(temp / "lib"), "real.so");
   ASSERT_TRUE(target.exists);
-  disk.Install(At(temp.path(), "from"), target.at, Placement::kReplace);
+  disk.Install(At(temp.path(), "from"), target.at, Placement::kReplace, nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(temp / "lib/real.so"));
   EXPECT_EQ(ReadFile(temp / "lib/real.so.1"), "new");
   EXPECT_EQ(ModeOf(temp / "lib/real.so.1"), 0755u);
@@ -327,10 +419,10 @@ TEST_F(DiskFileSystemTest, ACopyStoppedAtAnyStepLeavesTheOldOrTheNewFileAndNoTem
     disk.SetCheckpoint([&] {
       if (++changes == stop_at) throw FileError(EIO, "stopped", "");
     });
-    bool stopped =
-        ErrorOf([&] {
-          disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
-        }) != 0;
+    bool stopped = ErrorOf([&] {
+                     disk.Install(At(temp.path(), "from"), At(temp.path(), "to"),
+                                  Placement::kReplace, nullptr);
+                   }) != 0;
     std::string now = ReadFile(temp / "to");
     EXPECT_TRUE(now == "old" || now == "the new content") << now;
     EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"from", "to"}))
@@ -354,7 +446,7 @@ TEST_F(DiskFileSystemTest, ACopyThatFailsSaysWhetherItHadReplacedTheDestination)
       if (++changes == stop_at) throw FileError(EIO, "stopped", "");
     });
     try {
-      disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace);
+      disk.Install(At(temp.path(), "from"), At(temp.path(), "to"), Placement::kReplace, nullptr);
       break;
     } catch (const FileError& error) {
       EXPECT_EQ(error.destination_replaced(), ReadFile(temp / "to") == "the new content")

@@ -9,6 +9,7 @@
 #ifndef SETUP_UPDATE_FILE_SYSTEM_H_
 #define SETUP_UPDATE_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -65,17 +66,24 @@ struct FileIdentity {
 // the path it was reached by (renamed, replaced by a link).
 class Folder {
  public:
-  Folder(std::string path, FileIdentity identity) : path_(std::move(path)), identity_(identity) {}
+  Folder(std::string path, std::string route, FileIdentity identity)
+      : path_(std::move(path)), route_(std::move(route)), identity_(identity) {}
   virtual ~Folder() = default;
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
   // The path it was reached by, for messages.
   const std::string& path() const { return path_; }
+  // How to reach it again from the installation folder, under the same rule
+  // for links: a path relative to that folder ("" for the folder itself), or
+  // an absolute path. A later run that finds this run's journal opens the
+  // folders the journal names by their routes.
+  const std::string& route() const { return route_; }
   const FileIdentity& identity() const { return identity_; }
 
  private:
   std::string path_;
+  std::string route_;
   FileIdentity identity_;
 };
 
@@ -113,6 +121,61 @@ struct Backup {
 // Whether a copy may replace what has its name.
 enum class Placement { kNew, kReplace };
 
+// Told by a copy, before each of the steps that a crash could leave half
+// done, what it is about to do; whoever keeps the journal writes it down
+// there first. Either call may throw, and the copy then stops before the
+// step.
+class CopyWitness {
+ public:
+  virtual ~CopyWitness() = default;
+  // Before the temporary file `name` is created beside the destination.
+  virtual void WillCreate(const std::string& name) = 0;
+  // Before the complete, flushed temporary file takes the destination's
+  // name: what it is, and who owned the file copied (for a backup: the
+  // original's ownership).
+  virtual void WillRename(const FileIdentity& written, const FileOwnership& source) = 0;
+};
+
+// A read-only regular file the attribute scan looked at, held so that the
+// mode it changes later is that very file's, whatever its name holds by
+// then.
+class HeldFile {
+ public:
+  explicit HeldFile(unsigned mode) : mode_(mode) {}
+  virtual ~HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Its permission bits as looked at.
+  unsigned mode() const { return mode_; }
+
+ private:
+  unsigned mode_;
+};
+
+// The journal file of a run. Every call that fails throws FileError.
+class JournalFile {
+ public:
+  virtual ~JournalFile() = default;
+  // Everything it holds.
+  virtual std::string ReadAll() = 0;
+  // Appends `bytes`; they are on the disk when the call returns.
+  virtual void Append(const std::string& bytes) = 0;
+  // Keeps only the first `bytes` (a torn record that ends the file goes,
+  // so that nothing appended later follows it).
+  virtual void Truncate(std::size_t bytes) = 0;
+  // Removes the journal; the removal is on the disk when the call returns.
+  virtual void Remove() = 0;
+};
+
+// A journal that someone other than root or the installation's owner could
+// have written (a link, a file of another account, one that others may
+// write): what it says is not to be acted on. what() says why.
+class UntrustedJournal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Read-only means the owner's write bit is clear. Every operation that fails
 // throws FileError.
 class FileSystem {
@@ -137,6 +200,20 @@ class FileSystem {
   // Sets the owner's write bit of the regular file there when it is clear;
   // a link there is left alone, and so is what it names.
   virtual void MakeNormal(const FileLocation& file) = 0;
+  // The scan's look at one file, when it is to change its mode only once the
+  // journal says so: the read-only regular file there, held; nothing for
+  // anything else (a link, a writable file, no file).
+  virtual std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) = 0;
+  // Sets the owner's write bit of the held file; `file` is where it was
+  // looked at, for messages.
+  virtual void MakeWritable(const FileLocation& file, const HeldFile& held) = 0;
+  // How many files may be held at once.
+  virtual std::size_t MaxHeldFiles() = 0;
+  // Undoes the scan's change: clears the owner's write bit of the regular
+  // file there when its permission bits are `mode` with that bit added. A
+  // link, a missing file and a file whose mode has changed since are left
+  // as they are.
+  virtual void PutBackMode(const FileLocation& file, unsigned mode) = 0;
 
   // Where `name` in `folder` puts a file, trusted links followed to the
   // file they name (to where it would be, when they name nothing). Refuses
@@ -152,26 +229,51 @@ class FileSystem {
   // whole new one. A failure leaves no trace, unless its FileError says
   // destination_replaced. Only a regular file is replaced: a link at the
   // destination is refused (ELOOP), never written through, and so is a
-  // folder (EISDIR) or anything else (EINVAL).
+  // folder (EISDIR) or anything else (EINVAL). `witness`, when given, hears
+  // of the temporary file and of the rename before they happen.
   //
   // A backup of `from` as the new file `to`, only where nothing is (EEXIST
-  // otherwise): the original's owner, group and mode, plus the owner's write
-  // bit. `made` is filled in as soon as the backup has its name.
-  virtual void BackUp(const FileLocation& from, const FileLocation& to, Backup* made) = 0;
+  // otherwise): the original's content, owner, group, modification time and
+  // extended attributes (ACLs, capabilities, security labels, where the
+  // file system has them), and its mode plus the owner's write bit. `made`
+  // is filled in as soon as the backup has its name.
+  virtual void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
+                      CopyWitness* witness) = 0;
   // Installs `from` as `to`. A replaced file keeps its owner, group and mode
   // (a read-only one is refused, EACCES); a new file takes the mode of
   // `from` without its set-user-ID and set-group-ID bits, and the owner and
   // group of its folder where the process may give it away. kNew installs
   // only where nothing is (EEXIST otherwise).
-  virtual void Install(const FileLocation& from, const FileLocation& to, Placement placement) = 0;
+  virtual void Install(const FileLocation& from, const FileLocation& to, Placement placement,
+                       CopyWitness* witness) = 0;
   // Puts the backup `from` back as `to` (a read-only one is refused,
-  // EACCES), with the original's ownership; refuses a backup that is not
-  // the one made (ESTALE).
-  virtual void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup) = 0;
+  // EACCES): its content, modification time and extended attributes, and
+  // the original's ownership; refuses a backup that is not the one made
+  // (ESTALE).
+  virtual void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
+                       CopyWitness* witness) = 0;
 
   // Deletes one file; a missing or read-only file is refused, and with
   // `only`, a file that is not that one (ESTALE).
   virtual void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) = 0;
+  // Removes a regular file the run wrote itself (a temporary file, or a file
+  // it created), whatever its mode. False when nothing is there; a link or
+  // anything else that is not a regular file is refused (ELOOP, EISDIR,
+  // EINVAL), and so is a file that is none of `ours` (ESTALE) when `ours`
+  // names any.
+  virtual bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) = 0;
+
+  // The journal in the installation folder (kJournalName,
+  // config/configuration.h): opened without following a
+  // link, and only when nobody but root or the installation's owner could
+  // have written it (UntrustedJournal otherwise). Null when there is none.
+  virtual std::unique_ptr<JournalFile> OpenJournal(
+      const std::shared_ptr<const Folder>& installation) = 0;
+  // Creates the journal, empty, where none is (EEXIST otherwise), readable
+  // and writable by its owner only; its name is on the disk with its first
+  // record.
+  virtual std::unique_ptr<JournalFile> CreateJournal(
+      const std::shared_ptr<const Folder>& installation) = 0;
 };
 
 }  // namespace setup

@@ -20,6 +20,10 @@ bool SameFile(const FileLocation& a, const FileLocation& b) {
          a.folder->identity().inode == b.folder->identity().inode && a.name == b.name;
 }
 
+std::string JoinRoute(const std::string& route, const std::string& name) {
+  return route.empty() ? name : route + "/" + name;
+}
+
 }  // namespace
 
 std::string ErrorLine(int number, const std::string& description) {
@@ -43,44 +47,76 @@ int UpdateRun::Run() {
   if (!ScanAttributes(&status)) return status;
   if (!CopyEntries()) {
     std::vector<std::string> not_restored = RollBack();
+    PutBackScannedModes(&not_restored);
+    EndJournal();
     if (!not_restored.empty()) return ShowIncompleteRollback(not_restored);
-    return kExitRolledBack;
+    // A stop asked for by a signal needs no box to confirm it.
+    if (StopRequested()) return kExitRolledBack;
+    return ShowCancelled();
   }
   ClearBackups();
+  EndJournal();
   return ShowSuccess();
 }
 
-// A failure of the scan has touched nothing but modes, so it ends the run
-// with a report; a stop request ends it as a cancel with nothing to undo.
-// The installation folder stays open for the rest of the run: every plain
+// A failure of the scan has touched nothing but modes, which go back before
+// the run ends with a report; a stop request ends it as a cancel. The
+// installation folder stays open for the rest of the run: every plain
 // target folder is found from it.
 bool UpdateRun::ScanAttributes(int* status) {
+  bool scanned = false;
   try {
     installation_ = files_.OpenInstallation(config_.ep_folder);
-    ClearFileAttributes(installation_);
+    journal_ = JournalWriter::Start(files_, installation_);
+    scanned = ScanAndMakeWritable();
   } catch (const FileError& error) {
+    PutBackScannedModes(nullptr);
+    EndJournal();
     front_end_.ShowMessage(
         {std::string(kUpdateTitle),
          error.path() + kCrLf + kCrLf + ErrorLine(error.number(), error.description()),
          Buttons::kOk, Icon::kCritical});
     *status = kExitStopped;
     return false;
+  } catch (...) {
+    // Memory running out, say: the modes go back all the same.
+    PutBackScannedModes(nullptr);
+    EndJournal();
+    throw;
   }
-  if (StopRequested()) {
+  if (!scanned || StopRequested()) {
+    PutBackScannedModes(nullptr);
+    EndJournal();
     *status = kExitRolledBack;
     return false;
   }
   return true;
 }
 
+// False when a stop was asked for.
+bool UpdateRun::ScanAndMakeWritable() {
+  ClearFileAttributes(installation_, "");
+  if (StopRequested() || !MakeFoundFilesWritable()) return false;
+  journal_->Phase(JournalPhase::kCopying);
+  return true;
+}
+
 // Depth first, a folder's own files before its subfolders. Each subfolder is
 // opened from the folder that listed it, never by its path, and never
-// through a link.
-void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder) {
+// through a link. The read-only files are held as they are found and made
+// writable a batch at a time, once the batch is in the journal: one flush
+// for as many files as may be held open.
+void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
+                                    const std::string& route) {
   FolderContents contents = files_.ListFolder(*folder);
   for (const std::string& name : contents.files) {
     if (StopRequested()) return;
-    files_.MakeNormal({folder, name});
+    if (route.empty() && name == kJournalName) continue;
+    if (std::unique_ptr<HeldFile> held = files_.HoldIfReadOnly({folder, name})) {
+      if (found_.empty() || found_.back().folder != folder) found_.push_back({folder, route, {}});
+      found_.back().files.push_back({name, std::move(held)});
+      if (++found_files_ >= files_.MaxHeldFiles() && !MakeFoundFilesWritable()) return;
+    }
     Window().SetCaption(ValueLabel::kFrom, name);
     Window().ProcessPendingEvents();
   }
@@ -88,9 +124,62 @@ void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder)
     if (StopRequested()) return;
     Window().ProcessPendingEvents();
     if (std::shared_ptr<const Folder> subfolder = files_.OpenSubfolder(*folder, name)) {
-      ClearFileAttributes(subfolder);
+      ClearFileAttributes(subfolder, JoinRoute(route, name));
     }
   }
+}
+
+// The batch goes to the journal, then each file's mode changes, and the
+// file is let go while it is at hand. Last found, first changed: the files
+// looked at last are still in the processor's caches. False when a stop
+// came in between.
+bool UpdateRun::MakeFoundFilesWritable() {
+  if (found_.empty()) return true;
+  std::vector<WritableFiles> batch;
+  for (const FoundFolder& found : found_) {
+    batch.push_back({found.route, found.files.front().held->mode(), {}});
+    for (const FoundFile& file : found.files) {
+      unsigned mode = file.held->mode();
+      if (mode != batch.back().mode) batch.push_back({found.route, mode, {}});
+      batch.back().names.push_back(file.name);
+    }
+  }
+  journal_->MadeWritable(batch);
+  made_writable_.insert(made_writable_.end(), std::make_move_iterator(batch.begin()),
+                        std::make_move_iterator(batch.end()));
+  std::vector<FoundFolder> found = std::move(found_);
+  found_.clear();
+  found_files_ = 0;
+  for (auto folder = found.rbegin(); folder != found.rend(); ++folder) {
+    for (auto file = folder->files.rbegin(); file != folder->files.rend(); ++file) {
+      if (StopRequested()) return false;
+      files_.MakeWritable({folder->folder, file->name}, *file->held);
+      file->held.reset();
+    }
+  }
+  return true;
+}
+
+// Every file the journal names as made writable, whether its change was
+// made or not: a file whose mode is not the scan's is left alone.
+void UpdateRun::PutBackScannedModes(std::vector<std::string>* not_restored) {
+  found_.clear();
+  found_files_ = 0;
+  if (!installation_) return;
+  std::vector<std::string> ignored;
+  PutBackModes(files_, installation_, made_writable_, not_restored ? not_restored : &ignored);
+}
+
+// The run has ended in a way the journal need not outlive. A journal that
+// cannot be removed describes a run that is over: the next run finds
+// nothing left to put back.
+void UpdateRun::EndJournal() {
+  if (!journal_) return;
+  try {
+    journal_->Remove();
+  } catch (const FileError&) {
+  }
+  journal_.reset();
 }
 
 // False when the run is to be rolled back.
@@ -185,11 +274,20 @@ void UpdateRun::BackUpTarget(int entry) {
       return;
     }
   }
-  TargetRecord record{entry, target.at, {folder, "OLD" + file}, std::nullopt};
+  TargetRecord record;
+  record.entry = entry;
+  record.number = static_cast<int>(records_.size());
+  record.target = target.at;
+  record.backup = {folder, "OLD" + file};
+  journal_->Target(record.number,
+                   {config_.entries[entry].system, file, Paths(entry).target_folder,
+                    target.at.folder->route(), target.at.name, folder->route(), "OLD" + file});
   if (target.exists) {
     Backup made;
+    JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kBackup, record.number,
+                                   folder->route());
     try {
-      files_.BackUp(target.at, record.backup, &made);
+      files_.BackUp(target.at, record.backup, &made, &witness);
     } catch (const FileError& error) {
       // The backup is whole once in place: keep it on record, for the
       // rollback to remove and for a Retry to go on from.
@@ -218,19 +316,26 @@ void UpdateRun::InstallTarget(int entry) {
   LocatedFile source = files_.Locate(PackageFolder(), config_.entries[entry].file);
   if (!source.exists) throw FileError::FromErrno(ENOENT, source.at.Path());
   Placement placement = record.made || record.installed ? Placement::kReplace : Placement::kNew;
+  JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
+                                 record.target.folder->route());
   try {
-    files_.Install(source.at, record.target, placement);
+    files_.Install(source.at, record.target, placement, &witness);
   } catch (const FileError& error) {
+    if (witness.written()) record.installed_as.push_back(*witness.written());
     if (error.destination_replaced()) record.installed = true;
     throw;
   }
+  if (witness.written()) record.installed_as.push_back(*witness.written());
   record.installed = true;
 }
 
 // Deletes only the backups this run made, and only while they are the files
 // it made: a file of the same name that the run did not write is not its to
-// delete.
+// delete. From the journal's phase on, a run cut short is finished, not
+// rolled back: everything is installed.
 void UpdateRun::ClearBackups() {
+  journal_->GoOnWithoutFailing();
+  journal_->Phase(JournalPhase::kClearing);
   for (int entry = 0; entry <= config_.LastEntry(); ++entry) {
     try {
       ShowEntry(entry, "Clearing Rollback Details For " + config_.entries[entry].system);
@@ -239,6 +344,7 @@ void UpdateRun::ClearBackups() {
       TargetRecord& record = records_[*record_of_[entry]];
       if (!record.made || record.backup_deleted) continue;
       record.backup_deleted = true;
+      journal_->BackupDeleting(record.number);
       files_.Delete(record.backup, record.made->copy);
     } catch (const std::exception&) {
       // The update is complete; a backup left behind harms nothing in it.
@@ -247,50 +353,18 @@ void UpdateRun::ClearBackups() {
 }
 
 // Newest first, from the record alone. Returns what could not be put back.
+// The rollback goes on when the journal can no longer be written: putting
+// the files back matters more than being able to finish it after a crash.
 std::vector<std::string> UpdateRun::RollBack() {
+  journal_->GoOnWithoutFailing();
+  journal_->Phase(JournalPhase::kRollingBack);
   std::vector<std::string> not_restored;
   for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
     ShowEntry(record->entry, "Rolling back " + config_.entries[record->entry].system);
     Window().Repaint();
-    RollBackTarget(*record, &not_restored);
+    RollBackTarget(files_, journal_.get(), *record, &not_restored);
   }
   return not_restored;
-}
-
-// A failing step is noted and the rollback goes on; a backup whose restore
-// failed is kept, since it is then the only original left.
-void UpdateRun::RollBackTarget(const TargetRecord& record, std::vector<std::string>* not_restored) {
-  const std::string target = record.target.Path();
-  const std::string backup = record.backup.Path();
-  if (record.made && record.installed) {
-    try {
-      files_.Restore(record.backup, record.target, *record.made);
-    } catch (const FileError& error) {
-      // A backup that is no longer the file the run made holds no original.
-      not_restored->push_back(
-          error.number() == ESTALE
-              ? target + " (its backup " + backup + " was replaced by another file)"
-              : target + " (" + error.description() + "; the original is kept as " + backup + ")");
-      return;
-    }
-  }
-  if (record.made) {
-    try {
-      files_.Delete(record.backup, record.made->copy);
-    } catch (const FileError& error) {
-      not_restored->push_back(backup + " (" + error.description() + ")");
-    }
-    return;
-  }
-  if (!record.installed) return;
-  try {
-    // The run created this file; its mode came from the package and may be
-    // read-only, which must not keep the run from taking it away again.
-    files_.MakeNormal(record.target);
-    files_.Delete(record.target, std::nullopt);
-  } catch (const FileError& error) {
-    not_restored->push_back(target + " (" + error.description() + "; installed by this update)");
-  }
 }
 
 int UpdateRun::ShowSuccess() {
@@ -301,6 +375,16 @@ int UpdateRun::ShowSuccess() {
        std::string("Congratulations!") + kCrLf + "Your update has completed successfully.",
        Buttons::kOk, Icon::kInformation});
   return kExitSuccess;
+}
+
+int UpdateRun::ShowCancelled() {
+  Window().Hide();
+  Window().IgnoreCloseRequests(false);
+  front_end_.ShowMessage({std::string(kUpdateTitle),
+                          std::string("The update was cancelled.") + kCrLf + kCrLf +
+                              "Every file was put back as it was.",
+                          Buttons::kOk, Icon::kInformation});
+  return kExitRolledBack;
 }
 
 int UpdateRun::ShowIncompleteRollback(const std::vector<std::string>& not_restored) {

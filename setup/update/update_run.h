@@ -1,7 +1,9 @@
 // The update run: makes every file of the installation writable, installs
 // each update entry with a backup of the file it replaces, offers Retry or
-// Cancel on a failure, rolls back on Cancel, and on success deletes the
-// backups and says so.
+// Cancel on a failure, rolls back on Cancel (modes included), and on success
+// deletes the backups and says so. Every change is written to the run's
+// journal before it is made (update/journal.h), so that a run cut short can
+// be put back by the next one.
 #ifndef SETUP_UPDATE_UPDATE_RUN_H_
 #define SETUP_UPDATE_UPDATE_RUN_H_
 
@@ -16,6 +18,9 @@
 #include "config/entry_paths.h"
 #include "ui/front_end.h"
 #include "update/file_system.h"
+#include "update/journal.h"
+#include "update/journal_writer.h"
+#include "update/rollback.h"
 
 namespace setup {
 
@@ -35,23 +40,27 @@ class UpdateRun {
   int Run();
 
  private:
-  // What this run did to one target file, in the order it first touched it;
-  // the rollback undoes it from this record alone. The files are named by
-  // the folders opened for them, never by a path looked up again.
-  struct TargetRecord {
-    int entry;                   // the first entry that named the target
-    FileLocation target;         // the installed file (a trusted link followed)
-    FileLocation backup;         // "OLD" and the name, beside the name the entry gave
-    std::optional<Backup> made;  // set when a backup was made
-    bool installed = false;
-    bool backup_deleted = false;
+  // The read-only files the scan found in one folder, waiting for their
+  // batch to go to the journal before their modes change.
+  struct FoundFile {
+    std::string name;
+    std::unique_ptr<HeldFile> held;
+  };
+  struct FoundFolder {
+    std::shared_ptr<const Folder> folder;
+    std::string route;
+    std::vector<FoundFile> files;
   };
 
   bool StopRequested() const { return stop_requested_ && stop_requested_(); }
   ProgressWindow& Window() { return front_end_.Progress(); }
 
   bool ScanAttributes(int* status);
-  void ClearFileAttributes(const std::shared_ptr<const Folder>& folder);
+  bool ScanAndMakeWritable();
+  void ClearFileAttributes(const std::shared_ptr<const Folder>& folder, const std::string& route);
+  bool MakeFoundFilesWritable();
+  void PutBackScannedModes(std::vector<std::string>* not_restored);
+  void EndJournal();
   bool CopyEntries();
   bool RunStep(int entry, const std::function<void()>& operation);
   bool AskRetry(int entry, int number, const std::string& description);
@@ -64,8 +73,8 @@ class UpdateRun {
   void InstallTarget(int entry);
   void ClearBackups();
   std::vector<std::string> RollBack();
-  void RollBackTarget(const TargetRecord& record, std::vector<std::string>* not_restored);
   int ShowSuccess();
+  int ShowCancelled();
   int ShowIncompleteRollback(const std::vector<std::string>& not_restored);
 
   const Configuration& config_;
@@ -73,6 +82,10 @@ class UpdateRun {
   FileSystem& files_;
   std::function<bool()> stop_requested_;
   std::shared_ptr<const Folder> installation_;         // open from the scan on
+  std::unique_ptr<JournalWriter> journal_;             // from the scan to the end
+  std::vector<FoundFolder> found_;                     // the scan's batch
+  std::size_t found_files_ = 0;                        // in the batch
+  std::vector<WritableFiles> made_writable_;           // in the journal, in scan order
   std::shared_ptr<const Folder> package_;              // open from the first install on
   std::vector<std::optional<EntryPaths>> paths_;       // by entry, once shown
   std::vector<std::optional<std::size_t>> record_of_;  // by entry, once backed up

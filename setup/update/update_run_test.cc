@@ -208,7 +208,8 @@ TEST_F(UpdateRunTest, ClearingDeletesOnlyTheBackupsThisRunMade) {
 TEST_F(UpdateRunTest, TheFailureDialogForAMissingSourceSaysExactlyWhatFailed) {
   AddEntry("Reports", "Bin/", "Missing.dll");
   EXPECT_EQ(Run(), kExitRolledBack);
-  ASSERT_EQ(front_end.messages.size(), 1u);
+  // The failure dialog, then the box that says the update was cancelled.
+  ASSERT_EQ(front_end.messages.size(), 2u);
   const MessageBox& box = front_end.messages[0];
   EXPECT_EQ(box.title, "setup");
   EXPECT_EQ(box.buttons, Buttons::kRetryCancel);
@@ -278,6 +279,55 @@ TEST_F(UpdateRunTest, CancelAfterThreeReplacedFilesRestoresTheInstallationExactl
                           "Rolling back Reports | C.dll | " + ep + "/Bin/",
                           "Rolling back Reports | B.dll | " + ep + "/Bin/",
                           "Rolling back Reports | A.dll | " + ep + "/Bin/"));
+}
+
+// The scan's changes go back with the files, also those of files the update
+// never touched; then a box says the update was cancelled.
+TEST_F(UpdateRunTest, CancelPutsBackTheModesTheScanChangedAndSaysSo) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
+  WriteFile(ep + "/Bin/Other.dll", "untouched", 0555);
+  WriteFile(ep + "/Help/Guide.hlp", "untouched", 0400);
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  auto before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  const MessageBox& box = front_end.messages.back();
+  EXPECT_EQ(box.title, "The Tarnwick Management System Update");
+  EXPECT_EQ(box.text, "The update was cancelled.\r\n\r\nEvery file was put back as it was.");
+  EXPECT_EQ(box.icon, Icon::kInformation);
+  EXPECT_EQ(box.buttons, Buttons::kOk);
+  std::string bin = ep + "/Bin/";
+  EXPECT_THAT(
+      front_end.events,
+      ElementsAre("close ignored", "show", "Reports | A.dll | " + bin,
+                  "Reports | Missing.dll | " + bin, "Rolling back Reports | Missing.dll | " + bin,
+                  "Rolling back Reports | A.dll | " + bin, "hide", "close allowed"));
+}
+
+// A change that cannot be written to the journal first is not made: the
+// failure dialog says why, and Retry goes on once the journal takes it.
+TEST_F(UpdateRunTest, AChangeTheJournalCannotTakeIsNotMade) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  bool full = true;
+  files.before_each = [&](const std::string& operation, const std::string&) {
+    if (operation == "copy" && full) files.Fail("journal", "/.setup-journal", ENOSPC);
+  };
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title != "setup") return;
+    EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "old A");
+    EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll"));
+    full = false;
+  };
+  front_end.answers = {Button::kRetry};
+  EXPECT_EQ(Run(), kExitSuccess);
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("\r\n\r\n 28 No space left on device"));
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_THAT(runtest::NamesIn(ep), ElementsAre("Bin"));
 }
 
 TEST_F(UpdateRunTest, RetryRunsOnlyTheFailedOperationAgain) {

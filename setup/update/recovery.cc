@@ -1,0 +1,225 @@
+#include "update/recovery.h"
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "config/configuration.h"
+#include "update/journal.h"
+#include "update/journal_writer.h"
+#include "update/rollback.h"
+
+namespace setup {
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+
+MessageBox RecoveryBox(bool finishing) {
+  return {std::string(kUpdateTitle),
+          std::string("An earlier update of this installation was interrupted.") + kCrLf + kCrLf +
+              (finishing ? "setup will now finish that update."
+                         : "setup will now put back every file that update changed."),
+          Buttons::kOkCancel, Icon::kInformation};
+}
+
+// Puts back one interrupted run from what its journal says.
+class Recovery {
+ public:
+  Recovery(FileSystem& files, FrontEnd& front_end, std::shared_ptr<const Folder> installation,
+           const JournalState& state, std::unique_ptr<JournalFile> journal)
+      : files_(files),
+        front_end_(front_end),
+        installation_(std::move(installation)),
+        state_(state),
+        journal_(std::move(journal), state) {
+    // Whatever cannot be written down now is put back all the same: there
+    // is nothing left to lose by going on.
+    journal_.GoOnWithoutFailing();
+  }
+
+  // Returns the files that could not be put back.
+  std::vector<std::string> Run() {
+    ProgressWindow& window = front_end_.Progress();
+    window.IgnoreCloseRequests(true);
+    window.Show();
+    RemoveTemporaries();
+    if (state_.phase == JournalPhase::kClearing) {
+      FinishClearing();
+    } else {
+      RollBack();
+    }
+    journal_.Remove();
+    window.Hide();
+    window.IgnoreCloseRequests(false);
+    return not_restored_;
+  }
+
+ private:
+  // The folder at `route`, opened once; nothing when it cannot be opened
+  // (noted, with its error, in `error`).
+  std::shared_ptr<const Folder> FolderAt(const std::string& route,
+                                         std::optional<FileError>* error) {
+    auto known = folders_.find(route);
+    if (known == folders_.end()) {
+      try {
+        known = folders_.emplace(route, files_.OpenFolder(*installation_, route)).first;
+      } catch (const FileError& failure) {
+        errors_.emplace(route, failure);
+        known = folders_.emplace(route, nullptr).first;
+      }
+    }
+    auto failure = errors_.find(route);
+    if (error != nullptr && failure != errors_.end()) *error = failure->second;
+    return known->second;
+  }
+
+  // A crash leaves at most the temporary files of the copies in progress;
+  // what their names hold now that is no regular file is not one of them.
+  void RemoveTemporaries() {
+    for (const JournaledTemporary& temporary : state_.temporaries) {
+      std::shared_ptr<const Folder> folder = FolderAt(temporary.route, nullptr);
+      if (!folder) continue;
+      FileLocation at{folder, temporary.name};
+      try {
+        files_.Discard(at, {});
+      } catch (const FileError& error) {
+        if (error.number() == ELOOP || error.number() == EISDIR || error.number() == EINVAL) {
+          continue;
+        }
+        not_restored_.push_back(at.Path() + " (" + error.description() +
+                                "; a temporary file of the interrupted update)");
+      }
+    }
+  }
+
+  void Show(const JournaledTarget& target, const std::string& system_caption) {
+    ProgressWindow& window = front_end_.Progress();
+    window.SetCaption(ValueLabel::kSystem, system_caption);
+    window.SetCaption(ValueLabel::kFrom, target.place.file);
+    window.SetCaption(ValueLabel::kTo, target.place.shown_folder);
+    window.Repaint();
+  }
+
+  // The record the rollback works from, with the folders opened again by
+  // their routes. Inodes the journal kept come back with the device of the
+  // folder they are in.
+  std::optional<TargetRecord> RecordOf(int n, const JournaledTarget& target) {
+    std::optional<FileError> error;
+    const TargetPlace& place = target.place;
+    std::shared_ptr<const Folder> folder = FolderAt(place.route, &error);
+    std::shared_ptr<const Folder> backup_folder = FolderAt(place.backup_route, &error);
+    if (!folder || !backup_folder) {
+      not_restored_.push_back(error->path() + " (" + error->description() + "; " + place.file +
+                              " could not be put back)");
+      return std::nullopt;
+    }
+    TargetRecord record;
+    record.number = n;
+    record.target = {folder, place.name};
+    record.backup = {backup_folder, place.backup_name};
+    if (target.backup) {
+      record.made = target.backup;
+      record.made->copy.device = backup_folder->identity().device;
+    }
+    record.installed = target.install_begun;
+    for (FileIdentity identity : target.installed_as) {
+      identity.device = folder->identity().device;
+      record.installed_as.push_back(identity);
+    }
+    record.backup_deleted = target.backup_deleting;
+    return record;
+  }
+
+  // Newest first, as the run's own rollback; then the modes.
+  void RollBack() {
+    journal_.Phase(JournalPhase::kRollingBack);
+    for (int n = static_cast<int>(state_.targets.size()) - 1; n >= 0; --n) {
+      const JournaledTarget& target = state_.targets[static_cast<std::size_t>(n)];
+      if (!target.backup && !target.install_begun) continue;
+      Show(target, "Rolling back " + target.place.system);
+      if (std::optional<TargetRecord> record = RecordOf(n, target)) {
+        RollBackTarget(files_, &journal_, *record, &not_restored_);
+      }
+    }
+    PutBackModes(files_, installation_, state_.made_writable, &not_restored_);
+  }
+
+  // Everything was installed: what is left is deleting the backups this
+  // run made, while they are those files. As the run's own clearing, a
+  // backup left behind harms nothing in the installation.
+  void FinishClearing() {
+    for (int n = 0; n < static_cast<int>(state_.targets.size()); ++n) {
+      const JournaledTarget& target = state_.targets[static_cast<std::size_t>(n)];
+      if (!target.backup) continue;
+      Show(target, "Clearing Rollback Details For " + target.place.system);
+      std::optional<TargetRecord> record = RecordOf(n, target);
+      if (!record) continue;
+      journal_.BackupDeleting(n);
+      try {
+        files_.Delete(record->backup, record->made->copy);
+      } catch (const FileError&) {
+      }
+    }
+  }
+
+  FileSystem& files_;
+  FrontEnd& front_end_;
+  std::shared_ptr<const Folder> installation_;
+  const JournalState& state_;
+  JournalWriter journal_;
+  std::map<std::string, std::shared_ptr<const Folder>> folders_;
+  std::map<std::string, FileError> errors_;
+  std::vector<std::string> not_restored_;
+};
+
+void ShowIncompleteRecovery(FrontEnd& front_end, const std::vector<std::string>& not_restored) {
+  std::string text =
+      std::string(
+          "The interrupted update could not be put back completely. These files could "
+          "not be put back:") +
+      kCrLf;
+  for (const std::string& line : not_restored) text += kCrLf + line;
+  front_end.ShowMessage({std::string(kUpdateTitle), text, Buttons::kOk, Icon::kCritical});
+}
+
+}  // namespace
+
+RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
+                                         const std::string& ep_folder) {
+  std::shared_ptr<const Folder> installation;
+  try {
+    installation = files.OpenInstallation(ep_folder);
+  } catch (const FileError&) {
+    // No installation folder holds no journal; the scan reports the
+    // folder as it always has.
+    return RecoveryOutcome::kNothingToRecover;
+  }
+  std::unique_ptr<JournalFile> journal = files.OpenJournal(installation);
+  if (!journal) return RecoveryOutcome::kNothingToRecover;
+  JournalState state;
+  try {
+    state = ReadJournal(journal->ReadAll());
+  } catch (const UnreadableJournal& error) {
+    throw UnreadableJournal("The journal " +
+                            FileLocation{installation, std::string(kJournalName)}.Path() +
+                            " cannot be read: " + error.what());
+  }
+  if (!state.MayHaveChanged()) {
+    // Cut short before its first change: nothing to put back.
+    journal->Remove();
+    return RecoveryOutcome::kNothingToRecover;
+  }
+  if (front_end.ShowMessage(RecoveryBox(state.phase == JournalPhase::kClearing)) ==
+      Button::kCancel) {
+    return RecoveryOutcome::kCancelled;
+  }
+  Recovery recovery(files, front_end, installation, state, std::move(journal));
+  std::vector<std::string> not_restored = recovery.Run();
+  if (not_restored.empty()) return RecoveryOutcome::kRecovered;
+  ShowIncompleteRecovery(front_end, not_restored);
+  return RecoveryOutcome::kIncomplete;
+}
+
+}  // namespace setup
