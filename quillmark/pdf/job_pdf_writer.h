@@ -36,6 +36,8 @@ class JobPdfWriter {
   void Begin(const std::string& title, ObjectWriter::Sink sink);
   void Append(const Job& job);
   void Finish();
+  // Drops the file begun, after its sink failed.
+  void Abandon() { book_.reset(); }
 
  private:
   void WritePages(PdfDocument& document, const Job& job, double dx_pt, double dy_pt);

@@ -141,7 +141,15 @@ void PdfPrinter::PrintJob(const Job& job) {
           "the record needs a font without TrueType outlines, which only a PDF file of "
           "its own can take: print it without --single-file");
     if (written_ == 0) BeginSingleFile();
-    writer_.Append(job);
+    try {
+      writer_.Append(job);
+    } catch (const std::exception& e) {
+      // Half a page may be in the file: it cannot be finished.
+      single_file_error_ = e.what();
+      writer_.Abandon();
+      single_file_.reset();
+      throw;
+    }
     ++written_;
     return;
   }
@@ -172,6 +180,7 @@ void PdfPrinter::BeginSingleFile() {
 }
 
 void PdfPrinter::FinishSingleFile() {
+  if (!single_file_) throw RunError(single_file_error_);
   writer_.Finish();
   if (flush_fd_ < 0) KeepForFlush(single_file_->fd(), SingleFileName());
   single_file_->Commit();

@@ -78,6 +78,7 @@ class PdfPrinter : public Printer {
   JobPdfWriter writer_;
   JobPainter painter_;                      // for Qt's writer
   std::optional<PendingFile> single_file_;  // from the first job to Finish
+  std::string single_file_error_;           // why it was given up
   Naming naming_;
   bool make_folder_;
   int written_ = 0;
