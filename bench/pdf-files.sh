@@ -7,12 +7,14 @@
 #
 # counts default to 1000 10000; the options go to quillmark before the
 # export file, e.g. `bench/pdf-files.sh payg 1000 10000 -- --names payee`.
+# With --single-file the one file payroll.pdf is looked for instead, and
+# its size shown. QUILLMARK=path runs another build of the program.
 #
 # payg: PAYG payment summaries, one page each; etp: ETP payment summaries,
 # two pages each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program="$PWD/build/quillmark/quillmark"
+program=${QUILLMARK:-$PWD/build/quillmark/quillmark}
 [ -x "$program" ] || { echo "build first: ./scripts/build.sh" >&2; exit 1; }
 document=${1:-}
 case "$document" in
@@ -85,8 +87,13 @@ for n in "${counts[@]}"; do
   "generate_$document" "$n" > "$work/$n/payroll.txt"
   (cd "$work/$n" && echo 1 | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$program" "${options[@]}" payroll.txt >/dev/null)
   read -r seconds user sys kb < "$work/time"
-  files=$(find "$work/$n" -name 'payroll-*.pdf' | wc -l)
-  [ "$files" -eq "$n" ] || { echo "expected $n PDF files, found $files" >&2; exit 1; }
+  if [[ " ${options[*]} " == *" --single-file "* ]]; then
+    [ -f "$work/$n/payroll.pdf" ] || { echo "expected payroll.pdf" >&2; exit 1; }
+    echo "payroll.pdf: $(($(stat -c %s "$work/$n/payroll.pdf") / 1024)) KB"
+  else
+    files=$(find "$work/$n" -name 'payroll-*.pdf' | wc -l)
+    [ "$files" -eq "$n" ] || { echo "expected $n PDF files, found $files" >&2; exit 1; }
+  fi
   awk -v n="$n" -v s="$seconds" -v cpu="$user $sys" -v kb="$kb" 'BEGIN {
     split(cpu, c, " ")
     printf "%8d %10.2f %12.2f %16.2f %11.1f MB\n", n, s, s * 1000 / n, (c[1] + c[2]) * 1000 / n, kb / 1024

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -482,6 +483,59 @@ TEST_F(ProgramTest, SingleFilePutsEveryRecordsPagesInOneFileInTheirOrder) {
     for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
     std::string surname = fields[8].substr(0, fields[8].find(' '));
     EXPECT_NE(FindWord(pages[k], surname), nullptr) << "page " << k + 1 << ": " << surname;
+  }
+}
+
+// A run of PAYG records with payees PAYEE00001, PAYEE00002, ... to one
+// PDF file: its exit status and peak memory in kilobytes.
+std::pair<int, long> SingleFileRunOf(int records, const fs::path& dir, const std::string& name) {
+  std::string file;
+  for (int k = 1; k <= records; ++k) {
+    char surname[16];
+    std::snprintf(surname, sizeof surname, "PAYEE%05d", k);
+    std::string record = Payg();
+    record.replace(record.find("\tv8\t") + 1, 2, surname);
+    file += record + "\r\n";
+  }
+  std::ofstream(dir / name, std::ios::binary) << file;
+  pid_t pid = common::test::StartProcess(
+      {QUILLMARK_BIN, "--pdf", "--single-file", "--output", dir.string(), (dir / name).string()},
+      kNoDesktop, (dir / "output.txt").string());
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+}
+
+// A year end is 20,000 records and more: the one file must not be built
+// in memory, yet hold every page in order.
+TEST_F(ProgramTest, SingleFileOfManyRecordsTakesNoMoreMemoryThanAFew) {
+  const auto [few_status, few_kb] = SingleFileRunOf(500, dir_, "few.txt");
+  const auto [many_status, many_kb] = SingleFileRunOf(5000, dir_, "payroll.txt");
+  ASSERT_EQ(few_status, 0);
+  ASSERT_EQ(many_status, 0) << common::test::ReadFile(dir_ / "output.txt");
+  EXPECT_LT(many_kb, 64 * 1024);
+  EXPECT_LT(many_kb - few_kb, 8 * 1024) << "500 records: " << few_kb << " KB, 5000: " << many_kb;
+
+  const std::string path = (dir_ / "payroll.pdf").string();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_EQ(PdfPageCount(path), 5000);
+  // Pages at the start, the end and where the file's page tree goes on to
+  // its next node, each its own record's (reading all takes poppler 10 s).
+  for (int first : {1, 999, 1999, 4998}) {
+    const std::string text = RunProcess({"/usr/bin/pdftotext", "-f", std::to_string(first), "-l",
+                                         std::to_string(first + 2), path, "-"},
+                                        "", "/")
+                                 .out;
+    std::vector<std::string> pages;
+    std::stringstream split(text);
+    for (std::string page; std::getline(split, page, '\f');) pages.push_back(page);
+    ASSERT_GE(pages.size(), 3u) << "pages " << first << " on";
+    for (int k = first; k < first + 3; ++k) {
+      char surname[16];
+      std::snprintf(surname, sizeof surname, "PAYEE%05d", k);
+      EXPECT_NE(pages[k - first].find(surname), std::string::npos) << "page " << k;
+    }
   }
 }
 

@@ -71,8 +71,8 @@ QByteArray JobPdfWriter::Write(const Job& job, double dx_mm, double dy_mm) {
   return document.Finish();
 }
 
-void JobPdfWriter::Begin(const std::string& title) {
-  book_.emplace(kA4WidthPt, kA4HeightPt, cache_);
+void JobPdfWriter::Begin(const std::string& title, ObjectWriter::Sink sink) {
+  book_.emplace(kA4WidthPt, kA4HeightPt, cache_, std::move(sink));
   book_->SetTitle("quillmark - " + title);
   book_empty_ = true;
 }
@@ -84,10 +84,9 @@ void JobPdfWriter::Append(const Job& job) {
   WritePages(*book_, job, 0, 0);
 }
 
-QByteArray JobPdfWriter::Finish() {
-  QByteArray bytes = book_->Finish();
+void JobPdfWriter::Finish() {
+  book_->Finish();
   book_.reset();
-  return bytes;
 }
 
 void JobPdfWriter::WritePages(PdfDocument& document, const Job& job, double dx, double dy) {

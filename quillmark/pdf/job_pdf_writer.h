@@ -30,11 +30,14 @@ class JobPdfWriter {
   QByteArray Write(const Job& job, double dx_mm = 0, double dy_mm = 0);
 
   // Jobs one after another as the pages of one file titled
-  // "quillmark - <title>": Begin, Append for each job, then Finish for the
-  // file's bytes.
-  void Begin(const std::string& title);
+  // "quillmark - <title>": Begin, Append for each job, then Finish. The
+  // file goes to sink as it grows, each job's pages as they are done, so
+  // that a file of any length takes the same memory.
+  void Begin(const std::string& title, ObjectWriter::Sink sink);
   void Append(const Job& job);
-  QByteArray Finish();
+  void Finish();
+  // Drops the file begun, after its sink failed.
+  void Abandon() { book_.reset(); }
 
  private:
   void WritePages(PdfDocument& document, const Job& job, double dx_pt, double dy_pt);

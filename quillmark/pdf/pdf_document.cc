@@ -1,15 +1,12 @@
 #include "pdf/pdf_document.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 
-#include <QCryptographicHash>
-
 #include "common/text_decoding.h"
+#include "pdf/object_writer.h"
 #include "pdf/srgb_profile.h"
 
 namespace quillmark {
@@ -135,26 +132,6 @@ std::string ToUnicodeCMap(const GlyphList& glyphs) {
   return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// A zlib stream, as FlateDecode reads it. libdeflate compresses these
-// small streams several times faster than zlib and a little smaller; one
-// compressor serves the thread's whole run.
-QByteArray Deflate(const char* data, std::size_t size) {
-  struct Free {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-  };
-  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(
-      libdeflate_alloc_compressor(6));
-  QByteArray out(static_cast<qsizetype>(libdeflate_zlib_compress_bound(compressor.get(), size)),
-                 Qt::Uninitialized);
-  out.truncate(static_cast<qsizetype>(
-      libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size())));
-  return out;
-}
-QByteArray Deflate(const std::string& data) { return Deflate(data.data(), data.size()); }
-QByteArray Deflate(const QByteArray& data) {
-  return Deflate(data.constData(), static_cast<std::size_t>(data.size()));
-}
-
 // The run's sRGB profile, compressed once.
 const QByteArray& DeflatedSrgbProfile() {
   static const QByteArray profile = Deflate(SrgbProfile());
@@ -178,78 +155,6 @@ std::string XmpPacket(const std::string& title, const std::string& date) {
          "<pdf:Producer>quillmark</pdf:Producer>\n"
          "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
 }
-
-// Collects numbered objects and writes the file: streams as they come,
-// every other object compressed together in one object stream, and a
-// cross-reference stream that finds them all.
-class ObjectWriter {
- public:
-  // Objects 1 to count; the writer adds two of its own after them.
-  explicit ObjectWriter(int count) : places_(count + 3) {
-    out_.append("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-  }
-  void Object(int number, const std::string& body) {
-    places_[number] = {kPacked, packed_count_++};
-    packed_index_ += std::to_string(number) + ' ' + std::to_string(packed_.size()) + ' ';
-    packed_ += body;
-    packed_ += '\n';
-  }
-  void Stream(int number, const std::string& dict, const QByteArray& data) {
-    places_[number] = {kInFile, out_.size()};
-    out_.append(std::to_string(number) + " 0 obj\n<< " + dict + " /Length " +
-                std::to_string(data.size()) + " >>\nstream\n");
-    out_.append(data);
-    out_.append("\nendstream\nendobj\n");
-  }
-  // root and info are object numbers.
-  QByteArray Finish(int root, int info) {
-    const int packed = static_cast<int>(places_.size()) - 2, xref = packed + 1;
-    Stream(packed,
-           "/Type /ObjStm /N " + std::to_string(packed_count_) + " /First " +
-               std::to_string(packed_index_.size()) + " /Filter /FlateDecode",
-           Deflate(packed_index_ + packed_));
-    // The identifier: a digest of everything before it, so that files
-    // differ in it as soon as they differ at all.
-    QByteArray digest = QCryptographicHash::hash(out_, QCryptographicHash::Md5).toHex().toUpper();
-    const std::string id = "<" + digest.toStdString() + ">";
-    const qsizetype xref_offset = out_.size();
-    places_[xref] = {kInFile, xref_offset};
-    // Each entry: its type, then its offset or object stream, then its
-    // index there (object 0 heads the free list, as always).
-    int offset_bytes = 1;
-    while ((xref_offset >> (8 * offset_bytes)) > 0) ++offset_bytes;
-    std::string entries;
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-      const Place& p = places_[i];
-      const qsizetype second = p.type == kPacked ? packed : p.type == kInFile ? p.at : 0;
-      const qsizetype third = p.type == kPacked ? p.at : p.type == kInFile ? 0 : 0xFFFF;
-      entries += static_cast<char>(p.type);
-      for (int b = offset_bytes - 1; b >= 0; --b) entries += static_cast<char>(second >> (8 * b));
-      entries += static_cast<char>(third >> 8);
-      entries += static_cast<char>(third);
-    }
-    QByteArray table = Deflate(entries);
-    out_.append(std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " +
-                std::to_string(places_.size()) + " /W [ 1 " + std::to_string(offset_bytes) +
-                " 2 ] /Root " + std::to_string(root) + " 0 R /Info " + std::to_string(info) +
-                " 0 R /ID [ " + id + " " + id + " ] /Filter /FlateDecode /Length " +
-                std::to_string(table.size()) + " >>\nstream\n");
-    out_.append(table);
-    out_.append("\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
-    return out_;
-  }
-
- private:
-  enum Type : char { kFree = 0, kInFile = 1, kPacked = 2 };
-  struct Place {
-    Type type = kFree;
-    qsizetype at = 0;  // offset in the file, or index in the object stream
-  };
-  QByteArray out_;
-  std::vector<Place> places_;
-  std::string packed_index_, packed_;  // the object stream's pairs and objects
-  qsizetype packed_count_ = 0;
-};
 
 }  // namespace
 
@@ -285,8 +190,25 @@ PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache)
   NewPage();
 }
 
+PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache,
+                         ObjectWriter::Sink sink)
+    : width_(width_pt),
+      height_(height_pt),
+      cache_(cache),
+      streamed_(std::make_unique<ObjectWriter>(std::move(sink))) {
+  // 1 catalog, 2 page tree, 3 information, 4 metadata, 5 colour profile,
+  // all written at the end; pages and fonts take numbers as they come.
+  for (int i = 0; i < 5; ++i) streamed_->Reserve();
+  NewPage();
+}
+
+PdfDocument::~PdfDocument() = default;
+
 void PdfDocument::NewPage() {
-  if (!pages_.empty()) EndText();
+  if (!pages_.empty()) {
+    EndText();
+    if (streamed_) WritePageOut();
+  }
   pages_.emplace_back();
   // Graphics state does not carry from page to page.
   current_font_ = nullptr;
@@ -315,6 +237,12 @@ PdfDocument::FontUse& PdfDocument::UseOf(const TrueTypeFace& face) {
   auto [it, added] = fonts_.try_emplace(&face);
   if (added) {
     it->second.index = static_cast<int>(fonts_.size());
+    if (streamed_) {
+      // Five numbers in a row for objects written at the end, when the
+      // subset holds every glyph the file shows.
+      it->second.number = streamed_->Reserve();
+      for (int i = 1; i < 5; ++i) streamed_->Reserve();
+    }
     it->second.glyphs.emplace_back(0, U"");  // code 0: the missing glyph
   }
   return it->second;
@@ -452,25 +380,13 @@ void PdfDocument::LineTo(double x, double y) {
 
 void PdfDocument::Stroke() { pages_.back() += "S\n"; }
 
-QByteArray PdfDocument::Finish() {
-  EndText();
-  // 1 catalog, 2 page tree, 3 information, 4 metadata, 5 colour profile;
-  // five objects per font; two per page.
-  const int first_font = 6;
-  const int first_page = first_font + 5 * static_cast<int>(fonts_.size());
-  const int count = first_page + 2 * static_cast<int>(pages_.size()) - 1;
-  ObjectWriter w(count);
-
-  std::string kids, font_resources;
-  for (std::size_t p = 0; p < pages_.size(); ++p)
-    kids += std::to_string(first_page + 2 * p) + " 0 R ";
+void PdfDocument::WriteDocumentObjects(ObjectWriter& w, const std::string& page_tree) const {
   w.Object(1,
            "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [ << /Type "
            "/OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1) "
            "/RegistryName (http://www.color.org) /Info (sRGB IEC61966-2.1) /DestOutputProfile "
            "5 0 R >> ] >>");
-  w.Object(2,
-           "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
+  w.Object(2, page_tree);
   char date[32], xmp_date[32];
   std::time_t now = std::time(nullptr);
   std::tm utc;
@@ -484,37 +400,60 @@ QByteArray PdfDocument::Finish() {
   // Left uncompressed, so that tools that know nothing of PDF find it.
   w.Stream(4, "/Type /Metadata /Subtype /XML", QByteArray(xmp.data(), xmp.size()));
   w.Stream(5, "/N 3 /Filter /FlateDecode", DeflatedSrgbProfile());
+}
 
+std::string PdfDocument::FontResource(const FontUse& use, int number) {
+  return "/F" + std::to_string(use.index) + " " + std::to_string(number) + " 0 R ";
+}
+
+void PdfDocument::WriteFont(ObjectWriter& w, int n, const TrueTypeFace& face, const FontUse& use) {
+  const PdfFontCache::Embedding& e = cache_.For(face, use.glyphs);
+  const std::string name = "/" + e.tag + "+" + face.postscript_name();
+  const TrueTypeFace::Descriptor d = face.descriptor();
+  bool latin = true;
+  for (const auto& entry : use.glyphs)
+    for (char32_t c : entry.second) latin = latin && c < 0x250;
+  const int flags = (latin ? 32 : 4) | (d.serif ? 2 : 0);
+
+  w.Object(n, "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
+                  " /Encoding /Identity-H /DescendantFonts [ " + std::to_string(n + 1) +
+                  " 0 R ] /ToUnicode " + std::to_string(n + 4) + " 0 R >>");
+  w.Object(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+                      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                      " /FontDescriptor " +
+                      std::to_string(n + 2) + " 0 R /CIDToGIDMap /Identity /W [ " + e.widths +
+                      " ] >>");
+  w.Object(n + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags " +
+                      std::to_string(flags) + " /FontBBox [ " + Format(d.x_min) + " " +
+                      Format(d.y_min) + " " + Format(d.x_max) + " " + Format(d.y_max) +
+                      " ] /ItalicAngle " + Format(d.italic_angle) + " /Ascent " + Format(d.ascent) +
+                      " /Descent " + Format(d.descent) + " /CapHeight " + Format(d.cap_height) +
+                      " /StemV " + (d.bold ? "140" : "80") + " /FontFile2 " +
+                      std::to_string(n + 3) + " 0 R >>");
+  w.Stream(n + 3, "/Filter /FlateDecode /Length1 " + std::to_string(e.program_length), e.program);
+  w.Stream(n + 4, "/Filter /FlateDecode", e.to_unicode);
+}
+
+QByteArray PdfDocument::Finish() {
+  EndText();
+  if (streamed_) return FinishStreamed();
+  // 1 catalog, 2 page tree, 3 information, 4 metadata, 5 colour profile;
+  // five objects per font; two per page.
+  const int first_font = 6;
+  const int first_page = first_font + 5 * static_cast<int>(fonts_.size());
+  const int count = first_page + 2 * static_cast<int>(pages_.size()) - 1;
+  ObjectWriter w(count);
+
+  std::string kids, font_resources;
+  for (std::size_t p = 0; p < pages_.size(); ++p)
+    kids += std::to_string(first_page + 2 * p) + " 0 R ";
+  WriteDocumentObjects(
+      w, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
   for (auto& [face, use] : fonts_) {
     const int n = first_font + 5 * (use.index - 1);
-    const PdfFontCache::Embedding& e = cache_.For(*face, use.glyphs);
-    const std::string name = "/" + e.tag + "+" + face->postscript_name();
-    const TrueTypeFace::Descriptor d = face->descriptor();
-    bool latin = true;
-    for (const auto& entry : use.glyphs)
-      for (char32_t c : entry.second) latin = latin && c < 0x250;
-    const int flags = (latin ? 32 : 4) | (d.serif ? 2 : 0);
-
-    font_resources += "/F" + std::to_string(use.index) + " " + std::to_string(n) + " 0 R ";
-    w.Object(n, "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
-                    " /Encoding /Identity-H /DescendantFonts [ " + std::to_string(n + 1) +
-                    " 0 R ] /ToUnicode " + std::to_string(n + 4) + " 0 R >>");
-    w.Object(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
-                        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                        " /FontDescriptor " +
-                        std::to_string(n + 2) + " 0 R /CIDToGIDMap /Identity /W [ " + e.widths +
-                        " ] >>");
-    w.Object(n + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags " +
-                        std::to_string(flags) + " /FontBBox [ " + Format(d.x_min) + " " +
-                        Format(d.y_min) + " " + Format(d.x_max) + " " + Format(d.y_max) +
-                        " ] /ItalicAngle " + Format(d.italic_angle) + " /Ascent " +
-                        Format(d.ascent) + " /Descent " + Format(d.descent) + " /CapHeight " +
-                        Format(d.cap_height) + " /StemV " + (d.bold ? "140" : "80") +
-                        " /FontFile2 " + std::to_string(n + 3) + " 0 R >>");
-    w.Stream(n + 3, "/Filter /FlateDecode /Length1 " + std::to_string(e.program_length), e.program);
-    w.Stream(n + 4, "/Filter /FlateDecode", e.to_unicode);
+    font_resources += FontResource(use, n);
+    WriteFont(w, n, *face, use);
   }
-
   for (std::size_t p = 0; p < pages_.size(); ++p) {
     const int n = first_page + 2 * static_cast<int>(p);
     w.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + Format(width_) + " " +
@@ -523,6 +462,50 @@ QByteArray PdfDocument::Finish() {
     w.Stream(n + 1, "/Filter /FlateDecode", Deflate(pages_[p]));
   }
   return w.Finish(1, 3);
+}
+
+// A page goes to the file as soon as it is done. Pages hang from nodes of
+// at most kPagesPerNode each (readers are not asked to take arrays longer
+// than 8191), and take the size and the fonts from the tree's root, which
+// is written last.
+void PdfDocument::WritePageOut() {
+  ObjectWriter& w = *streamed_;
+  if (node_pages_ == 0) node_ = w.Reserve();
+  const int n = w.Reserve(), contents = w.Reserve();
+  w.Object(n, "<< /Type /Page /Parent " + std::to_string(node_) + " 0 R /Contents " +
+                  std::to_string(contents) + " 0 R >>");
+  w.Stream(contents, "/Filter /FlateDecode", Deflate(pages_.back()));
+  pages_.clear();
+  node_kids_ += std::to_string(n) + " 0 R ";
+  ++pages_written_;
+  if (++node_pages_ == kPagesPerNode) WriteNodeOut();
+}
+
+void PdfDocument::WriteNodeOut() {
+  if (node_pages_ == 0) return;
+  streamed_->Object(node_, "<< /Type /Pages /Parent 2 0 R /Kids [ " + node_kids_ + "] /Count " +
+                               std::to_string(node_pages_) + " >>");
+  root_kids_ += std::to_string(node_) + " 0 R ";
+  node_kids_.clear();
+  node_pages_ = 0;
+}
+
+QByteArray PdfDocument::FinishStreamed() {
+  ObjectWriter& w = *streamed_;
+  if (!pages_.empty()) WritePageOut();
+  WriteNodeOut();
+  std::string font_resources;
+  for (auto& [face, use] : fonts_) {
+    font_resources += FontResource(use, use.number);
+    WriteFont(w, use.number, *face, use);
+  }
+  WriteDocumentObjects(w, "<< /Type /Pages /Kids [ " + root_kids_ + "] /Count " +
+                              std::to_string(pages_written_) + " /MediaBox [ 0 0 " +
+                              Format(width_) + " " + Format(height_) +
+                              " ] /Resources << /Font << " + font_resources + ">> >> >>");
+  QByteArray rest = w.Finish(1, 3);
+  streamed_.reset();
+  return rest;
 }
 
 }  // namespace quillmark

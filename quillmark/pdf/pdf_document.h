@@ -1,5 +1,6 @@
-// A PDF file built in memory: pages of text, outlines and lines, with each
-// TrueType face embedded as a subset of the glyphs the file shows. Text is
+// A PDF file of pages of text, outlines and lines, with each TrueType face
+// embedded as a subset of the glyphs the file shows: built in memory, or
+// written out page by page for a file of any length. Text is
 // written with the faces' own advance widths, so it extracts and measures
 // as the documents laid it out. The file carries what an archive asks of
 // it: an identifier, XMP metadata that repeats the document information,
@@ -19,6 +20,7 @@
 #include <QByteArray>
 
 #include "fonts/truetype_face.h"
+#include "pdf/object_writer.h"
 #include "pdf/truetype_subset.h"
 
 namespace quillmark {
@@ -71,6 +73,14 @@ class PdfDocument {
  public:
   // A document of pages the given size, in points; it starts with one page.
   PdfDocument(double width_pt, double height_pt, PdfFontCache& cache);
+  // A document handed to sink as it grows: each page as soon as the next
+  // one starts, and what depends on every page (the fonts, the page tree)
+  // at Finish. What the document keeps stays small however many pages it
+  // has: their object numbers and places, and the glyphs it shows.
+  PdfDocument(double width_pt, double height_pt, PdfFontCache& cache, ObjectWriter::Sink sink);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
 
   void SetTitle(const std::string& utf8) { title_ = utf8; }
   void NewPage();
@@ -90,7 +100,8 @@ class PdfDocument {
   void LineTo(double x, double y);
   void Stroke();
 
-  // The whole file.
+  // The whole file; for a document handed to a sink, the sink has had it
+  // all and nothing is returned.
   QByteArray Finish();
 
  private:
@@ -98,7 +109,9 @@ class PdfDocument {
     int index;                         // /F<index>
     GlyphList glyphs;                  // by character code
     std::vector<std::uint16_t> codes;  // by glyph; 0 until shown
+    int number = 0;                    // its first object, when written out
   };
+  static constexpr int kPagesPerNode = 1000;
   std::uint16_t CodeFor(FontUse& use, std::uint16_t glyph, std::u32string_view text);
   FontUse& UseOf(const TrueTypeFace& face);
   void SelectFont(const TrueTypeFace& face, double size_pt);
@@ -106,11 +119,17 @@ class PdfDocument {
   void EndText();
   void Number(double v);
   void Point(double x, double y);
+  void WriteDocumentObjects(ObjectWriter& w, const std::string& page_tree) const;
+  static std::string FontResource(const FontUse& use, int number);
+  void WriteFont(ObjectWriter& w, int n, const TrueTypeFace& face, const FontUse& use);
+  void WritePageOut();
+  void WriteNodeOut();
+  QByteArray FinishStreamed();
 
   double width_, height_;
   PdfFontCache& cache_;
   std::string title_;
-  std::vector<std::string> pages_;  // content streams
+  std::vector<std::string> pages_;  // content streams; only the last when written out
   std::map<const TrueTypeFace*, FontUse> fonts_;
   // Graphics and text state of the page being written.
   const TrueTypeFace* current_font_ = nullptr;
@@ -118,6 +137,11 @@ class PdfDocument {
   double line_width_ = -1;
   bool in_text_ = false;
   long line_x_ = 0, line_y_ = 0;  // start of the text line, hundredths of a point
+  // Written out: the file so far, and the page tree node being filled.
+  std::unique_ptr<ObjectWriter> streamed_;
+  int node_ = 0, node_pages_ = 0;
+  long pages_written_ = 0;
+  std::string node_kids_, root_kids_;
 };
 
 }  // namespace quillmark

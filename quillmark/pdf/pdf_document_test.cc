@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <QFont>
 #include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
+#include "common/testing/test_process.h"
 #include "job/text_metrics.h"
 #include "testing/test_pdf.h"
 
@@ -91,6 +93,62 @@ TEST_F(PdfDocumentTest, PagesAndFontsAreWhatPopplerReads) {
     EXPECT_EQ(name.size() > 7 ? name[6] : ' ', '+') << "a subset's tag: " << name;
     EXPECT_NE(name.find("LiberationSerif"), std::string::npos) << name;
   }
+}
+
+// A document of a year's pages goes to the file as it is written, and the
+// file holds all that one built in memory holds: every page in order, the
+// fonts of the last pages too, the identifier and the metadata.
+TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
+  constexpr int kPages = 2100;
+  std::string file;
+  std::size_t handed_on_by_last_page = 0;
+  {
+    PdfDocument document(595.276, 841.89, cache_, [&](const char* data, qsizetype size) {
+      file.append(data, static_cast<std::size_t>(size));
+    });
+    document.SetTitle("quillmark - payroll");
+    for (int k = 1; k <= kPages; ++k) {
+      if (k > 1) document.NewPage();
+      std::u32string number;
+      for (char c : std::to_string(k)) number += static_cast<char32_t>(c);
+      document.Text(10, 50, 50, Shown(regular_, U"page" + number));
+      // A face first seen near the end: its subset is written at Finish.
+      if (k == 2050) document.Text(10, 50, 100, Shown(bold_, U"late"));
+    }
+    handed_on_by_last_page = file.size();
+    EXPECT_EQ(document.Finish().size(), 0) << "the sink has the whole file";
+  }
+  std::ofstream(path_, std::ios::binary) << file;
+  EXPECT_GT(file.size(), 200'000u);
+  EXPECT_GT(handed_on_by_last_page, file.size() - 128 * 1024) << "kept until the end";
+
+  EXPECT_EQ(QpdfProblems(path_), "");
+  EXPECT_EQ(PdfPageCount(path_), kPages);
+  // The pages on either side of where the page tree goes on to its next
+  // node, and the last.
+  for (int first : {1, 999, 1999, 2049, 2098}) {
+    const std::string text =
+        common::test::RunProcess({"/usr/bin/pdftotext", "-f", std::to_string(first), "-l",
+                                  std::to_string(first + 2), path_, "-"},
+                                 "", "/")
+            .out;
+    std::vector<std::string> pages;
+    std::stringstream split(text);
+    for (std::string page; std::getline(split, page, '\f');) pages.push_back(page);
+    ASSERT_GE(pages.size(), 3u) << "pages " << first << " on";
+    for (int k = first; k < first + 3; ++k)
+      EXPECT_NE(pages[k - first].find("page" + std::to_string(k) + "\n"), std::string::npos)
+          << "page " << k << ": " << pages[k - first];
+    if (first == 2049) {
+      EXPECT_NE(pages[1].find("late"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(PdfFontNames(path_).size(), 2u);
+  EXPECT_EQ(PdfInfoField(path_, "Title"), "quillmark - payroll");
+  EXPECT_NE(PdfMetadata(path_).find(">quillmark - payroll<"), std::string::npos);
+  const std::string trailer =
+      common::test::RunProcess({"/usr/bin/qpdf", "--show-object=trailer", path_}, "", "/").out;
+  EXPECT_NE(trailer.find("/ID [ <"), std::string::npos) << trailer;
 }
 
 TEST_F(PdfDocumentTest, RecordsOfTheSameGlyphsShareOneEmbedding) {

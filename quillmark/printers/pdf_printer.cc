@@ -66,6 +66,16 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
+void WriteAll(int fd, const char* data, qsizetype size, const std::string& path) {
+  for (qsizetype done = 0; done < size;) {
+    ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+    done += n;
+  }
+}
+
 }  // namespace
 
 PdfPrinter::PdfPrinter(std::string base, mode_t export_permissions, TextMetrics& metrics,
@@ -130,8 +140,16 @@ void PdfPrinter::PrintJob(const Job& job) {
       throw RunError(
           "the record needs a font without TrueType outlines, which only a PDF file of "
           "its own can take: print it without --single-file");
-    if (written_ == 0) writer_.Begin(base_.substr(base_.rfind('/') + 1));
-    writer_.Append(job);
+    if (written_ == 0) BeginSingleFile();
+    try {
+      writer_.Append(job);
+    } catch (const std::exception& e) {
+      // Half a page may be in the file: it cannot be finished.
+      single_file_error_ = e.what();
+      writer_.Abandon();
+      single_file_.reset();
+      throw;
+    }
     ++written_;
     return;
   }
@@ -147,16 +165,26 @@ void PdfPrinter::PrintJob(const Job& job) {
 
 void PdfPrinter::WriteFile(const std::string& path, const QByteArray& bytes) {
   PendingFile pending(path, mode_);
-  for (qsizetype done = 0; done < bytes.size();) {
-    ssize_t n = ::write(pending.fd(), bytes.constData() + done,
-                        static_cast<std::size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-    done += n;
-  }
+  WriteAll(pending.fd(), bytes.constData(), bytes.size(), path);
   if (flush_fd_ < 0) KeepForFlush(pending.fd(), path);
   pending.Commit();
+}
+
+// The single file is written as the jobs come, not kept in memory: it may
+// hold a whole year's records.
+void PdfPrinter::BeginSingleFile() {
+  single_file_.emplace(SingleFileName(), mode_);
+  writer_.Begin(base_.substr(base_.rfind('/') + 1), [this](const char* data, qsizetype size) {
+    WriteAll(single_file_->fd(), data, size, SingleFileName());
+  });
+}
+
+void PdfPrinter::FinishSingleFile() {
+  if (!single_file_) throw RunError(single_file_error_);
+  writer_.Finish();
+  if (flush_fd_ < 0) KeepForFlush(single_file_->fd(), SingleFileName());
+  single_file_->Commit();
+  single_file_.reset();
 }
 
 void PdfPrinter::KeepForFlush(int fd, const std::string& path) {
@@ -178,7 +206,7 @@ void PdfPrinter::FlushToDisk() {
 void PdfPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
   if (naming_ == Naming::kSingleFile && written_ > 0) {
     first_name_ = last_name_ = SingleFileName();
-    WriteFile(SingleFileName(), writer_.Finish());
+    FinishSingleFile();
   }
   FlushToDisk();
   if (written_ == 0)

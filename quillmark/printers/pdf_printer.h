@@ -10,11 +10,13 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
 #include "printers/job_painter.h"
+#include "printers/pending_file.h"
 
 namespace quillmark {
 
@@ -58,6 +60,8 @@ class PdfPrinter : public Printer {
  private:
   std::string SingleFileName() const { return base_ + ".pdf"; }
   void WriteFile(const std::string& path, const QByteArray& bytes);
+  void BeginSingleFile();
+  void FinishSingleFile();
   void WarnOfStaleFiles(std::ostream& err) const;
   // Keeps the first file open: all are in one folder, and the flush at the
   // end needs a way to their file system. Throws RunError.
@@ -72,7 +76,9 @@ class PdfPrinter : public Printer {
   mode_t mode_;
   int flush_fd_ = -1;  // the first file written, open
   JobPdfWriter writer_;
-  JobPainter painter_;  // for Qt's writer
+  JobPainter painter_;                      // for Qt's writer
+  std::optional<PendingFile> single_file_;  // from the first job to Finish
+  std::string single_file_error_;           // why it was given up
   Naming naming_;
   bool make_folder_;
   int written_ = 0;

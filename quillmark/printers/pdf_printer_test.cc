@@ -1,10 +1,14 @@
 #include "printers/pdf_printer.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <QFont>
@@ -204,6 +208,46 @@ TEST_F(PdfPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
   std::ostringstream out2, err2;
   printer.Finish(false, out2, err2);
   EXPECT_EQ(err2.str(), "") << "a stopped run says only why it stopped";
+}
+
+// The single file is written as the jobs come: a write that fails part way
+// stops the run, and no file is left, not even a temporary one.
+TEST_F(PdfPrinterTest, ASingleFileThatCannotBeWrittenToTheEndIsNotLeft) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto fill_the_disk = [&] {
+    // A file system that takes 300 KB a file, as a disk running full.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {300 * 1024, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string stop, finished;
+    {
+      PdfPrinter printer(base_, 0644, metrics_, PdfPrinter::Naming::kSingleFile);
+      for (int k = 0; k < 2000 && stop.empty(); ++k) {
+        try {
+          printer.PrintJob(TextJob("t", 3));
+        } catch (const RunError& e) {
+          stop = e.what();
+        }
+      }
+      // Space freed before the end must not finish a file with a hole.
+      limit.rlim_cur = RLIM_INFINITY;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::ostringstream out, err;
+      try {
+        printer.Finish(false, out, err);
+        finished = out.str();
+      } catch (const RunError&) {
+      }
+    }
+    if (stop != "cannot write " + base_ + ".pdf: File too large" || !finished.empty() ||
+        !FilesInFolder().empty()) {
+      std::cerr << "stopped with \"" << stop << "\", finished \"" << finished << "\", left "
+                << FilesInFolder().size();
+      std::exit(1);
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(fill_the_disk(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
