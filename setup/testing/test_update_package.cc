@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -105,10 +106,13 @@ bool RunningSetup::WaitForOutput(const std::string& text, int count) {
   return false;
 }
 
+// A program that ended before reading its answers closed the pipe: what it
+// said and how it ended tell the test more than a failed write would.
 void RunningSetup::Input(const std::string& text) {
-  if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-    throw std::runtime_error("cannot answer");
-  }
+  ssize_t written = ::write(input_, text.data(), text.size());
+  if (written == static_cast<ssize_t>(text.size())) return;
+  if (written < 0 && errno == EPIPE) return;
+  throw std::runtime_error("cannot answer");
 }
 
 bool RunningSetup::WaitUntilStopped() {
