@@ -523,13 +523,7 @@ TEST_F(ProgramTest, SingleFileOfManyRecordsTakesNoMoreMemoryThanAFew) {
   // Pages at the start, the end and where the file's page tree goes on to
   // its next node, each its own record's (reading all takes poppler 10 s).
   for (int first : {1, 999, 1999, 4998}) {
-    const std::string text = RunProcess({"/usr/bin/pdftotext", "-f", std::to_string(first), "-l",
-                                         std::to_string(first + 2), path, "-"},
-                                        "", "/")
-                                 .out;
-    std::vector<std::string> pages;
-    std::stringstream split(text);
-    for (std::string page; std::getline(split, page, '\f');) pages.push_back(page);
+    std::vector<std::string> pages = PdfPagesText(path, first, first + 2);
     ASSERT_GE(pages.size(), 3u) << "pages " << first << " on";
     for (int k = first; k < first + 3; ++k) {
       char surname[16];

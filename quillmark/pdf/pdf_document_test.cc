@@ -127,14 +127,7 @@ TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
   // The pages on either side of where the page tree goes on to its next
   // node, and the last.
   for (int first : {1, 999, 1999, 2049, 2098}) {
-    const std::string text =
-        common::test::RunProcess({"/usr/bin/pdftotext", "-f", std::to_string(first), "-l",
-                                  std::to_string(first + 2), path_, "-"},
-                                 "", "/")
-            .out;
-    std::vector<std::string> pages;
-    std::stringstream split(text);
-    for (std::string page; std::getline(split, page, '\f');) pages.push_back(page);
+    std::vector<std::string> pages = PdfPagesText(path_, first, first + 2);
     ASSERT_GE(pages.size(), 3u) << "pages " << first << " on";
     for (int k = first; k < first + 3; ++k)
       EXPECT_NE(pages[k - first].find("page" + std::to_string(k) + "\n"), std::string::npos)

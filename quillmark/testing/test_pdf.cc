@@ -61,6 +61,15 @@ int PdfPageCount(const std::string& path) {
   return std::regex_search(info, m, pages) ? std::stoi(m[1].str()) : -1;
 }
 
+std::vector<std::string> PdfPagesText(const std::string& path, int first, int last) {
+  std::string text = Tool(
+      {"/usr/bin/pdftotext", "-f", std::to_string(first), "-l", std::to_string(last), path, "-"});
+  std::vector<std::string> pages;
+  std::stringstream split(text);
+  for (std::string page; std::getline(split, page, '\f');) pages.push_back(page);
+  return pages;
+}
+
 std::vector<std::string> PdfFontNames(const std::string& path) {
   std::vector<std::string> names;
   std::vector<std::string> lines = SplitLines(Tool({"/usr/bin/pdffonts", path}));

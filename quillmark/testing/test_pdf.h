@@ -20,6 +20,9 @@ std::vector<std::vector<PdfWord>> PdfWords(const std::string& path);
 const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& text);
 // pdfinfo's page count; -1 when the file is no readable PDF.
 int PdfPageCount(const std::string& path);
+// The text of pages first to last, a string each (pdftotext -f -l): a few
+// pages of a long file, which poppler would take seconds to read whole.
+std::vector<std::string> PdfPagesText(const std::string& path, int first, int last);
 // The names of the fonts pdffonts lists.
 std::vector<std::string> PdfFontNames(const std::string& path);
 // What qpdf --check finds wrong with the file; empty when it finds nothing.

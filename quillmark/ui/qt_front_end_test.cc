@@ -347,6 +347,17 @@ class QtFrontEndOnXvfbTest : public ::testing::Test {
             {"WAYLAND_DISPLAY", std::nullopt},
             {"QT_QPA_PLATFORM", "xcb"}};
   }
+  // Whether a window of that title shows on the server within 20 s.
+  bool WindowShows(const std::string& title) const {
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string windows =
+          RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/")
+              .out;
+      if (windows.find("\"" + title + "\"") != std::string::npos) return true;
+    }
+    return false;
+  }
   std::unique_ptr<Xvfb> xvfb_;
 };
 
@@ -368,14 +379,7 @@ TEST_F(QtFrontEndOnXvfbTest, StartedWithoutAFileOnADesktopTheProgramAsksForOne) 
   common::test::EnvironmentChanges env = Desktop();
   env["QT_QPA_PLATFORM"] = std::nullopt;
   pid_t pid = StartProcess({QUILLMARK_BIN}, env, (temp.path() / "output.txt").string());
-  bool shown = false;
-  for (int i = 0; i < 200 && !shown; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string windows =
-        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/")
-            .out;
-    shown = windows.find("\"quillmark: Open the Payroll Export File\"") != std::string::npos;
-  }
+  bool shown = WindowShows("quillmark: Open the Payroll Export File");
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   std::ifstream in(temp.path() / "output.txt");
@@ -393,14 +397,7 @@ TEST_F(QtFrontEndOnXvfbTest, TheProgramShowsTheQtPrinterDialogWhenADisplayAnswer
   env["QUILLMARK_QT_DEBUG"] = "1";
   pid_t pid = StartProcess({QUILLMARK_BIN, (dir / "payroll.txt").string()}, env,
                            (dir / "output.txt").string());
-  bool shown = false;
-  for (int i = 0; i < 200 && !shown; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string windows =
-        RunProcess({"/usr/bin/xwininfo", "-root", "-tree", "-display", xvfb_->display()}, "", "/")
-            .out;
-    shown = windows.find("\"Select Printer For PAYGW Summaries\"") != std::string::npos;
-  }
+  bool shown = WindowShows("Select Printer For PAYGW Summaries");
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   std::ifstream in(dir / "output.txt");
