@@ -109,7 +109,7 @@ bool UpdateRun::ScanAndMakeWritable() {
 // through a link. The read-only files are held as they are found and made
 // writable a batch at a time, once the batch is in the journal: one flush
 // for as many files as may be held open, or, where the file system lets a
-// second thread do that, for a small batch while the scan goes on. Two such
+// second thread do that, for half as many while the scan goes on: two
 // batches are held at once.
 void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
                                     const std::string& route) {
@@ -157,8 +157,9 @@ bool UpdateRun::MakeFoundFilesWritable() {
 // The batch goes to the journal, then each file's mode changes, and the
 // file is let go while it is at hand. Last found, first changed: the files
 // looked at last are still in the processor's caches. On the second thread
-// the batch runs to its end (a few hundred files): the stop is seen by the
-// scan on its own thread. False when a stop came in between.
+// the batch runs to its end: the scan sees a stop on its own thread and
+// waits for the batch before the modes go back. False when a stop came in
+// between.
 bool UpdateRun::WriteAndChange(std::vector<FoundFolder>& found, bool may_stop) {
   std::vector<WritableFiles> batch;
   for (const FoundFolder& folder : found) {
