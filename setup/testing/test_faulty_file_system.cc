@@ -21,6 +21,7 @@ void FaultyFileSystem::MaybeFail(const std::string& operation, const std::string
 }
 
 void FaultyFileSystem::Strike(const std::string& operation, const std::string& path, bool after) {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (Fault& fault : faults_) {
     if (fault.times == 0 || fault.operation != operation || fault.after != after) continue;
     if (path.size() < fault.path_end.size() ||
@@ -74,7 +75,10 @@ std::unique_ptr<HeldFile> FaultyFileSystem::HoldIfReadOnly(const FileLocation& f
 void FaultyFileSystem::MakeWritable(const FileLocation& file, const HeldFile& held) {
   Strike("normal", file.Path(), false);
   disk_.MakeWritable(file, held);
-  log.push_back("normal " + file.Path());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log.push_back("normal " + file.Path());
+  }
   Strike("normal", file.Path(), true);
 }
 

@@ -4,6 +4,7 @@
 #define SETUP_TESTING_TEST_FAULTY_FILE_SYSTEM_H_
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) override;
   void MakeWritable(const FileLocation& file, const HeldFile& held) override;
   std::size_t MaxHeldFiles() override;
+  std::size_t ScanBatchAlongside() override { return batch_alongside; }
   void PutBackMode(const FileLocation& file, unsigned mode) override;
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
   void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
@@ -65,6 +67,10 @@ class FaultyFileSystem : public FileSystem {
   // At most this many files held by the scan at once (the disk's own
   // figure when 0).
   std::size_t max_held_files = 0;
+  // The scan's batches for its second thread (none when 0). The faults and
+  // the log may then be reached from both threads; before_each and
+  // on_fault are for one thread only.
+  std::size_t batch_alongside = 0;
 
  private:
   struct Fault {
@@ -83,6 +89,7 @@ class FaultyFileSystem : public FileSystem {
 
   DiskFileSystem disk_;
   std::vector<Fault> faults_;
+  std::mutex mutex_;  // guards faults_ and log
 };
 
 }  // namespace setup::test

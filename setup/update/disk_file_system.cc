@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -104,13 +105,14 @@ constexpr long kFchmodat2 = -1;
 // name, which reaches the same inode at the cost of a longer lookup.
 // `at` names the file in messages; its path is made only for one.
 void SetModeOf(int file, mode_t mode, const FileLocation& at) {
-  static bool descriptor_calls = kFchmodat2 >= 0;
-  if (descriptor_calls) {
+  // The scan's batches change modes on a second thread.
+  static std::atomic<bool> descriptor_calls = kFchmodat2 >= 0;
+  if (descriptor_calls.load(std::memory_order_relaxed)) {
     if (::syscall(kFchmodat2, file, "", mode, AT_EMPTY_PATH) == 0) return;
     if (errno != ENOSYS && errno != EPERM && errno != EINVAL) ThrowErrno(at.Path());
     // Not there, or refused by a filter: the /proc name gives the real
     // error, if there is one.
-    if (errno == ENOSYS) descriptor_calls = false;
+    if (errno == ENOSYS) descriptor_calls.store(false, std::memory_order_relaxed);
   }
   // The folder of the process's descriptors is looked up once, each
   // descriptor's name in it then.
@@ -439,6 +441,15 @@ std::size_t DiskFileSystem::MaxHeldFiles() {
     max_held_files_ = available > 2 * kReserve ? available - kReserve : available / 2;
   }
   return max_held_files_;
+}
+
+// The second thread's flushes set the pace: a batch of a few hundred files
+// costs about as much to flush as to look at, so the batches are as large
+// as two held at once allow. A test that halts the program at a counted step
+// needs the steps in one order: it gets one thread.
+std::size_t DiskFileSystem::ScanBatchAlongside() {
+  if (checkpoint_ || step_checkpoint_) return 0;
+  return std::max<std::size_t>(1, MaxHeldFiles() / 2);
 }
 
 void DiskFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {

@@ -37,6 +37,7 @@ class DiskFileSystem : public FileSystem {
   std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) override;
   void MakeWritable(const FileLocation& file, const HeldFile& held) override;
   std::size_t MaxHeldFiles() override;
+  std::size_t ScanBatchAlongside() override;
   void PutBackMode(const FileLocation& file, unsigned mode) override;
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
   void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,

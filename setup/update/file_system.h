@@ -209,6 +209,12 @@ class FileSystem {
   virtual void MakeWritable(const FileLocation& file, const HeldFile& held) = 0;
   // How many files may be held at once.
   virtual std::size_t MaxHeldFiles() = 0;
+  // How many read-only files the scan hands at a time to a second thread,
+  // which writes them to the journal and changes their modes while the scan
+  // looks at the next ones; 0 when the scan is to do both itself, one batch
+  // of MaxHeldFiles after the other. Only a file system whose calls may come
+  // from two threads at once answers more than 0.
+  virtual std::size_t ScanBatchAlongside() { return 0; }
   // Undoes the scan's change: clears the owner's write bit of the regular
   // file there when its permission bits are `mode` with that bit added. A
   // link, a missing file and a file whose mode has changed since are left

@@ -26,22 +26,23 @@ bool Escaped(unsigned char byte) {
   return byte <= ' ' || byte == 0x7F || byte == '%' || byte == '~';
 }
 
-std::string EscapeWord(std::string_view word) {
-  if (word.empty()) return "~";
+// Appends `word` as a line holds it: bytes that would split or end the line
+// as %XX, an empty word as "~".
+void AppendWord(std::string_view word, std::string* out) {
+  if (word.empty()) {
+    *out += '~';
+    return;
+  }
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(word.size());
   for (char c : word) {
     auto byte = static_cast<unsigned char>(c);
     if (Escaped(byte)) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      const char escape[] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+      out->append(escape, sizeof escape);
     } else {
-      out += c;
+      out->push_back(c);
     }
   }
-  return out;
 }
 
 int HexDigit(char c) {
@@ -69,16 +70,39 @@ std::optional<std::string> UnescapeWord(std::string_view word) {
   return out;
 }
 
-// One line: its checksum over the words as written, then the words.
-std::string Line(const std::vector<std::string>& words) {
-  std::string body;
-  for (const std::string& word : words) {
-    if (!body.empty()) body += ' ';
-    body += EscapeWord(word);
+// The words of one line, escaped and joined as they are written, before
+// their checksum goes in front. A record of many names is written straight
+// into its line, without a list of words first: the scan writes one per
+// folder.
+class LineBody {
+ public:
+  LineBody& operator<<(std::string_view word) {
+    if (!body_.empty()) body_ += ' ';
+    AppendWord(word, &body_);
+    return *this;
   }
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x ", static_cast<unsigned>(Crc32(body)));
-  return crc + body + "\n";
+  void Reserve(std::size_t bytes) { body_.reserve(bytes); }
+
+  // The checksum over the words as written, then the words.
+  std::string Line() const {
+    char crc[16];
+    int length = std::snprintf(crc, sizeof crc, "%08x ", static_cast<unsigned>(Crc32(body_)));
+    std::string line;
+    line.reserve(static_cast<std::size_t>(length) + body_.size() + 1);
+    line.append(crc, static_cast<std::size_t>(length));
+    line += body_;
+    line += '\n';
+    return line;
+  }
+
+ private:
+  std::string body_;
+};
+
+std::string Line(std::initializer_list<std::string_view> words) {
+  LineBody body;
+  for (std::string_view word : words) body << word;
+  return body.Line();
 }
 
 std::string Number(unsigned long long value) { return std::to_string(value); }
@@ -263,9 +287,13 @@ std::string Phase(JournalPhase phase) {
 }
 
 std::string Writable(const WritableFiles& files) {
-  std::vector<std::string> words = {"writable", files.folder, Mode(files.mode)};
-  words.insert(words.end(), files.names.begin(), files.names.end());
-  return Line(words);
+  LineBody body;
+  std::size_t bytes = files.folder.size() + 16;
+  for (const std::string& name : files.names) bytes += name.size() + 1;
+  body.Reserve(bytes);
+  body << "writable" << files.folder << Mode(files.mode);
+  for (const std::string& name : files.names) body << name;
+  return body.Line();
 }
 
 std::string Target(int n, const TargetPlace& place) {

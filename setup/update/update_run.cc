@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 
 #include "exit_status.h"
@@ -95,8 +96,10 @@ bool UpdateRun::ScanAttributes(int* status) {
 
 // False when a stop was asked for.
 bool UpdateRun::ScanAndMakeWritable() {
+  batch_alongside_ = files_.ScanBatchAlongside();
   ClearFileAttributes(installation_, "");
   if (StopRequested() || !MakeFoundFilesWritable()) return false;
+  FinishBatchAlongside();
   journal_->Phase(JournalPhase::kCopying);
   return true;
 }
@@ -105,9 +108,12 @@ bool UpdateRun::ScanAndMakeWritable() {
 // opened from the folder that listed it, never by its path, and never
 // through a link. The read-only files are held as they are found and made
 // writable a batch at a time, once the batch is in the journal: one flush
-// for as many files as may be held open.
+// for as many files as may be held open, or, where the file system lets a
+// second thread do that, for half as many while the scan goes on: two
+// batches are held at once.
 void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
                                     const std::string& route) {
+  const std::size_t batch_files = batch_alongside_ ? batch_alongside_ : files_.MaxHeldFiles();
   FolderContents contents = files_.ListFolder(*folder);
   for (const std::string& name : contents.files) {
     if (StopRequested()) return;
@@ -115,7 +121,7 @@ void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
     if (std::unique_ptr<HeldFile> held = files_.HoldIfReadOnly({folder, name})) {
       if (found_.empty() || found_.back().folder != folder) found_.push_back({folder, route, {}});
       found_.back().files.push_back({name, std::move(held)});
-      if (++found_files_ >= files_.MaxHeldFiles() && !MakeFoundFilesWritable()) return;
+      if (++found_files_ >= batch_files && !MakeFoundFilesWritable()) return;
     }
     Window().SetCaption(ValueLabel::kFrom, name);
     Window().ProcessPendingEvents();
@@ -129,40 +135,77 @@ void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
   }
 }
 
-// The batch goes to the journal, then each file's mode changes, and the
-// file is let go while it is at hand. Last found, first changed: the files
-// looked at last are still in the processor's caches. False when a stop
-// came in between.
+// Hands the batch found so far on: to the second thread, once the batch
+// before it is done there, or else through its journal record and mode
+// changes here and now. False when a stop came in between.
 bool UpdateRun::MakeFoundFilesWritable() {
   if (found_.empty()) return true;
+  std::vector<FoundFolder> found = std::move(found_);
+  found_.clear();
+  found_files_ = 0;
+  if (batch_alongside_ == 0) return WriteAndChange(found, /*may_stop=*/true);
+  FinishBatchAlongside();
+  // The batch alone is handed over: the second thread touches nothing else
+  // of the run but the journal and made_writable_, which this thread leaves
+  // alone until the batch is done.
+  alongside_ = std::async(std::launch::async, [this, found = std::move(found)]() mutable {
+    WriteAndChange(found, /*may_stop=*/false);
+  });
+  return true;
+}
+
+// The batch goes to the journal, then each file's mode changes, and the
+// file is let go while it is at hand. Last found, first changed: the files
+// looked at last are still in the processor's caches. On the second thread
+// the batch runs to its end: the scan sees a stop on its own thread and
+// waits for the batch before the modes go back. False when a stop came in
+// between.
+bool UpdateRun::WriteAndChange(std::vector<FoundFolder>& found, bool may_stop) {
   std::vector<WritableFiles> batch;
-  for (const FoundFolder& found : found_) {
-    batch.push_back({found.route, found.files.front().held->mode(), {}});
-    for (const FoundFile& file : found.files) {
+  for (const FoundFolder& folder : found) {
+    batch.push_back({folder.route, folder.files.front().held->mode(), {}});
+    batch.back().names.reserve(folder.files.size());
+    for (const FoundFile& file : folder.files) {
       unsigned mode = file.held->mode();
-      if (mode != batch.back().mode) batch.push_back({found.route, mode, {}});
+      if (mode != batch.back().mode) batch.push_back({folder.route, mode, {}});
       batch.back().names.push_back(file.name);
     }
   }
   journal_->MadeWritable(batch);
   made_writable_.insert(made_writable_.end(), std::make_move_iterator(batch.begin()),
                         std::make_move_iterator(batch.end()));
-  std::vector<FoundFolder> found = std::move(found_);
-  found_.clear();
-  found_files_ = 0;
   for (auto folder = found.rbegin(); folder != found.rend(); ++folder) {
+    // One location per folder, its name swapped per file: the journal has
+    // the names by now.
+    FileLocation at{std::move(folder->folder), {}};
     for (auto file = folder->files.rbegin(); file != folder->files.rend(); ++file) {
-      if (StopRequested()) return false;
-      files_.MakeWritable({folder->folder, file->name}, *file->held);
+      if (may_stop && StopRequested()) return false;
+      at.name = std::move(file->name);
+      files_.MakeWritable(at, *file->held);
       file->held.reset();
     }
   }
   return true;
 }
 
+// Waits for the batch on the second thread. Its failure is thrown here, on
+// the scan's own thread, to the scan's one handler.
+void UpdateRun::FinishBatchAlongside() {
+  if (!alongside_.valid()) return;
+  std::future<void> batch = std::move(alongside_);
+  batch.get();
+}
+
 // Every file the journal names as made writable, whether its change was
 // made or not: a file whose mode is not the scan's is left alone.
 void UpdateRun::PutBackScannedModes(std::vector<std::string>* not_restored) {
+  // The batch on the second thread ends first. A failure there is one more
+  // reason for what is under way already: its changes go back with the
+  // rest.
+  try {
+    FinishBatchAlongside();
+  } catch (...) {
+  }
   found_.clear();
   found_files_ = 0;
   if (!installation_) return;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,8 @@ class UpdateRun {
   bool ScanAndMakeWritable();
   void ClearFileAttributes(const std::shared_ptr<const Folder>& folder, const std::string& route);
   bool MakeFoundFilesWritable();
+  bool WriteAndChange(std::vector<FoundFolder>& found, bool may_stop);
+  void FinishBatchAlongside();
   void PutBackScannedModes(std::vector<std::string>* not_restored);
   void EndJournal();
   bool CopyEntries();
@@ -85,6 +88,8 @@ class UpdateRun {
   std::unique_ptr<JournalWriter> journal_;             // from the scan to the end
   std::vector<FoundFolder> found_;                     // the scan's batch
   std::size_t found_files_ = 0;                        // in the batch
+  std::size_t batch_alongside_ = 0;                    // 0: one thread
+  std::future<void> alongside_;                        // the batch on the second thread
   std::vector<WritableFiles> made_writable_;           // in the journal, in scan order
   std::shared_ptr<const Folder> package_;              // open from the first install on
   std::vector<std::optional<EntryPaths>> paths_;       // by entry, once shown

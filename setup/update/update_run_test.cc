@@ -163,6 +163,44 @@ TEST_F(UpdateRunTest, AFileWhoseModeCannotBeSetStopsTheScan) {
   EXPECT_TRUE(Copies().empty());
 }
 
+// The scan's batches written to the journal and made writable on a second
+// thread, two files at a time, over seven read-only files in two folders.
+class BatchesAlongsideTest : public UpdateRunTest {
+ protected:
+  BatchesAlongsideTest() {
+    files.batch_alongside = 2;
+    for (const char* name : kFiles) WriteFile(ep + "/" + name, "", 0444);
+  }
+  static constexpr const char* kFiles[] = {"Bin/f1.dll", "Bin/f2.dll", "Bin/f3.dll", "Bin/f4.dll",
+                                           "Lib/f5.dll", "Lib/f6.dll", "Lib/f7.dll"};
+};
+
+TEST_F(BatchesAlongsideTest, EveryFileOfEveryBatchIsMadeWritable) {
+  EXPECT_EQ(Run(), kExitSuccess);
+  for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0644u) << name;
+  EXPECT_EQ(files.log.size(), std::size(kFiles));
+  EXPECT_FALSE(FileExists(ep + "/" + std::string(kJournalName)));
+}
+
+// A failure on the second thread reaches the same critical box as one on the
+// scan's own thread, and every mode changed goes back: found when the next
+// batch is handed over (f1) and when the scan has ended (f7).
+TEST_F(BatchesAlongsideTest, AFailedModeChangeStopsTheRunAndEveryModeGoesBack) {
+  AddEntry("Reports", "Bin/", "A.dll");
+  for (const char* failing : {"/Bin/f1.dll", "/Lib/f7.dll"}) {
+    SCOPED_TRACE(failing);
+    front_end.messages.clear();
+    files.Fail("normal", failing, EPERM);
+    EXPECT_EQ(Run(), kExitStopped);
+    ASSERT_EQ(front_end.messages.size(), 1u);
+    EXPECT_EQ(front_end.messages[0].text, ep + failing + "\r\n\r\n 1 Operation not permitted");
+    EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
+    for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0444u) << name;
+    EXPECT_TRUE(Copies().empty());
+    EXPECT_FALSE(FileExists(ep + "/" + std::string(kJournalName)));
+  }
+}
+
 TEST_F(UpdateRunTest, ANewFileIsInstalledWithoutBackupAndWithTheSourcesMode) {
   WriteFile(package + "/New.dll", "new", 0750);
   AddEntry("Reports", "Bin/", "New.dll");
