@@ -445,11 +445,14 @@ std::size_t DiskFileSystem::MaxHeldFiles() {
 
 // The second thread's flushes set the pace: a batch of a few hundred files
 // costs about as much to flush as to look at, so the batches are as large
-// as two held at once allow. A test that halts the program at a counted step
-// needs the steps in one order: it gets one thread.
+// as two held at once allow, up to about 10,000 files (measured best here),
+// so that a limit raised to 65,536 still leaves batches to overlap. A test
+// that halts the program at a counted step needs the steps in one order: it
+// gets one thread.
 std::size_t DiskFileSystem::ScanBatchAlongside() {
+  constexpr std::size_t kLargestBatch = 10000;
   if (checkpoint_ || step_checkpoint_) return 0;
-  return std::max<std::size_t>(1, MaxHeldFiles() / 2);
+  return std::clamp<std::size_t>(MaxHeldFiles() / 2, 1, kLargestBatch);
 }
 
 void DiskFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {
