@@ -7,18 +7,10 @@
 
 #include "forms/layout.h"
 #include "run_error.h"
+#include "testing/keeping_printer.h"
 
 namespace quillmark {
 namespace {
-
-class KeepingPrinter : public Printer {
- public:
-  void SelectA4() override {}
-  void Prepare() override {}
-  void PrintJob(const Job& job) override { jobs.push_back(job); }
-  void Finish(bool, std::ostream&, std::ostream&) override {}
-  std::vector<Job> jobs;
-};
 
 class JobSurfaceTest : public ::testing::Test {
  protected:

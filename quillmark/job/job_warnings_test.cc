@@ -13,6 +13,7 @@
 #include "forms/payg.h"
 #include "forms/payg_fields.h"
 #include "job/job_surface.h"
+#include "testing/keeping_printer.h"
 
 namespace quillmark {
 
@@ -27,15 +28,6 @@ namespace {
 
 using Kind = JobWarning::Kind;
 using Warnings = std::vector<JobWarning>;
-
-class KeepingPrinter : public Printer {
- public:
-  void SelectA4() override {}
-  void Prepare() override {}
-  void PrintJob(const Job& job) override { jobs.push_back(job); }
-  void Finish(bool, std::ostream&, std::ostream&) override {}
-  std::vector<Job> jobs;
-};
 
 // The fields of a line of the bundled sample (from 1).
 std::vector<std::string> SampleFields(int line_number) {

@@ -21,6 +21,7 @@
 #include "common/text_decoding.h"
 #include "forms/layout.h"
 #include "job/job_surface.h"
+#include "testing/keeping_printer.h"
 #include "testing/test_pdf.h"
 
 namespace quillmark {
@@ -29,15 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using common::test::ProcessResult;
 using common::test::RunProcess;
-
-class KeepingPrinter : public Printer {
- public:
-  void SelectA4() override {}
-  void Prepare() override {}
-  void PrintJob(const Job& job) override { jobs.push_back(job); }
-  void Finish(bool, std::ostream&, std::ostream&) override {}
-  std::vector<Job> jobs;
-};
 
 class JobPdfWriterTest : public ::testing::Test {
  protected:
