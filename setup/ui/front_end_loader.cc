@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/display_check.h"
+#include "common/unique_fd.h"
 #include "ui/terminal_front_end.h"
 #include "ui/window_module.h"
 
@@ -23,18 +24,6 @@ namespace {
 class ModuleRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 uid_t InstallerOwner() {
@@ -56,7 +45,7 @@ std::optional<int> OpenModule(const std::filesystem::path& module) {
 
 // The module is trusted as the installer is: whoever may change it decides
 // what root runs.
-void CheckTrusted(const Descriptor& module) {
+void CheckTrusted(const common::UniqueFd& module) {
   struct stat file {};
   if (::fstat(module.get(), &file) != 0)
     throw ModuleRefused(std::string("it cannot be read: ") + std::strerror(errno));
@@ -79,7 +68,7 @@ std::string LoadError(const std::string& opened_as) {
 
 // The module stays loaded to the end of the process, whatever it answers:
 // the front end's code is in it, and unloading a toolkit is never safe.
-void* LoadChecked(const Descriptor& module) {
+void* LoadChecked(const common::UniqueFd& module) {
   std::string opened_as = "/proc/self/fd/" + std::to_string(module.get());
   void* handle = ::dlopen(opened_as.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) throw ModuleRefused("it cannot be loaded: " + LoadError(opened_as));
@@ -98,7 +87,7 @@ std::unique_ptr<FrontEnd> LoadWindowFrontEnd(const std::filesystem::path& path, 
                                              char** argv) {
   std::optional<int> fd = OpenModule(path);
   if (!fd) return nullptr;
-  Descriptor module(*fd);
+  common::UniqueFd module(*fd);
   CheckTrusted(module);
   void* handle = LoadChecked(module);
   CheckVersion(handle);

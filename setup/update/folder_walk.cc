@@ -83,24 +83,6 @@ UniqueFd WalkFolders(int start, std::string_view path, const LinkTrust& trust, i
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int UniqueFd::Release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 UniqueFd OpenFolderAlong(int start, const std::string& path, const LinkTrust& trust,
                          int* links_left, const std::string& shown) {
   if (std::optional<UniqueFd> direct = OpenWithoutLinks(start, path.empty() ? "." : path, shown)) {

@@ -11,24 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
+
 namespace setup {
 
-// A file descriptor closed when it goes out of scope.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  ~UniqueFd();
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  int Release();
-
- private:
-  int fd_;
-};
+using common::UniqueFd;
 
 // Whose links are followed.
 struct LinkTrust {
