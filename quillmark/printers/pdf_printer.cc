@@ -16,6 +16,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include "common/write_all.h"
 #include "printers/pending_file.h"
 #include "run_error.h"
 
@@ -67,13 +68,8 @@ void MakeFolders(const std::string& folder) {
 }
 
 void WriteAll(int fd, const char* data, qsizetype size, const std::string& path) {
-  for (qsizetype done = 0; done < size;) {
-    ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw RunError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-    done += n;
-  }
+  if (int error = common::WriteAll(fd, data, static_cast<std::size_t>(size)); error != 0)
+    throw RunError("cannot write " + path + ": " + std::strerror(error));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/pending_file.h"
+#include "common/write_all.h"
 #include "config/configuration.h"
 #include "update/folder_walk.h"
 
@@ -204,12 +205,8 @@ void CopyByBuffer(int in, int out, std::size_t chunk, const std::string& destina
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno(destination);
     if (got == 0) return;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(out, buffer.data() + done, got - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) ThrowErrno(destination);
-      done += put;
-    }
+    if (int error = common::WriteAll(out, buffer.data(), static_cast<std::size_t>(got)))
+      Throw(error, destination);
     after_chunk();
   }
 }
