@@ -59,10 +59,12 @@ class FaultyFileSystem : public FileSystem {
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
   bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) override;
-  std::unique_ptr<JournalFile> OpenJournal(
-      const std::shared_ptr<const Folder>& installation) override;
-  std::unique_ptr<JournalFile> CreateJournal(
-      const std::shared_ptr<const Folder>& installation) override;
+  std::shared_ptr<const Folder> OpenStateFolder(const std::string& path) override;
+  std::unique_ptr<JournalFile> OpenJournal(const std::shared_ptr<const Folder>& state,
+                                           const std::string& name) override;
+  std::unique_ptr<JournalFile> CreateJournal(const std::shared_ptr<const Folder>& state,
+                                             const std::string& name) override;
+  std::optional<FileFacts> Examine(const FileLocation& file) override;
 
   // At most this many files held by the scan at once (the disk's own
   // figure when 0).

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "config/state_folder.h"
+
 namespace setup::runtest {
 
 namespace fs = std::filesystem;
@@ -39,6 +41,12 @@ void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t
   if (::lchown(link.c_str(), owner, owner) != 0) {
     throw std::runtime_error("cannot give " + link + " away");
   }
+}
+
+std::string JournalPath(const std::string& state, const std::string& ep) {
+  struct stat st;
+  if (::stat(ep.c_str(), &st) != 0) return state + "/journal-of-a-missing-folder";
+  return state + "/" + JournalNameFor(st.st_dev, st.st_ino);
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {

@@ -26,6 +26,10 @@ void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t
 // setup must not follow.
 inline constexpr uid_t kStranger = 4242;
 
+// The path of the journal of the installation at `ep` in the state folder
+// `state` (config/state_folder.h), whether or not it is there.
+std::string JournalPath(const std::string& state, const std::string& ep);
+
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> NamesIn(const std::string& folder);
 

@@ -20,6 +20,7 @@
 #include "common/pending_file.h"
 #include "common/write_all.h"
 #include "config/configuration.h"
+#include "config/state_folder.h"
 #include "update/folder_walk.h"
 
 namespace setup {
@@ -53,6 +54,11 @@ const DiskFolder& OnDisk(const Folder& folder) {
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
           st.st_uid, st.st_gid};
+}
+
+FileFacts FactsOf(const struct stat& st) {
+  return {IdentityOf(st), S_ISREG(st.st_mode), static_cast<unsigned>(st.st_mode & 07777),
+          static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(st.st_nlink)};
 }
 
 FileOwnership OwnershipOf(const struct stat& st) {
@@ -194,6 +200,14 @@ common::PendingFile CreateTemporary(int folder_fd, const std::string& name,
   } catch (const std::system_error& error) {
     throw FileError::FromErrno(error.code().value(), destination);
   }
+}
+
+// The witness hears which file the temporary is before a byte is in it.
+void TellCreated(int fd, const std::string& destination, CopyWitness* witness) {
+  if (witness == nullptr) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) ThrowErrno(destination);
+  witness->Created(IdentityOf(st));
 }
 
 // Fallback for file systems without in-kernel copies.
@@ -554,6 +568,7 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
   bool renamed = false;
   try {
     Checkpoint();
+    TellCreated(out.fd(), destination, rule.witness);
     CopyData(in, out.fd(), copy_chunk_, destination, [this] { Step(); });
     Checkpoint();
     ApplyOwnership(out.fd(), ownership, rule.extended_attributes ? in : -1, destination);
@@ -563,7 +578,7 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
     if (::fstat(out.fd(), &st) != 0) ThrowErrno(destination);
     if (written != nullptr) *written = IdentityOf(st);
     out.Flush();
-    if (rule.witness != nullptr) rule.witness->WillRename(IdentityOf(st), OwnershipOf(source));
+    if (rule.witness != nullptr) rule.witness->WillRename(FactsOf(st), OwnershipOf(source));
     out.Close();
     Checkpoint();
     if (rule.placement == Placement::kNew) {
@@ -625,19 +640,20 @@ bool DiskFileSystem::Discard(const FileLocation& file, const std::vector<FileIde
 }
 
 // The journal, appended to through its own descriptor and removed by its
-// name in the installation folder only while that name is still it. A
+// name in the state folder only while that name is still it. A
 // record is on the disk once the file's data is, and, the first time, the
 // folder's entry for the file too.
 class DiskJournalFile : public JournalFile {
  public:
-  DiskJournalFile(DiskFileSystem& disk, std::shared_ptr<const Folder> installation, UniqueFd fd,
-                  off_t size, bool name_on_disk)
+  DiskJournalFile(DiskFileSystem& disk, std::shared_ptr<const Folder> state, std::string name,
+                  UniqueFd fd, off_t size, bool name_on_disk)
       : disk_(disk),
-        installation_(std::move(installation)),
+        state_(std::move(state)),
+        name_(std::move(name)),
         fd_(std::move(fd)),
         size_(size),
         name_on_disk_(name_on_disk),
-        path_(FileLocation{installation_, std::string(kJournalName)}.Path()) {}
+        path_(FileLocation{state_, name_}.Path()) {}
 
   std::string ReadAll() override {
     std::string text;
@@ -670,17 +686,16 @@ class DiskJournalFile : public JournalFile {
   // A journal that never held a record needs no flush: found again, it
   // says that nothing was changed.
   void Remove() override {
-    int folder = OnDisk(*installation_).fd();
+    int folder = OnDisk(*state_).fd();
     struct stat ours;
     struct stat named;
     if (::fstat(fd_.get(), &ours) != 0) ThrowErrno(path_);
-    std::string name(kJournalName);
-    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return;
       ThrowErrno(path_);
     }
     if (IdentityOf(named) != IdentityOf(ours)) return;
-    if (::unlinkat(folder, name.c_str(), 0) != 0) ThrowErrno(path_);
+    if (::unlinkat(folder, name_.c_str(), 0) != 0) ThrowErrno(path_);
     if (name_on_disk_ && ::fsync(folder) != 0) ThrowErrno(path_);
     disk_.Step();
   }
@@ -709,14 +724,15 @@ class DiskJournalFile : public JournalFile {
   int Flush() {
     if (::fdatasync(fd_.get()) != 0) return errno;
     if (!name_on_disk_) {
-      if (::fsync(OnDisk(*installation_).fd()) != 0) return errno;
+      if (::fsync(OnDisk(*state_).fd()) != 0) return errno;
       name_on_disk_ = true;
     }
     return 0;
   }
 
   DiskFileSystem& disk_;
-  std::shared_ptr<const Folder> installation_;
+  std::shared_ptr<const Folder> state_;
+  std::string name_;
   UniqueFd fd_;
   off_t size_;
   bool name_on_disk_;
@@ -724,14 +740,24 @@ class DiskJournalFile : public JournalFile {
   bool broken_ = false;
 };
 
+std::shared_ptr<const Folder> DiskFileSystem::OpenStateFolder(const std::string& path) {
+  UniqueFd fd = setup::OpenStateFolder(path);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) ThrowErrno(path);
+  // Nothing is found through it by a route: it is not the installation.
+  return std::make_shared<DiskFolder>(path, path, IdentityOf(st), std::move(fd),
+                                      LinkTrust{st.st_uid});
+}
+
 // Looked at before it is opened, so that a device or a FIFO planted under
 // its name is never opened at all; then looked at again through the open
-// descriptor, which must be the file looked at.
+// descriptor, which must be the file looked at. Only this account's own
+// journal, as it makes them, is believed: the state folder is its own, and
+// a journal of any other shape did not come from a run of setup.
 std::unique_ptr<JournalFile> DiskFileSystem::OpenJournal(
-    const std::shared_ptr<const Folder>& installation) {
-  const DiskFolder& folder = OnDisk(*installation);
-  const std::string name(kJournalName);
-  const std::string path = FileLocation{installation, name}.Path();
+    const std::shared_ptr<const Folder>& state, const std::string& name) {
+  const DiskFolder& folder = OnDisk(*state);
+  const std::string path = FileLocation{state, name}.Path();
   struct stat st;
   if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return nullptr;
@@ -750,20 +776,17 @@ std::unique_ptr<JournalFile> DiskFileSystem::OpenJournal(
   if (IdentityOf(opened) != IdentityOf(st) || !S_ISREG(opened.st_mode)) {
     refuse("it changed while it was opened");
   }
-  if (!folder.trust().Trusts(opened.st_uid)) {
-    refuse("it belongs to neither root nor the owner of " + installation->path());
-  }
-  if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0) refuse("other accounts may write it");
+  if (opened.st_uid != ::geteuid()) refuse("it belongs to another account");
+  if ((opened.st_mode & 07777) != 0600) refuse("its mode is not 0600");
   if (opened.st_nlink != 1) refuse("it has other names (hard links)");
-  return std::make_unique<DiskJournalFile>(*this, installation, std::move(fd), opened.st_size,
+  return std::make_unique<DiskJournalFile>(*this, state, name, std::move(fd), opened.st_size,
                                            true);
 }
 
 std::unique_ptr<JournalFile> DiskFileSystem::CreateJournal(
-    const std::shared_ptr<const Folder>& installation) {
-  int folder = OnDisk(*installation).fd();
-  const std::string name(kJournalName);
-  const std::string path = FileLocation{installation, name}.Path();
+    const std::shared_ptr<const Folder>& state, const std::string& name) {
+  int folder = OnDisk(*state).fd();
+  const std::string path = FileLocation{state, name}.Path();
   UniqueFd fd(
       ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) ThrowErrno(path);
@@ -777,7 +800,16 @@ std::unique_ptr<JournalFile> DiskFileSystem::CreateJournal(
   Step();
   // Its name goes to the disk with its first record, before the first
   // change.
-  return std::make_unique<DiskJournalFile>(*this, installation, std::move(fd), 0, false);
+  return std::make_unique<DiskJournalFile>(*this, state, name, std::move(fd), 0, false);
+}
+
+std::optional<FileFacts> DiskFileSystem::Examine(const FileLocation& file) {
+  struct stat st;
+  if (::fstatat(OnDisk(*file.folder).fd(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno(file.Path());
+  }
+  return FactsOf(st);
 }
 
 }  // namespace setup

@@ -315,10 +315,12 @@ TEST_F(DiskFileSystemTest, PutBackModeClearsOnlyTheWriteBitTheScanSet) {
   EXPECT_EQ(ModeOf(temp / "outside"), 0644u);
 }
 
-// What the journal says is acted on as root: it must be a file only root or
-// the installation's owner could have written.
+// What the journal says is acted on as root: it must be a file of the running
+// account's, in its own state folder, as setup makes it.
 TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
-  std::string journal = temp / ".setup-journal";
+  std::shared_ptr<const Folder> state = disk.OpenStateFolder(temp / "state");
+  const std::string name = "journal-1-2";
+  std::string journal = temp / ("state/" + name);
   struct Case {
     std::string what;
     std::function<void()> make;
@@ -329,7 +331,8 @@ TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
       {"link", [&] { std::filesystem::create_symlink(temp / "elsewhere", journal); },
        "it is a symbolic link"},
       {"fifo", [&] { ::mkfifo(journal.c_str(), 0600); }, "it is not a regular file"},
-      {"group-writable", [&] { WriteFile(journal, "x", 0620); }, "other accounts may write it"},
+      {"group-writable", [&] { WriteFile(journal, "x", 0620); }, "its mode is not 0600"},
+      {"readable by others", [&] { WriteFile(journal, "x", 0644); }, "its mode is not 0600"},
       {"hard link",
        [&] {
          WriteFile(temp / "elsewhere", "x", 0600);
@@ -341,7 +344,7 @@ TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
     SCOPED_TRACE(c.what);
     c.make();
     try {
-      EXPECT_NE(disk.OpenJournal(Open(temp.path())), nullptr);
+      EXPECT_NE(disk.OpenJournal(state, name), nullptr);
       EXPECT_EQ(c.why, "");
     } catch (const UntrustedJournal& error) {
       EXPECT_EQ(std::string(error.what()),
@@ -350,11 +353,11 @@ TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
     std::filesystem::remove(journal);
     std::filesystem::remove(temp / "elsewhere");
   }
-  EXPECT_EQ(disk.OpenJournal(Open(temp.path())), nullptr);
+  EXPECT_EQ(disk.OpenJournal(state, name), nullptr);
   if (::geteuid() != 0) return;
   WriteFile(journal, "x", 0600);
   ASSERT_EQ(::chown(journal.c_str(), kStranger, kStranger), 0);
-  EXPECT_THROW(disk.OpenJournal(Open(temp.path())), UntrustedJournal);
+  EXPECT_THROW(disk.OpenJournal(state, name), UntrustedJournal);
 }
 
 TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {

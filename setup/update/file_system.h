@@ -110,6 +110,15 @@ struct LocatedFile {
   bool exists = false;  // a regular file is there
 };
 
+// What a name holds at one moment, as looked at without following it.
+struct FileFacts {
+  FileIdentity identity;
+  bool regular = false;  // a regular file, not a link or anything else
+  unsigned mode = 0;     // the permission bits
+  unsigned long long size = 0;
+  unsigned long long links = 0;
+};
+
 // A backup as it was made: the original's ownership, to restore it with,
 // and the backup's identity, by which the rollback and the clearing know it
 // is still the file they made.
@@ -130,10 +139,13 @@ class CopyWitness {
   virtual ~CopyWitness() = default;
   // Before the temporary file `name` is created beside the destination.
   virtual void WillCreate(const std::string& name) = 0;
+  // Once the temporary file is created, before anything is written to it:
+  // which file it is, so that only that file is ever removed as it.
+  virtual void Created(const FileIdentity& temporary) = 0;
   // Before the complete, flushed temporary file takes the destination's
   // name: what it is, and who owned the file copied (for a backup: the
   // original's ownership).
-  virtual void WillRename(const FileIdentity& written, const FileOwnership& source) = 0;
+  virtual void WillRename(const FileFacts& written, const FileOwnership& source) = 0;
 };
 
 // A read-only regular file the attribute scan looked at, held so that the
@@ -168,9 +180,9 @@ class JournalFile {
   virtual void Remove() = 0;
 };
 
-// A journal that someone other than root or the installation's owner could
-// have written (a link, a file of another account, one that others may
-// write): what it says is not to be acted on. what() says why.
+// A journal that someone other than the account running setup could have
+// written (a link, a file of another account, one that others may write, one
+// with a second name): what it says is not to be acted on. what() says why.
 class UntrustedJournal : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -269,17 +281,26 @@ class FileSystem {
   // names any.
   virtual bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) = 0;
 
-  // The journal in the installation folder (kJournalName,
-  // config/configuration.h): opened without following a
-  // link, and only when nobody but root or the installation's owner could
-  // have written it (UntrustedJournal otherwise). Null when there is none.
-  virtual std::unique_ptr<JournalFile> OpenJournal(
-      const std::shared_ptr<const Folder>& installation) = 0;
-  // Creates the journal, empty, where none is (EEXIST otherwise), readable
-  // and writable by its owner only; its name is on the disk with its first
-  // record.
-  virtual std::unique_ptr<JournalFile> CreateJournal(
-      const std::shared_ptr<const Folder>& installation) = 0;
+  // Setup's own folder at the absolute `path` (config/state_folder.h), where
+  // the journals are: made when missing, and refused (ConfigurationError)
+  // when an account other than root and the running one could change it.
+  virtual std::shared_ptr<const Folder> OpenStateFolder(const std::string& path) = 0;
+  // The journal `name` in the state folder: opened without following a
+  // link, and only when it is a regular file of the running account, mode
+  // 0600, with no other name (UntrustedJournal otherwise). Null when there
+  // is none.
+  virtual std::unique_ptr<JournalFile> OpenJournal(const std::shared_ptr<const Folder>& state,
+                                                   const std::string& name) = 0;
+  // Creates the journal `name` in the state folder, empty, where none is
+  // (EEXIST otherwise), readable and writable by its owner only; its name
+  // is on the disk with its first record.
+  virtual std::unique_ptr<JournalFile> CreateJournal(const std::shared_ptr<const Folder>& state,
+                                                     const std::string& name) = 0;
+
+  // What the name holds, looked at without following a link; nothing when
+  // there is nothing. The recovery compares it with what the journal says
+  // before it acts on a file.
+  virtual std::optional<FileFacts> Examine(const FileLocation& file) = 0;
 };
 
 }  // namespace setup

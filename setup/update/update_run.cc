@@ -5,6 +5,7 @@
 #include <future>
 #include <stdexcept>
 
+#include "config/state_folder.h"
 #include "exit_status.h"
 
 namespace setup {
@@ -68,7 +69,9 @@ bool UpdateRun::ScanAttributes(int* status) {
   bool scanned = false;
   try {
     installation_ = files_.OpenInstallation(config_.ep_folder);
-    journal_ = JournalWriter::Start(files_, installation_);
+    const FileIdentity& ep = installation_->identity();
+    journal_ = JournalWriter::Start(files_, files_.OpenStateFolder(config_.state_folder),
+                                    JournalNameFor(ep.device, ep.inode));
     scanned = ScanAndMakeWritable();
   } catch (const FileError& error) {
     PutBackScannedModes(nullptr);

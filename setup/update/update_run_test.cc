@@ -41,7 +41,10 @@ class UpdateRunTest : public ::testing::Test {
     std::filesystem::create_directories(package);
     config.ep_folder = ep;
     config.installer_folder = package;
+    config.state_folder = temp / "state";
   }
+
+  std::string Journal() const { return runtest::JournalPath(config.state_folder, ep); }
 
   // An entry of section `system` installing `file` into `folder` (relative
   // to EP, or %VAR% form).
@@ -179,7 +182,7 @@ TEST_F(BatchesAlongsideTest, EveryFileOfEveryBatchIsMadeWritable) {
   EXPECT_EQ(Run(), kExitSuccess);
   for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0644u) << name;
   EXPECT_EQ(files.log.size(), std::size(kFiles));
-  EXPECT_FALSE(FileExists(ep + "/" + std::string(kJournalName)));
+  EXPECT_FALSE(FileExists(Journal()));
 }
 
 // A failure on the second thread reaches the same critical box as one on the
@@ -197,7 +200,7 @@ TEST_F(BatchesAlongsideTest, AFailedModeChangeStopsTheRunAndEveryModeGoesBack) {
     EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
     for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0444u) << name;
     EXPECT_TRUE(Copies().empty());
-    EXPECT_FALSE(FileExists(ep + "/" + std::string(kJournalName)));
+    EXPECT_FALSE(FileExists(Journal()));
   }
 }
 
@@ -352,7 +355,7 @@ TEST_F(UpdateRunTest, AChangeTheJournalCannotTakeIsNotMade) {
   AddEntry("Reports", "Bin/", "A.dll");
   bool full = true;
   files.before_each = [&](const std::string& operation, const std::string&) {
-    if (operation == "copy" && full) files.Fail("journal", "/.setup-journal", ENOSPC);
+    if (operation == "copy" && full) files.Fail("journal", Journal(), ENOSPC);
   };
   front_end.on_message = [&](const MessageBox& box) {
     if (box.title != "setup") return;
