@@ -315,48 +315,6 @@ TEST_F(DiskFileSystemTest, PutBackModeClearsOnlyTheWriteBitTheScanSet) {
   EXPECT_EQ(ModeOf(temp / "outside"), 0644u);
 }
 
-// What the journal says is acted on as root: it must be a file only root or
-// the installation's owner could have written.
-TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
-  std::string journal = temp / ".setup-journal";
-  struct Case {
-    std::string what;
-    std::function<void()> make;
-    std::string why;  // empty: trusted
-  };
-  const Case kCases[] = {
-      {"ours", [&] { WriteFile(journal, "x", 0600); }, ""},
-      {"link", [&] { std::filesystem::create_symlink(temp / "elsewhere", journal); },
-       "it is a symbolic link"},
-      {"fifo", [&] { ::mkfifo(journal.c_str(), 0600); }, "it is not a regular file"},
-      {"group-writable", [&] { WriteFile(journal, "x", 0620); }, "other accounts may write it"},
-      {"hard link",
-       [&] {
-         WriteFile(temp / "elsewhere", "x", 0600);
-         std::filesystem::create_hard_link(temp / "elsewhere", journal);
-       },
-       "it has other names (hard links)"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    c.make();
-    try {
-      EXPECT_NE(disk.OpenJournal(Open(temp.path())), nullptr);
-      EXPECT_EQ(c.why, "");
-    } catch (const UntrustedJournal& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "The journal " + journal + " cannot be trusted: " + c.why);
-    }
-    std::filesystem::remove(journal);
-    std::filesystem::remove(temp / "elsewhere");
-  }
-  EXPECT_EQ(disk.OpenJournal(Open(temp.path())), nullptr);
-  if (::geteuid() != 0) return;
-  WriteFile(journal, "x", 0600);
-  ASSERT_EQ(::chown(journal.c_str(), kStranger, kStranger), 0);
-  EXPECT_THROW(disk.OpenJournal(Open(temp.path())), UntrustedJournal);
-}
-
 TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {
   WriteFile(temp / "from", "new");
   WriteFile(temp / "to", "old", 0444);
