@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <random>
-#include <system_error>
 #include <vector>
 
 #include "common/write_all.h"
@@ -81,30 +78,6 @@ UniqueFd OpenSource(const FileLocation& from, struct stat* st) {
   // A regular file after all: its reads may wait for the disk as usual.
   if (::fcntl(in.get(), F_SETFL, O_RDONLY) != 0) ThrowErrno(path);
   return in;
-}
-
-std::string TemporaryName(const std::string& name) {
-  static std::mt19937_64 random{std::random_device{}()};
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix = ".setup-";
-  for (int i = 0; i < 8; ++i) suffix += kDigits[random() % 36];
-  return "." + name.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
-}
-
-common::PendingFile CreateTemporary(int folder_fd, const std::string& name,
-                                    const std::string& destination, CopyWitness* witness) {
-  try {
-    return common::PendingFile(folder_fd, name,
-                               {.temporary_name =
-                                    [&name, witness](unsigned) {
-                                      std::string temporary = TemporaryName(name);
-                                      if (witness != nullptr) witness->WillCreate(temporary);
-                                      return temporary;
-                                    },
-                                .mode = 0600});
-  } catch (const std::system_error& error) {
-    throw FileError::FromErrno(error.code().value(), destination);
-  }
 }
 
 // Copies the whole content in the kernel when it can (no trip through user

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "common/pending_file.h"
 #include "common/unique_fd.h"
 #include "update/file_system.h"
 #include "update/folder_walk.h"
@@ -21,16 +20,6 @@ namespace setup {
 // without waiting (a FIFO would block an open for reading until a writer
 // came). Looked at before it is opened, so that no device is opened at all.
 UniqueFd OpenSource(const FileLocation& from, struct stat* st);
-
-// The name a copy is written under before it takes the destination's name: a
-// hidden name that says whose it is, cut so that it fits NAME_MAX.
-std::string TemporaryName(const std::string& name);
-
-// Creates the temporary file exclusively, so that it never opens somebody
-// else's file; a name already taken just means another try. The witness
-// hears of each name before it is created.
-common::PendingFile CreateTemporary(int folder_fd, const std::string& name,
-                                    const std::string& destination, CopyWitness* witness);
 
 // Copies the whole content of `in` to `out`, `chunk` bytes at a time,
 // calling `after_chunk` after each; errors name `destination`.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "update/copy_engine.h"
+#include "update/copy_file.h"
 #include "update/descriptor_limits.h"
 #include "update/disk_folder.h"
 #include "update/file_modes.h"
@@ -223,44 +224,33 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
   if (::fstat(folder.fd(), &folder_st) != 0) ThrowErrno(destination);
   FileOwnership ownership = rule.ownership(replaces ? &old : nullptr, folder_st);
 
-  common::PendingFile out = CreateTemporary(folder.fd(), to.name, destination, rule.witness);
+  CopyFile out(folder.fd(), to.name, destination, rule.witness);
+  const int attributes_from = rule.extended_attributes ? in : -1;
+  // A file that has a name already gets its owner and mode before its data.
+  if (out.named()) ApplyOwnership(out.fd(), ownership, attributes_from, destination);
   bool renamed = false;
   try {
     Checkpoint();
     CopyData(in, out.fd(), copy_chunk_, destination, [this] { Step(); });
     Checkpoint();
-    ApplyOwnership(out.fd(), ownership, rule.extended_attributes ? in : -1, destination);
+    // Again after the data, which took any capabilities away.
+    ApplyOwnership(out.fd(), ownership, attributes_from, destination);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(out.fd(), times) != 0) ThrowErrno(destination);
     struct stat st;
     if (::fstat(out.fd(), &st) != 0) ThrowErrno(destination);
     if (written != nullptr) *written = IdentityOf(st);
-    out.Flush();
-    if (rule.witness != nullptr) rule.witness->WillRename(IdentityOf(st), OwnershipOf(source));
-    out.Close();
+    if (::fsync(out.fd()) != 0) ThrowErrno(destination);
+    out.Name();
     Checkpoint();
-    if (rule.placement == Placement::kNew) {
-      out.CommitNew();
-    } else {
-      out.Commit();
-    }
+    if (rule.witness != nullptr) rule.witness->WillRename(IdentityOf(st), OwnershipOf(source));
+    out.Place(rule.placement);
     renamed = true;
     Checkpoint();
     if (::fsync(folder.fd()) != 0) ThrowErrno(destination);
     Checkpoint();
-  } catch (const std::system_error& error) {
-    // Only the steps before the rename report this way.
-    out.Discard();
-    throw FileError::FromErrno(error.code().value(), destination);
   } catch (FileError& error) {
-    if (renamed) {
-      error.MarkDestinationReplaced();
-    } else {
-      out.Discard();
-    }
-    throw;
-  } catch (...) {
-    if (!renamed) out.Discard();
+    if (renamed) error.MarkDestinationReplaced();
     throw;
   }
 }
