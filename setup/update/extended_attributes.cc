@@ -31,9 +31,32 @@ std::string ReadAttributeText(Read read, const std::string& path) {
   }
 }
 
+std::string NamesOf(int fd, const std::string& destination) {
+  return ReadAttributeText(
+      [fd](char* list, std::size_t size) { return ::flistxattr(fd, list, size); }, destination);
+}
+
+// What a new file took from its folder (the access ACL its default ACL
+// gives, attributes a file system adds) goes. Security labels stay: the
+// security module gives one to every new file, and the source's own, where
+// it has one, replaces it.
+void RemoveOwnAttributes(int out, const std::string& destination) {
+  std::string names = NamesOf(out, destination);
+  for (std::size_t at = 0; at < names.size();) {
+    std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    if (name.empty() || name.starts_with("security.")) continue;
+    if (::fremovexattr(out, name.c_str()) == 0 || errno == ENODATA || NotSupported(errno)) {
+      continue;
+    }
+    Throw(errno, destination);
+  }
+}
+
 }  // namespace
 
 void CopyExtendedAttributes(int in, int out, const std::string& destination) {
+  RemoveOwnAttributes(out, destination);
   std::string names = ReadAttributeText(
       [in](char* list, std::size_t size) { return ::flistxattr(in, list, size); }, destination);
   for (std::size_t at = 0; at < names.size();) {

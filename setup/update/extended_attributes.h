@@ -7,8 +7,9 @@
 
 namespace setup {
 
-// Gives `out` every extended attribute of `in`: user attributes, ACLs,
-// capabilities, security labels. What the destination's file system does
+// Gives `out` exactly the extended attributes of `in`: user attributes,
+// ACLs, capabilities, security labels; what `out` had (an ACL inherited
+// from its folder) goes first. What the destination's file system does
 // not keep is left out, and so are the namespaces an ordinary user may not
 // write (as the owner it may not give away).
 void CopyExtendedAttributes(int in, int out, const std::string& destination);
