@@ -19,6 +19,7 @@
 #include "start_up.h"
 #include "ui/front_end.h"
 #include "ui/front_end_loader.h"
+#include "ui/shown_text.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -69,7 +70,7 @@ int ShowUnexpectedStop(FrontEnd& front_end, const std::string& reason) {
   try {
     front_end.ShowMessage(ConfigurationErrorBox(reason));
   } catch (...) {
-    std::fputs(("setup: " + reason + "\n").c_str(), stderr);
+    std::fputs(("setup: " + ShownText(reason) + "\n").c_str(), stderr);
   }
   return kExitStopped;
 }

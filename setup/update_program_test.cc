@@ -218,8 +218,6 @@ TEST(UpdateProgramTest, ASymbolicLinkLoopInTheInstallationIsNotFollowed) {
   SetupResult result = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
-  // Run by another user, its lock is in that user's state home.
-  EXPECT_FALSE(NamesIn(package.temp / "state-home/tarnwick-setup").empty());
 }
 
 TEST(UpdateProgramTest, AMissingInstallationFolderIsAScanFailure) {
@@ -264,6 +262,8 @@ TEST(UpdateProgramTest, TheShippedInstallerNeverHaltsItself) {
       RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
+  // Run by another user, its lock is in that user's state home.
+  EXPECT_FALSE(NamesIn(package.temp / "state-home/tarnwick-setup").empty());
 }
 
 // Memory running out where nothing expects it (here in the scan, right after

@@ -112,6 +112,13 @@ bool AddAclEntry(const std::string& path, uid_t user) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool AddDefaultAclEntry(const std::string& folder, uid_t user) {
+  std::string command =
+      "setfacl -d -m u:" + std::to_string(user) + ":rwx '" + folder + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::vector<FileState> Snapshot(const std::string& folder) {
   std::vector<FileState> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {

@@ -60,6 +60,9 @@ bool SetAttribute(const std::string& path, const std::string& name, const std::s
 // Gives `user` read access to a file by an ACL entry (setfacl); false where
 // the file system or the machine has no ACLs.
 bool AddAclEntry(const std::string& path, uid_t user);
+// Gives `user` all access to every file created in `folder` from now on, by a
+// default ACL entry (setfacl -d); false as above.
+bool AddDefaultAclEntry(const std::string& folder, uid_t user);
 
 }  // namespace setup::runtest
 

@@ -137,10 +137,13 @@ enum class Placement { kNew, kReplace };
 class CopyWitness {
  public:
   virtual ~CopyWitness() = default;
-  // Before the temporary file `name` is created beside the destination.
-  virtual void WillCreate(const std::string& name) = 0;
-  // Once the temporary file is created, before anything is written to it:
-  // which file it is, so that only that file is ever removed as it.
+  // Before the temporary file `name` appears beside the destination: `file`
+  // is the file that is to have the name when it exists already, without
+  // one; nothing when it is yet to be created under the name.
+  virtual void WillCreate(const std::string& name, const std::optional<FileIdentity>& file) = 0;
+  // Once a temporary file created under its name exists, before anything
+  // is written to it: which file it is. So that only the files a copy made
+  // are ever removed as its temporaries.
   virtual void Created(const FileIdentity& temporary) = 0;
   // Before the complete, flushed temporary file takes the destination's
   // name: what it is, and who owned the file copied (for a backup: the

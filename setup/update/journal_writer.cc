@@ -42,8 +42,11 @@ void JournalWriter::BackupDeleting(int n) { Write(journal_records::BackupDeletin
 
 void JournalWriter::CreatedRemoving(int n) { Write(journal_records::CreatedRemoving(n)); }
 
-void JournalWriter::Witness::WillCreate(const std::string& name) {
-  writer_.Write(journal_records::Temporary(role_, n_, route_, name));
+void JournalWriter::Witness::WillCreate(const std::string& name,
+                                        const std::optional<FileIdentity>& file) {
+  std::string records = journal_records::Temporary(role_, n_, route_, name);
+  if (file) records += journal_records::TemporaryIs(*file);
+  writer_.Write(records);
 }
 
 void JournalWriter::Witness::Created(const FileIdentity& temporary) {

@@ -47,7 +47,7 @@ class JournalWriter {
    public:
     Witness(JournalWriter& writer, journal_records::CopyRole role, int n, std::string route)
         : writer_(writer), role_(role), n_(n), route_(std::move(route)) {}
-    void WillCreate(const std::string& name) override;
+    void WillCreate(const std::string& name, const std::optional<FileIdentity>& file) override;
     void Created(const FileIdentity& temporary) override;
     void WillRename(const FileFacts& written, const FileOwnership& source) override;
     // The file about to take the destination's name, once known.
