@@ -295,6 +295,30 @@ TEST_F(SetupProgramTest, AJournalInTheInstallationIsNeverObeyed) {
   }
 }
 
+// In the bundled layout corvale.ini lies in EP: the account that owns EP
+// could point root at any folder. Refused before anything is touched.
+TEST_F(SetupProgramTest, ACorvaleIniTheServiceAccountCouldWriteIsRefused) {
+  std::string ini = Ep() + "/corvale.ini";
+  ASSERT_EQ(::chown(ini.c_str(), 1234, 1234), 0);
+  ExpectConfigurationError(ini + " cannot be trusted: it belongs to another account than root");
+  ASSERT_EQ(::chown(ini.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(Ep().c_str(), 1234, 1234), 0);
+  ExpectConfigurationError(ini + " cannot be trusted: other accounts may change the folder " +
+                           Ep() + " on the way to it");
+}
+
+// Anyone who can read the installation can flock its folder; that no
+// longer stops an update.
+TEST_F(SetupProgramTest, AReaderHoldingTheInstallationFolderDoesNotStopTheUpdate) {
+  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ProcessResult result = RunInstaller(Installer(), "\n\n\n", environment_);
+  EXPECT_EQ(result.out.find("is running"), std::string::npos) << result.out;
+  EXPECT_EQ(result.status, 0) << result.out;
+  close(fd);
+}
+
 // Today's `setup --help` and Enter would have installed the update: the
 // options touch nothing, and any other argument is refused.
 TEST_F(SetupProgramTest, OptionsTouchNothingAndUnknownOnesAreRefused) {
