@@ -22,7 +22,7 @@ std::shared_ptr<const Folder> DiskFileSystem::OpenInstallation(const std::string
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) ThrowErrno(path);
   return std::make_shared<DiskFolder>(path, "", IdentityOf(st), std::move(fd),
-                                      LinkTrust{st.st_uid});
+                                      LinkTrust{st.st_uid, ::geteuid() == 0});
 }
 
 std::shared_ptr<const Folder> DiskFileSystem::OpenFolder(const Folder& from,
@@ -95,6 +95,7 @@ std::unique_ptr<HeldFile> DiskFileSystem::HoldIfReadOnly(const FileLocation& fil
   std::optional<UniqueFd> at = LookAt(file, &st);
   if (!at) Throw(ENOENT, file.Path());
   if (!S_ISREG(st.st_mode) || !IsReadOnly(st)) return nullptr;
+  if (HasOtherNames(st)) throw OtherNamesError(file.Path());
   return std::make_unique<DiskHeldFile>(st.st_mode & 07777, std::move(*at));
 }
 
@@ -153,7 +154,7 @@ LocatedFile DiskFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
     }
     if (!looked.link) {
       if (!S_ISREG(looked.st.st_mode)) Throw(NotARegularFile(looked.st), shown);
-      return {at, true};
+      return {at, true, HasOtherNames(looked.st)};
     }
     // A trusted link: on to the name it holds, in the folder it names.
     const std::string& text = *looked.link;
@@ -220,6 +221,7 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
   if (replaces && rule.placement == Placement::kNew) Throw(EEXIST, destination);
   if (replaces && !S_ISREG(old.st_mode)) Throw(NotARegularFile(old), destination);
   if (replaces && IsReadOnly(old)) Throw(EACCES, destination);
+  if (replaces && HasOtherNames(old)) throw OtherNamesError(destination);
   struct stat folder_st;
   if (::fstat(folder.fd(), &folder_st) != 0) ThrowErrno(destination);
   FileOwnership ownership = rule.ownership(replaces ? &old : nullptr, folder_st);

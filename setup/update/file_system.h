@@ -43,6 +43,11 @@ class FileError : public std::runtime_error {
   bool destination_replaced_ = false;
 };
 
+// The refusal of a file that has more than one name (EMLINK), which may be a
+// hard link to a file outside the installation: never written, replaced or
+// given the write bit.
+FileError OtherNamesError(const std::string& path);
+
 // Who owns a file and its permission bits (the lower twelve mode bits).
 struct FileOwnership {
   unsigned mode = 0;
@@ -107,7 +112,8 @@ struct FolderContents {
 // it names (which may lie in another folder).
 struct LocatedFile {
   FileLocation at;
-  bool exists = false;  // a regular file is there
+  bool exists = false;       // a regular file is there
+  bool other_names = false;  // and it has more than one name (hard links)
 };
 
 // A backup as it was made: the original's ownership, to restore it with,
@@ -202,7 +208,8 @@ class FileSystem {
   virtual void MakeNormal(const FileLocation& file) = 0;
   // The scan's look at one file, when it is to change its mode only once the
   // journal says so: the read-only regular file there, held; nothing for
-  // anything else (a link, a writable file, no file).
+  // anything else (a link, a writable file, no file). A read-only file with
+  // more than one name is refused (EMLINK): the scan leaves it as it is.
   virtual std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) = 0;
   // Sets the owner's write bit of the held file; `file` is where it was
   // looked at, for messages.
@@ -246,7 +253,8 @@ class FileSystem {
   virtual void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
                       CopyWitness* witness) = 0;
   // Installs `from` as `to`. A replaced file keeps its owner, group and mode
-  // (a read-only one is refused, EACCES); a new file takes the mode of
+  // (a read-only one is refused, EACCES, and so is one with more than one
+  // name, EMLINK); a new file takes the mode of
   // `from` without its set-user-ID and set-group-ID bits, and the owner and
   // group of its folder where the process may give it away. kNew installs
   // only where nothing is (EEXIST otherwise).
