@@ -26,6 +26,9 @@ void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t
 // setup must not follow.
 inline constexpr uid_t kStranger = 4242;
 
+// The bytes a file takes on the disk (st_blocks).
+unsigned long long SpaceTakenBy(const std::string& path);
+
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> NamesIn(const std::string& folder);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +288,30 @@ bool DiskFileSystem::Discard(const FileLocation& file, const std::vector<FileIde
   }
   Checkpoint();
   return true;
+}
+
+// What an ordinary user may still write: root's copies must not eat the
+// reserve the file system keeps for root.
+std::optional<unsigned long long> DiskFileSystem::FreeSpace(const Folder& folder) {
+  struct statvfs st;
+  if (::fstatvfs(OnDisk(folder).fd(), &st) != 0) return std::nullopt;
+  return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+}
+
+std::optional<SpaceTaken> DiskFileSystem::SpaceTakenBy(const Folder& from, const std::string& path,
+                                                       const std::string& name) {
+  try {
+    LocatedFile file = Locate(OpenFolder(from, path), name);
+    SpaceTaken taken{file.at.folder, 0};
+    struct stat st;
+    if (file.exists && ::fstatat(OnDisk(*file.at.folder).fd(), file.at.name.c_str(), &st,
+                                 AT_SYMLINK_NOFOLLOW) == 0) {
+      taken.bytes = static_cast<unsigned long long>(st.st_blocks) * 512;
+    }
+    return taken;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace setup

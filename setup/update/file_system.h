@@ -124,6 +124,12 @@ struct Backup {
   FileIdentity copy;
 };
 
+// What a file takes on the disk, and the folder it is in.
+struct SpaceTaken {
+  std::shared_ptr<const Folder> folder;
+  unsigned long long bytes = 0;
+};
+
 // Whether a copy may replace what has its name.
 enum class Placement { kNew, kReplace };
 
@@ -276,6 +282,18 @@ class FileSystem {
   // EINVAL), and so is a file that is none of `ours` (ESTALE) when `ours`
   // names any.
   virtual bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) = 0;
+
+  // The room left on the file system that holds `folder`, for a writer
+  // that may not touch root's reserve, in bytes; nothing where it cannot
+  // be told.
+  virtual std::optional<unsigned long long> FreeSpace(const Folder& folder) = 0;
+  // Where `name` in the folder along `path` from `from` (found as OpenFolder
+  // and Locate find them) would be written, and the bytes the regular file
+  // there takes on the disk now (its holes take none; 0 for none). Nothing
+  // when the folder cannot be opened. Only looks: a test's faults leave it
+  // alone.
+  virtual std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,
+                                                 const std::string& name) = 0;
 
   // The journal in the installation folder (kJournalName,
   // config/configuration.h): opened without following a

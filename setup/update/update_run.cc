@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <stdexcept>
 
 #include "exit_status.h"
@@ -69,6 +70,11 @@ bool UpdateRun::ScanAttributes(int* status) {
   bool scanned = false;
   try {
     installation_ = files_.OpenInstallation(config_.ep_folder);
+    if (std::optional<std::string> refusal = SpaceRefusal()) {
+      front_end_.ShowMessage({std::string(kUpdateTitle), *refusal, Buttons::kOk, Icon::kCritical});
+      *status = kExitStopped;
+      return false;
+    }
     journal_ = JournalWriter::Start(files_, installation_);
     scanned = ScanAndMakeWritable();
   } catch (const FileError& error) {
@@ -169,6 +175,46 @@ std::vector<std::string> UpdateRun::ClearFilesOf(const std::shared_ptr<const Fol
     Window().ProcessPendingEvents();
   }
   return std::move(contents.subfolders);
+}
+
+// Before the first change: the room the update needs at most on each file
+// system (a backup of every target there is, and every new file), against
+// the room left there. The text of the refusal, or nothing when it fits. A
+// folder or file that cannot be looked at yet counts for nothing here; the
+// copy loop reports it in its failure box.
+std::optional<std::string> UpdateRun::SpaceRefusal() {
+  struct Need {
+    std::shared_ptr<const Folder> folder;  // the first target folder there
+    unsigned long long bytes = 0;
+  };
+  std::map<unsigned long long, Need> needs;  // by device
+  for (int entry = 0; entry < static_cast<int>(config_.entries.size()); ++entry) {
+    const std::string& file = config_.entries[entry].file;
+    std::optional<std::string> folder;
+    try {
+      folder = TargetFolderPath(entry);
+    } catch (const std::exception&) {
+    }
+    if (!folder) continue;
+    std::optional<SpaceTaken> source =
+        files_.SpaceTakenBy(*installation_, config_.installer_folder, file);
+    std::optional<SpaceTaken> target = files_.SpaceTakenBy(*installation_, *folder, file);
+    if (!source || !target) continue;
+    Need& need = needs[target->folder->identity().device];
+    if (!need.folder) need.folder = target->folder;
+    need.bytes += target->bytes + source->bytes;
+  }
+  constexpr unsigned long long kMiB = 1 << 20;
+  for (const auto& [device, need] : needs) {
+    std::optional<unsigned long long> free = files_.FreeSpace(*need.folder);
+    if (!free || need.bytes <= *free) continue;
+    return "There is not enough free space for this update on the disk that holds " +
+           need.folder->path() + ":" + kCrLf + kCrLf + "it needs " +
+           std::to_string((need.bytes + kMiB - 1) / kMiB) + " MiB (" + std::to_string(need.bytes) +
+           " bytes), and " + std::to_string(*free / kMiB) + " MiB (" + std::to_string(*free) +
+           " bytes) are free." + kCrLf + kCrLf + "Nothing was changed.";
+  }
+  return std::nullopt;
 }
 
 // The files the scan left read-only because they have other names: the
@@ -340,14 +386,23 @@ void UpdateRun::ShowEntry(int entry, const std::string& system_caption) {
 // A plain folder is opened from the installation folder, by the names it
 // goes down; a "%NAME%" folder from wherever its variable points.
 std::shared_ptr<const Folder> UpdateRun::OpenTargetFolder(int entry) {
+  std::optional<std::string> path = TargetFolderPath(entry);
+  if (!path) {
+    throw std::invalid_argument("The folder " + config_.entries[entry].folder +
+                                " leaves the installation");
+  }
+  return files_.OpenFolder(*installation_, *path);
+}
+
+// Relative to the installation folder, or absolute; nothing for a folder
+// that would leave the installation.
+std::optional<std::string> UpdateRun::TargetFolderPath(int entry) {
   const std::string& folder = config_.entries[entry].folder;
   if (ReadFolderSpelling(folder).form == FolderSpelling::Form::kBelowEp) {
-    std::optional<std::string> below = FolderBelowEp(folder);
-    if (!below) throw std::invalid_argument("The folder " + folder + " leaves the installation");
-    return files_.OpenFolder(*installation_, *below);
+    return FolderBelowEp(folder);
   }
   std::filesystem::path target_folder = Paths(entry).target_folder;
-  return files_.OpenFolder(*installation_, std::filesystem::absolute(target_folder).string());
+  return std::filesystem::absolute(target_folder).string();
 }
 
 const std::shared_ptr<const Folder>& UpdateRun::PackageFolder() {

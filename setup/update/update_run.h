@@ -68,6 +68,7 @@ class UpdateRun {
   std::vector<std::string> ClearFilesOf(const std::shared_ptr<const Folder>& folder,
                                         const std::string& route);
   void ShowSkipped();
+  std::optional<std::string> SpaceRefusal();
   bool MakeFoundFilesWritable();
   bool WriteAndChange(std::vector<FoundFolder>& found, bool may_stop);
   void FinishBatchAlongside();
@@ -79,6 +80,7 @@ class UpdateRun {
   const EntryPaths& Paths(int entry);
   void ShowEntry(int entry, const std::string& system_caption);
   std::shared_ptr<const Folder> OpenTargetFolder(int entry);
+  std::optional<std::string> TargetFolderPath(int entry);
   const std::shared_ptr<const Folder>& PackageFolder();
   void BackUpTarget(int entry);
   void Remember(int entry, TargetRecord record);

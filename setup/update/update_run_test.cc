@@ -215,6 +215,45 @@ TEST_F(UpdateRunTest, ATreeDeeperThanTheScansLimitIsRefusedNotFollowedToTheEnd) 
   }
 }
 
+// The room an update needs at most (a backup of each target there is, and
+// each new file) is looked at before anything changes: an update that
+// cannot fit is refused with how much it needs, and touches nothing.
+TEST_F(UpdateRunTest, AnUpdateThatCannotFitIsRefusedBeforeTheFirstChange) {
+  WriteFile(ep + "/Bin/A.dll", std::string(1 << 20, 'a'));
+  WriteFile(ep + "/Bin/ro.dll", "", 0444);
+  WriteFile(package + "/A.dll", std::string(1 << 20, 'n'));
+  WriteFile(package + "/B.dll", std::string(1 << 20, 'b'));
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  const unsigned long long needed = runtest::SpaceTakenBy(ep + "/Bin/A.dll") +
+                                    runtest::SpaceTakenBy(package + "/A.dll") +
+                                    runtest::SpaceTakenBy(package + "/B.dll");
+  struct Case {
+    unsigned long long free;
+    bool refused;
+  };
+  for (const Case& c : {Case{needed - 1, true}, Case{needed, false}}) {
+    SCOPED_TRACE(c.free);
+    files.free_space = c.free;
+    front_end.messages.clear();
+    auto before = Snapshot(ep);
+    int status = Run();
+    if (!c.refused) {
+      EXPECT_EQ(status, kExitSuccess);
+      EXPECT_EQ(ReadFile(ep + "/Bin/B.dll"), std::string(1 << 20, 'b'));
+      continue;
+    }
+    EXPECT_EQ(status, kExitStopped);
+    EXPECT_EQ(Snapshot(ep), before);
+    EXPECT_TRUE(files.log.empty());
+    ASSERT_EQ(front_end.messages.size(), 1u);
+    EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
+    EXPECT_THAT(front_end.messages[0].text,
+                HasSubstr("it needs 3 MiB (" + std::to_string(needed) + " bytes), and 2 MiB (" +
+                          std::to_string(c.free) + " bytes) are free."));
+  }
+}
+
 TEST_F(UpdateRunTest, AFileWhoseModeCannotBeSetStopsTheScan) {
   WriteFile(ep + "/Bin/a.dll", "", 0444);
   WriteFile(ep + "/Bin/b.dll", "", 0444);
