@@ -93,6 +93,17 @@ void FaultyFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {
   MaybeFail("mode", file.Path(), true);
 }
 
+std::optional<unsigned long long> FaultyFileSystem::FreeSpace(const Folder& folder) {
+  if (free_space) return free_space;
+  return disk_.FreeSpace(folder);
+}
+
+std::optional<SpaceTaken> FaultyFileSystem::SpaceTakenBy(const Folder& from,
+                                                         const std::string& path,
+                                                         const std::string& name) {
+  return disk_.SpaceTakenBy(from, path, name);
+}
+
 LocatedFile FaultyFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
                                      const std::string& name) {
   MaybeFail("locate", FileLocation{folder, name}.Path());

@@ -95,6 +95,12 @@ std::ostream& operator<<(std::ostream& out, const FileState& state) {
   return out << "]";
 }
 
+unsigned long long SpaceTakenBy(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot look at " + path);
+  return static_cast<unsigned long long>(st.st_blocks) * 512;
+}
+
 void SetModified(const std::string& path, long seconds) {
   const struct timespec times[2] = {{seconds, 0}, {seconds, 123456789}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {

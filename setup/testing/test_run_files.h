@@ -30,6 +30,9 @@ inline constexpr uid_t kStranger = 4242;
 // `state` (config/state_folder.h), whether or not it is there.
 std::string JournalPath(const std::string& state, const std::string& ep);
 
+// The bytes a file takes on the disk (st_blocks).
+unsigned long long SpaceTakenBy(const std::string& path);
+
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> NamesIn(const std::string& folder);
 

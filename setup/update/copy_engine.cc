@@ -63,6 +63,76 @@ bool CopyInKernel(int out, off_t& copied, const std::string& destination,
   }
 }
 
+// Copies the bytes [from, to) of `in` to the same place in `out`, in the
+// kernel where it can, else through a buffer; stops early where the source
+// ends sooner.
+void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
+                 const std::string& destination, const std::function<void()>& after_chunk) {
+  off_t in_at = from;
+  off_t out_at = from;
+  bool in_kernel = true;
+  std::vector<char> buffer;
+  while (in_at < to) {
+    std::size_t want = std::min<std::size_t>(chunk, static_cast<std::size_t>(to - in_at));
+    ssize_t n;
+    if (in_kernel) {
+      n = ::copy_file_range(in, &in_at, out, &out_at, want, 0);
+      if (n < 0 && IsUnsupportedCopy(errno)) {
+        in_kernel = false;
+        continue;
+      }
+    } else {
+      buffer.resize(std::min(want, std::size_t{4} << 20));
+      n = ::pread(in, buffer.data(), buffer.size(), in_at);
+      for (ssize_t put = 0; n > 0 && put < n;) {
+        ssize_t wrote =
+            ::pwrite(out, buffer.data() + put, static_cast<std::size_t>(n - put), out_at + put);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) Throw(wrote < 0 ? errno : ENOSPC, destination);
+        put += wrote;
+      }
+      if (n > 0) {
+        in_at += n;
+        out_at += n;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(destination);
+    if (n == 0) return;
+    StartWriteBack(out, out_at - n, n);
+    after_chunk();
+  }
+}
+
+// A file with holes (fewer blocks on the disk than its size takes): only its
+// data is copied, each stretch to its own place, so that its holes stay
+// holes in the copy and a file that takes 4 KiB on the disk never takes a
+// gigabyte there. False, having copied nothing, where the file system
+// cannot tell data from holes.
+bool CopySparse(int in, int out, std::size_t chunk, const std::string& destination,
+                const std::function<void()>& after_chunk) {
+  for (off_t at = 0;;) {
+    off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;
+    if (data < 0 && at == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) return false;
+    if (data < 0) ThrowErrno(destination);
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0) ThrowErrno(destination);
+    CopySegment(in, out, data, hole, chunk, destination, after_chunk);
+    at = hole;
+  }
+  // The size as the source has it now, with the hole it ends with.
+  struct stat st;
+  if (::fstat(in, &st) != 0) ThrowErrno(destination);
+  if (::ftruncate(out, st.st_size) != 0) ThrowErrno(destination);
+  return true;
+}
+
+bool HasHoles(int in) {
+  struct stat st;
+  return ::fstat(in, &st) == 0 && st.st_blocks * 512 < st.st_size;
+}
+
 }  // namespace
 
 UniqueFd OpenSource(const FileLocation& from, struct stat* st) {
@@ -85,6 +155,7 @@ UniqueFd OpenSource(const FileLocation& from, struct stat* st) {
 void CopyData(int in, int out, std::size_t chunk, const std::string& destination,
               const std::function<void()>& after_chunk) {
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (HasHoles(in) && CopySparse(in, out, chunk, destination, after_chunk)) return;
   off_t copied = 0;
   if (CopyInKernel(out, copied, destination, after_chunk,
                    [&] { return ::copy_file_range(in, nullptr, out, nullptr, chunk, 0); }))

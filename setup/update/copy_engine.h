@@ -22,7 +22,8 @@ namespace setup {
 UniqueFd OpenSource(const FileLocation& from, struct stat* st);
 
 // Copies the whole content of `in` to `out`, `chunk` bytes at a time,
-// calling `after_chunk` after each; errors name `destination`.
+// calling `after_chunk` after each; errors name `destination`. The holes of
+// a sparse file stay holes.
 void CopyData(int in, int out, std::size_t chunk, const std::string& destination,
               const std::function<void()>& after_chunk);
 

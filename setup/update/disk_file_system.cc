@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ std::shared_ptr<const Folder> DiskFileSystem::OpenInstallation(const std::string
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) ThrowErrno(path);
   return std::make_shared<DiskFolder>(path, "", IdentityOf(st), std::move(fd),
-                                      LinkTrust{st.st_uid});
+                                      LinkTrust{st.st_uid, ::geteuid() == 0});
 }
 
 std::shared_ptr<const Folder> DiskFileSystem::OpenFolder(const Folder& from,
@@ -95,6 +96,7 @@ std::unique_ptr<HeldFile> DiskFileSystem::HoldIfReadOnly(const FileLocation& fil
   std::optional<UniqueFd> at = LookAt(file, &st);
   if (!at) Throw(ENOENT, file.Path());
   if (!S_ISREG(st.st_mode) || !IsReadOnly(st)) return nullptr;
+  if (HasOtherNames(st)) throw OtherNamesError(file.Path());
   return std::make_unique<DiskHeldFile>(st.st_mode & 07777, std::move(*at));
 }
 
@@ -153,7 +155,7 @@ LocatedFile DiskFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
     }
     if (!looked.link) {
       if (!S_ISREG(looked.st.st_mode)) Throw(NotARegularFile(looked.st), shown);
-      return {at, true};
+      return {at, true, HasOtherNames(looked.st)};
     }
     // A trusted link: on to the name it holds, in the folder it names.
     const std::string& text = *looked.link;
@@ -220,6 +222,7 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
   if (replaces && rule.placement == Placement::kNew) Throw(EEXIST, destination);
   if (replaces && !S_ISREG(old.st_mode)) Throw(NotARegularFile(old), destination);
   if (replaces && IsReadOnly(old)) Throw(EACCES, destination);
+  if (replaces && HasOtherNames(old)) throw OtherNamesError(destination);
   struct stat folder_st;
   if (::fstat(folder.fd(), &folder_st) != 0) ThrowErrno(destination);
   FileOwnership ownership = rule.ownership(replaces ? &old : nullptr, folder_st);
@@ -285,6 +288,30 @@ bool DiskFileSystem::Discard(const FileLocation& file, const std::vector<FileIde
   }
   Checkpoint();
   return true;
+}
+
+// What an ordinary user may still write: root's copies must not eat the
+// reserve the file system keeps for root.
+std::optional<unsigned long long> DiskFileSystem::FreeSpace(const Folder& folder) {
+  struct statvfs st;
+  if (::fstatvfs(OnDisk(folder).fd(), &st) != 0) return std::nullopt;
+  return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+}
+
+std::optional<SpaceTaken> DiskFileSystem::SpaceTakenBy(const Folder& from, const std::string& path,
+                                                       const std::string& name) {
+  try {
+    LocatedFile file = Locate(OpenFolder(from, path), name);
+    SpaceTaken taken{file.at.folder, 0};
+    struct stat st;
+    if (file.exists && ::fstatat(OnDisk(*file.at.folder).fd(), file.at.name.c_str(), &st,
+                                 AT_SYMLINK_NOFOLLOW) == 0) {
+      taken.bytes = static_cast<unsigned long long>(st.st_blocks) * 512;
+    }
+    return taken;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<FileFacts> DiskFileSystem::Examine(const FileLocation& file) {

@@ -48,6 +48,9 @@ class DiskFileSystem : public FileSystem {
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
   bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) override;
+  std::optional<unsigned long long> FreeSpace(const Folder& folder) override;
+  std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,
+                                         const std::string& name) override;
   std::shared_ptr<const Folder> OpenStateFolder(const std::string& path) override;
   std::unique_ptr<JournalFile> OpenJournal(const std::shared_ptr<const Folder>& state,
                                            const std::string& name) override;

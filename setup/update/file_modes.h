@@ -15,6 +15,11 @@ namespace setup {
 
 inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// A file with more than one name may be a hard link to a file outside the
+// installation (where the kernel lets anyone make one): it is never written,
+// replaced or given the write bit.
+inline bool HasOtherNames(const struct stat& st) { return st.st_nlink > 1; }
+
 // The error for a name that holds something other than a regular file.
 inline int NotARegularFile(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return ELOOP;

@@ -43,6 +43,11 @@ class FileError : public std::runtime_error {
   bool destination_replaced_ = false;
 };
 
+// The refusal of a file that has more than one name (EMLINK), which may be a
+// hard link to a file outside the installation: never written, replaced or
+// given the write bit.
+FileError OtherNamesError(const std::string& path);
+
 // Who owns a file and its permission bits (the lower twelve mode bits).
 struct FileOwnership {
   unsigned mode = 0;
@@ -107,7 +112,8 @@ struct FolderContents {
 // it names (which may lie in another folder).
 struct LocatedFile {
   FileLocation at;
-  bool exists = false;  // a regular file is there
+  bool exists = false;       // a regular file is there
+  bool other_names = false;  // and it has more than one name (hard links)
 };
 
 // What a name holds at one moment, as looked at without following it.
@@ -125,6 +131,12 @@ struct FileFacts {
 struct Backup {
   FileOwnership original;
   FileIdentity copy;
+};
+
+// What a file takes on the disk, and the folder it is in.
+struct SpaceTaken {
+  std::shared_ptr<const Folder> folder;
+  unsigned long long bytes = 0;
 };
 
 // Whether a copy may replace what has its name.
@@ -217,7 +229,8 @@ class FileSystem {
   virtual void MakeNormal(const FileLocation& file) = 0;
   // The scan's look at one file, when it is to change its mode only once the
   // journal says so: the read-only regular file there, held; nothing for
-  // anything else (a link, a writable file, no file).
+  // anything else (a link, a writable file, no file). A read-only file with
+  // more than one name is refused (EMLINK): the scan leaves it as it is.
   virtual std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) = 0;
   // Sets the owner's write bit of the held file; `file` is where it was
   // looked at, for messages.
@@ -261,7 +274,8 @@ class FileSystem {
   virtual void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
                       CopyWitness* witness) = 0;
   // Installs `from` as `to`. A replaced file keeps its owner, group and mode
-  // (a read-only one is refused, EACCES); a new file takes the mode of
+  // (a read-only one is refused, EACCES, and so is one with more than one
+  // name, EMLINK); a new file takes the mode of
   // `from` without its set-user-ID and set-group-ID bits, and the owner and
   // group of its folder where the process may give it away. kNew installs
   // only where nothing is (EEXIST otherwise).
@@ -283,6 +297,18 @@ class FileSystem {
   // EINVAL), and so is a file that is none of `ours` (ESTALE) when `ours`
   // names any.
   virtual bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) = 0;
+
+  // The room left on the file system that holds `folder`, for a writer
+  // that may not touch root's reserve, in bytes; nothing where it cannot
+  // be told.
+  virtual std::optional<unsigned long long> FreeSpace(const Folder& folder) = 0;
+  // Where `name` in the folder along `path` from `from` (found as OpenFolder
+  // and Locate find them) would be written, and the bytes the regular file
+  // there takes on the disk now (its holes take none; 0 for none). Nothing
+  // when the folder cannot be opened. Only looks: a test's faults leave it
+  // alone.
+  virtual std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,
+                                                 const std::string& name) = 0;
 
   // Setup's own folder at the absolute `path` (config/state_folder.h), where
   // the journals are: made when missing, and refused (ConfigurationError)
