@@ -21,12 +21,12 @@
 #include "message_text.h"
 #include "printers/payee_file_name.h"
 #include "printers/pdf_folder.h"
-#include "printers/printer_list.h"
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
 #include "run_error.h"
 #include "run_summary.h"
+#include "ui/printer_list.h"
 #include "warning_text.h"
 
 namespace quillmark {
@@ -250,8 +250,8 @@ std::string FailureReason() {
   } catch (const std::system_error& e) {
     return "a system call failed: " + std::string(std::strerror(e.code().value()));
   } catch (...) {
-    return "an internal error stopped the run";
   }
+  return "an internal error stopped the run";
 }
 
 std::string RecordsPrintedBefore(std::int64_t printed) {

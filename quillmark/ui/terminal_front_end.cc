@@ -1,7 +1,7 @@
 #include "ui/terminal_front_end.h"
 
 #include "common/stop_signals.h"
-#include "printers/printer_list.h"
+#include "ui/printer_list.h"
 #include "ui/terminal_dialog.h"
 
 namespace quillmark {
