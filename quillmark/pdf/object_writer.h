@@ -10,20 +10,18 @@
 #include <string>
 #include <vector>
 
-#include <QByteArray>
-#include <QCryptographicHash>
+typedef struct _GChecksum GChecksum;
 
 namespace quillmark {
 
 // A zlib stream, as FlateDecode reads it.
-QByteArray Deflate(const char* data, std::size_t size);
-QByteArray Deflate(const std::string& data);
-QByteArray Deflate(const QByteArray& data);
+std::string Deflate(const char* data, std::size_t size);
+std::string Deflate(const std::string& data);
 
 class ObjectWriter {
  public:
   // Takes the next bytes of the file; throws to stop the file.
-  using Sink = std::function<void(const char* data, qsizetype size)>;
+  using Sink = std::function<void(const char* data, std::size_t size)>;
 
   // A file kept in memory, returned by Finish, with objects 1 to count
   // numbered up front (more can be reserved); the writer's own two
@@ -32,37 +30,37 @@ class ObjectWriter {
   // A file handed to sink as it grows: the small objects go out in object
   // streams of their own every few kilobytes, Finish returns nothing.
   explicit ObjectWriter(Sink sink);
+  ~ObjectWriter();
+  ObjectWriter(const ObjectWriter&) = delete;
+  ObjectWriter& operator=(const ObjectWriter&) = delete;
 
   // The next free object number.
   int Reserve();
   // A small object, packed in an object stream.
   void Object(int number, const std::string& body);
   // A stream, written as it comes; data is already encoded as dict says.
-  void Stream(int number, const std::string& dict, const QByteArray& data);
+  void Stream(int number, const std::string& dict, const std::string& data);
   // Writes the rest and the cross-reference stream; root and info are
   // object numbers. Returns the file kept in memory.
-  QByteArray Finish(int root, int info);
+  std::string Finish(int root, int info);
 
  private:
   enum Type : char { kFree = 0, kInFile = 1, kPacked = 2 };
   struct Place {
     Type type = kFree;
-    qsizetype at = 0;  // offset in the file, or index in its object stream
+    std::size_t at = 0;  // offset in the file, or index in its object stream
     int stream = 0;    // the object stream that holds it
   };
   Place& PlaceOf(int number);
   void WritePacked();
-  void Append(const char* data, qsizetype size);
-  void Append(const std::string& bytes) {
-    Append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  }
-  void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
-  qsizetype Offset() const { return written_ + out_.size(); }
+  void Append(const char* data, std::size_t size);
+  void Append(const std::string& bytes) { Append(bytes.data(), bytes.size()); }
+  std::size_t Offset() const { return written_ + out_.size(); }
 
   Sink sink_;
-  QByteArray out_;                                      // what has not gone to the sink yet
-  qsizetype written_ = 0;                               // what has
-  QCryptographicHash digest_{QCryptographicHash::Md5};  // of everything written
+  std::string out_;         // what has not gone to the sink yet
+  std::size_t written_ = 0;  // what has
+  GChecksum* digest_;        // MD5 of everything written
   std::vector<Place> places_;
   std::vector<int> packed_numbers_;    // in the open object stream
   std::string packed_index_, packed_;  // the open object stream's pairs and objects

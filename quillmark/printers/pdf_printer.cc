@@ -11,19 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-
 #include "common/write_all.h"
 #include "printers/pending_file.h"
 #include "run_error.h"
 
 namespace quillmark {
 namespace {
-
-constexpr int kResolution = 1200;
 
 std::string NumberText(int k) {
   char digits[16];
@@ -67,8 +60,8 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
-void WriteAll(int fd, const char* data, qsizetype size, const std::string& path) {
-  if (int error = common::WriteAll(fd, data, static_cast<std::size_t>(size)); error != 0)
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
+  if (int error = common::WriteAll(fd, data, size); error != 0)
     throw RunError("cannot write " + path + ": " + std::strerror(error));
 }
 
@@ -79,7 +72,6 @@ PdfPrinter::PdfPrinter(std::string base, mode_t export_permissions, TextMetrics&
     : base_(std::move(base)),
       mode_(export_permissions & 0666),
       writer_(metrics),
-      painter_(metrics),
       naming_(naming),
       make_folder_(make_folder) {}
 
@@ -108,34 +100,8 @@ void PdfPrinter::Prepare() {
   PendingFile trial(naming_ == Naming::kSingleFile ? SingleFileName() : FileName(1), mode_);
 }
 
-QByteArray PdfPrinter::Render(const Job& job) {
-  if (writer_.CanWrite(job)) return writer_.Write(job);
-  // A face without TrueType outlines, the family's own or one Qt picked for
-  // shaped text: Qt's own writer embeds any face, at a cost per file.
-  return RenderWithQt(job);
-}
-
-QByteArray PdfPrinter::RenderWithQt(const Job& job) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(kResolution);
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-  writer.setTitle(QString::fromStdString("quillmark - " + job.title));
-  writer.setCreator("quillmark");
-  painter_.Paint(job, writer, [&] { return writer.newPage(); });
-  return bytes;
-}
-
 void PdfPrinter::PrintJob(const Job& job) {
   if (naming_ == Naming::kSingleFile) {
-    // Qt's writer makes files of their own only.
-    if (!writer_.CanWrite(job))
-      throw RunError(
-          "the record needs a font without TrueType outlines, which only a PDF file of "
-          "its own can take: print it without --single-file");
     if (written_ == 0) BeginSingleFile();
     try {
       writer_.Append(job);
@@ -151,7 +117,7 @@ void PdfPrinter::PrintJob(const Job& job) {
   }
   int number = job.number > 0 ? job.number : last_number_ + 1;
   std::string path = FileName(number, job.payee);
-  WriteFile(path, Render(job));
+  WriteFile(path, writer_.Write(job));
   if (written_ == 0) first_name_ = path;
   in_sequence_ = in_sequence_ && (written_ == 0 || number == last_number_ + 1);
   last_name_ = path;
@@ -159,9 +125,9 @@ void PdfPrinter::PrintJob(const Job& job) {
   ++written_;
 }
 
-void PdfPrinter::WriteFile(const std::string& path, const QByteArray& bytes) {
+void PdfPrinter::WriteFile(const std::string& path, const std::string& bytes) {
   PendingFile pending(path, mode_);
-  WriteAll(pending.fd(), bytes.constData(), bytes.size(), path);
+  WriteAll(pending.fd(), bytes.data(), bytes.size(), path);
   if (flush_fd_ < 0) KeepForFlush(pending.fd(), path);
   pending.Commit();
 }
@@ -170,7 +136,7 @@ void PdfPrinter::WriteFile(const std::string& path, const QByteArray& bytes) {
 // hold a whole year's records.
 void PdfPrinter::BeginSingleFile() {
   single_file_.emplace(SingleFileName(), mode_);
-  writer_.Begin(base_.substr(base_.rfind('/') + 1), [this](const char* data, qsizetype size) {
+  writer_.Begin(base_.substr(base_.rfind('/') + 1), [this](const char* data, std::size_t size) {
     WriteAll(single_file_->fd(), data, size, SingleFileName());
   });
 }

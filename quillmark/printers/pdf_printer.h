@@ -15,7 +15,6 @@
 
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
-#include "printers/job_painter.h"
 #include "printers/pending_file.h"
 
 namespace quillmark {
@@ -59,7 +58,7 @@ class PdfPrinter : public Printer {
 
  private:
   std::string SingleFileName() const { return base_ + ".pdf"; }
-  void WriteFile(const std::string& path, const QByteArray& bytes);
+  void WriteFile(const std::string& path, const std::string& bytes);
   void BeginSingleFile();
   void FinishSingleFile();
   void WarnOfStaleFiles(std::ostream& err) const;
@@ -68,15 +67,10 @@ class PdfPrinter : public Printer {
   void KeepForFlush(int fd, const std::string& path);
   void FlushToDisk();
 
-  // The job as a PDF file's bytes.
-  QByteArray Render(const Job& job);
-  QByteArray RenderWithQt(const Job& job);
-
   std::string base_;
   mode_t mode_;
   int flush_fd_ = -1;  // the first file written, open
   JobPdfWriter writer_;
-  JobPainter painter_;                      // for Qt's writer
   std::optional<PendingFile> single_file_;  // from the first job to Finish
   std::string single_file_error_;           // why it was given up
   Naming naming_;
