@@ -33,11 +33,6 @@ std::string Deflate(const char* data, std::size_t size) {
 }
 std::string Deflate(const std::string& data) { return Deflate(data.data(), data.size()); }
 
-ObjectWriter::ObjectWriter(int count)
-    : digest_(g_checksum_new(G_CHECKSUM_MD5)), places_(static_cast<std::size_t>(count) + 1) {
-  out_.append(kHeader);
-}
-
 ObjectWriter::ObjectWriter(Sink sink)
     : sink_(std::move(sink)), digest_(g_checksum_new(G_CHECKSUM_MD5)), places_(1) {
   out_.append(kHeader);
@@ -56,7 +51,7 @@ ObjectWriter::Place& ObjectWriter::PlaceOf(int number) {
 
 void ObjectWriter::Append(const char* data, std::size_t size) {
   out_.append(data, size);
-  if (!sink_ || out_.size() < kSinkPiece) return;
+  if (out_.size() < kSinkPiece) return;
   g_checksum_update(digest_, reinterpret_cast<const guchar*>(out_.data()),
                     static_cast<gssize>(out_.size()));
   sink_(out_.data(), out_.size());
@@ -70,7 +65,7 @@ void ObjectWriter::Object(int number, const std::string& body) {
   packed_index_ += std::to_string(number) + ' ' + std::to_string(packed_.size()) + ' ';
   packed_ += body;
   packed_ += '\n';
-  if (sink_ && packed_.size() >= kPackedBytes) WritePacked();
+  if (packed_.size() >= kPackedBytes) WritePacked();
 }
 
 void ObjectWriter::Stream(int number, const std::string& dict, const std::string& data) {
@@ -81,8 +76,7 @@ void ObjectWriter::Stream(int number, const std::string& dict, const std::string
   Append(std::string("\nendstream\nendobj\n"));
 }
 
-// The open object stream takes the next number: in a file kept in memory
-// that is the one after every object's.
+// The open object stream takes the next free number.
 void ObjectWriter::WritePacked() {
   if (packed_numbers_.empty()) return;
   const int stream = Reserve();
@@ -96,7 +90,7 @@ void ObjectWriter::WritePacked() {
   packed_.clear();
 }
 
-std::string ObjectWriter::Finish(int root, int info) {
+void ObjectWriter::Finish(int root, int info) {
   WritePacked();
   // The identifier: a digest of everything before it, so that files
   // differ in it as soon as they differ at all.
@@ -131,11 +125,9 @@ std::string ObjectWriter::Finish(int root, int info) {
          " ] /Filter /FlateDecode /Length " + std::to_string(table.size()) + " >>\nstream\n");
   Append(table);
   Append("\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
-  if (!sink_) return out_;
   sink_(out_.data(), out_.size());
   written_ += out_.size();
   out_.clear();
-  return {};
 }
 
 }  // namespace quillmark

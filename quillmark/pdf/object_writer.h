@@ -1,7 +1,7 @@
 // The file level of a PDF file: numbered objects, the small ones compressed
 // together in object streams, and a cross-reference stream that finds them
-// all. The file is kept in memory, or handed on as it grows so that a file
-// of any length takes the same memory: only each object's place stays.
+// all. The file is handed on as it grows, so that a file of any length
+// takes the same memory: only each object's place stays.
 #ifndef QUILLMARK_PDF_OBJECT_WRITER_H_
 #define QUILLMARK_PDF_OBJECT_WRITER_H_
 
@@ -23,12 +23,8 @@ class ObjectWriter {
   // Takes the next bytes of the file; throws to stop the file.
   using Sink = std::function<void(const char* data, std::size_t size)>;
 
-  // A file kept in memory, returned by Finish, with objects 1 to count
-  // numbered up front (more can be reserved); the writer's own two
-  // objects come after them.
-  explicit ObjectWriter(int count);
   // A file handed to sink as it grows: the small objects go out in object
-  // streams of their own every few kilobytes, Finish returns nothing.
+  // streams of their own every few kilobytes.
   explicit ObjectWriter(Sink sink);
   ~ObjectWriter();
   ObjectWriter(const ObjectWriter&) = delete;
@@ -41,8 +37,8 @@ class ObjectWriter {
   // A stream, written as it comes; data is already encoded as dict says.
   void Stream(int number, const std::string& dict, const std::string& data);
   // Writes the rest and the cross-reference stream; root and info are
-  // object numbers. Returns the file kept in memory.
-  std::string Finish(int root, int info);
+  // object numbers.
+  void Finish(int root, int info);
 
  private:
   enum Type : char { kFree = 0, kInFile = 1, kPacked = 2 };

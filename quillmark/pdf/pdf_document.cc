@@ -243,10 +243,11 @@ const PdfFontCache::Embedding& PdfFontCache::For(const Face& face,
   return recent_.front().second;
 }
 
+// A file of its own goes through the same writer as a file of any length,
+// into memory.
 PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache)
-    : width_(width_pt), height_(height_pt), cache_(cache) {
-  NewPage();
-}
+    : PdfDocument(width_pt, height_pt, cache,
+                  [this](const char* data, std::size_t size) { memory_.append(data, size); }) {}
 
 PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache,
                          ObjectWriter::Sink sink)
@@ -265,7 +266,7 @@ PdfDocument::~PdfDocument() = default;
 void PdfDocument::NewPage() {
   if (!pages_.empty()) {
     EndText();
-    if (streamed_) WritePageOut();
+    WritePageOut();
   }
   pages_.emplace_back();
   // Graphics state does not carry from page to page.
@@ -295,12 +296,10 @@ PdfDocument::FontUse& PdfDocument::UseOf(const Face& face) {
   auto [it, added] = fonts_.try_emplace(&face);
   if (added) {
     it->second.index = static_cast<int>(fonts_.size());
-    if (streamed_) {
-      // Numbers in a row for objects written at the end, when the
-      // subset holds every glyph the file shows.
-      it->second.number = streamed_->Reserve();
-      for (int i = 1; i < kObjectsPerFont; ++i) streamed_->Reserve();
-    }
+    // Numbers in a row for objects written at the end, when the subset
+    // holds every glyph the file shows.
+    it->second.number = streamed_->Reserve();
+    for (int i = 1; i < kObjectsPerFont; ++i) streamed_->Reserve();
     it->second.glyphs.emplace_back(0, U"");  // code 0: the missing glyph
   }
   return it->second;
@@ -506,32 +505,8 @@ void PdfDocument::WriteFont(ObjectWriter& w, int n, const Face& face, const Font
 
 std::string PdfDocument::Finish() {
   EndText();
-  if (streamed_) return FinishStreamed();
-  // 1 catalog, 2 page tree, 3 information, 4 metadata, 5 colour profile;
-  // kObjectsPerFont per font; two per page.
-  const int first_font = 6;
-  const int first_page = first_font + kObjectsPerFont * static_cast<int>(fonts_.size());
-  const int count = first_page + 2 * static_cast<int>(pages_.size()) - 1;
-  ObjectWriter w(count);
-
-  std::string kids, font_resources;
-  for (std::size_t p = 0; p < pages_.size(); ++p)
-    kids += std::to_string(first_page + 2 * p) + " 0 R ";
-  WriteDocumentObjects(
-      w, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
-  for (auto& [face, use] : fonts_) {
-    const int n = first_font + kObjectsPerFont * (use.index - 1);
-    font_resources += FontResource(use, n);
-    WriteFont(w, n, *face, use);
-  }
-  for (std::size_t p = 0; p < pages_.size(); ++p) {
-    const int n = first_page + 2 * static_cast<int>(p);
-    w.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + Format(width_) + " " +
-                    Format(height_) + " ] /Resources << /Font << " + font_resources +
-                    ">> >> /Contents " + std::to_string(n + 1) + " 0 R >>");
-    w.Stream(n + 1, "/Filter /FlateDecode", Deflate(pages_[p]));
-  }
-  return w.Finish(1, 3);
+  WriteRest();
+  return std::move(memory_);
 }
 
 // A page goes to the file as soon as it is done. Pages hang from nodes of
@@ -560,7 +535,7 @@ void PdfDocument::WriteNodeOut() {
   node_pages_ = 0;
 }
 
-std::string PdfDocument::FinishStreamed() {
+void PdfDocument::WriteRest() {
   ObjectWriter& w = *streamed_;
   if (!pages_.empty()) WritePageOut();
   WriteNodeOut();
@@ -573,9 +548,8 @@ std::string PdfDocument::FinishStreamed() {
                               std::to_string(pages_written_) + " /MediaBox [ 0 0 " +
                               Format(width_) + " " + Format(height_) +
                               " ] /Resources << /Font << " + font_resources + ">> >> >>");
-  std::string rest = w.Finish(1, 3);
+  w.Finish(1, 3);
   streamed_.reset();
-  return rest;
 }
 
 }  // namespace quillmark

@@ -1,5 +1,6 @@
-// A PDF file of pages of text, outlines and lines, with each face embedded as a subset of the glyphs the file shows: built in memory, or
-// written out page by page for a file of any length. Text is
+// A PDF file of pages of text, outlines and lines, with each face embedded
+// as a subset of the glyphs the file shows, written out page by page: into
+// memory for a file of one job, to a sink for a file of any length. Text is
 // written with the faces' own advance widths, so it extracts and measures
 // as the documents laid it out. The file carries what an archive asks of
 // it: an identifier, XMP metadata that repeats the document information,
@@ -123,7 +124,7 @@ class PdfDocument {
   void WriteFont(ObjectWriter& w, int n, const Face& face, const FontUse& use);
   void WritePageOut();
   void WriteNodeOut();
-  std::string FinishStreamed();
+  void WriteRest();
 
   double width_, height_;
   PdfFontCache& cache_;
@@ -138,6 +139,7 @@ class PdfDocument {
   long line_x_ = 0, line_y_ = 0;  // start of the text line, hundredths of a point
   // Written out: the file so far, and the page tree node being filled.
   std::unique_ptr<ObjectWriter> streamed_;
+  std::string memory_;  // the file, when it is built in memory
   int node_ = 0, node_pages_ = 0;
   long pages_written_ = 0;
   std::string node_kids_, root_kids_;
