@@ -53,7 +53,7 @@ class TextMetrics {
   // Windows descent of the resolved face, as a fraction of the em.
   double DescentEm(const FontSpec& wanted);
   // The characters of UTF-8 text that no usable face can draw (neither the
-  // resolved face nor a fallback with TrueType outlines), each once, in the
+  // resolved face nor a fallback with outlines), each once, in the
   // order they first appear. Control characters are not printed at all and
   // so are not among them.
   std::u32string UndrawableCharacters(const FontSpec& wanted, const std::string& text);
