@@ -62,6 +62,8 @@ void CentsTotal::Add(std::int64_t cents) {
   if (__builtin_add_overflow(cents_, cents, &cents_)) overflowed_ = true;
 }
 
-std::string CentsTotal::Text() const { return overflowed_ ? "too large to add up" : FormatCents(cents_); }
+std::string CentsTotal::Text() const {
+  return overflowed_ ? "too large to add up" : FormatCents(cents_);
+}
 
 }  // namespace quillmark::checks

@@ -11,14 +11,14 @@ TEST(ReadDate, DatesThatExistAndTextThatIsNone) {
     std::optional<Date> date;
   };
   const Case cases[] = {
-      {"01/07/2007", Date{2007, 7, 1}},   // the sample's periods
+      {"01/07/2007", Date{2007, 7, 1}},  // the sample's periods
       {"30/06/2008", Date{2008, 6, 30}},
       {"31/12/1999", Date{1999, 12, 31}},
       {"29/02/2008", Date{2008, 2, 29}},  // a leap year
       {"29/02/2000", Date{2000, 2, 29}},  // divisible by 400
       {"29/02/2007", std::nullopt},
-      {"29/02/1900", std::nullopt},       // divisible by 100
-      {"31/06/2008", std::nullopt},       // June has 30 days
+      {"29/02/1900", std::nullopt},  // divisible by 100
+      {"31/06/2008", std::nullopt},  // June has 30 days
       {"31/04/2008", std::nullopt},
       {"00/07/2007", std::nullopt},
       {"01/13/2007", std::nullopt},

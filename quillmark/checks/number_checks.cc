@@ -128,9 +128,8 @@ void CheckPaygPeriod(const Fields& fields, Warnings& warnings) {
                  std::to_string(payg::kPeriodTo) + "), before it begins on " + DateText(*from));
   if (!year) return;
   FinancialYear financial_year{*year};
-  const std::string span =
-      " lies outside the year " + DateText(financial_year.first()) + " to " +
-      DateText(financial_year.last());
+  const std::string span = " lies outside the year " + DateText(financial_year.first()) + " to " +
+                           DateText(financial_year.last());
   if (from && !financial_year.Contains(*from))
     warnings.Add("the period's first day " + Quoted(fields, payg::kPeriodFrom) + span);
   if (to && !financial_year.Contains(*to))

@@ -85,60 +85,92 @@ TEST(NumberChecks, EachWrongNumberIsNamedWithThePayeeTheValueAndTheField) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {1, payg::kPayeeTaxFileNumber, "123 456 783",
+      {1,
+       payg::kPayeeTaxFileNumber,
+       "123 456 783",
        {"MARSHALL Helen: the tax file number \"123 456 783\" (field 6) fails the tax office's "
         "check digit"}},
-      {1, payg::kPayeeTaxFileNumber, "12 345",
+      {1,
+       payg::kPayeeTaxFileNumber,
+       "12 345",
        {"MARSHALL Helen: the tax file number \"12 345\" (field 6) is not 9 digits (or 8 for an "
         "older number)"}},
-      {1, payg::kPayeeTaxFileNumber, "",
+      {1,
+       payg::kPayeeTaxFileNumber,
+       "",
        {"MARSHALL Helen: the tax file number (field 6) is empty; 000 000 000 says that the payee "
         "quoted none"}},
       {1, payg::kPayeeTaxFileNumber, "111 111 111", {}},
-      {1, payg::kPayerAbn, "53 004 085 617",
+      {1,
+       payg::kPayerAbn,
+       "53 004 085 617",
        {"MARSHALL Helen: the payer's ABN \"53 004 085 617\" (field 2) fails the ABN check digits"}},
-      {1, payg::kPayerAbn, "5300408561",
+      {1,
+       payg::kPayerAbn,
+       "5300408561",
        {"MARSHALL Helen: the payer's ABN \"5300408561\" (field 2) is neither an ABN of 11 digits "
         "nor a withholding payer number of 9"}},
-      {1, payg::kYearEnding, "08",
+      {1,
+       payg::kYearEnding,
+       "08",
        {"MARSHALL Helen: the year ending 30 June \"08\" (field 1) is not a year such as 2008"}},
-      {1, payg::kPeriodTo, "31/06/2008",
+      {1,
+       payg::kPeriodTo,
+       "31/06/2008",
        {"MARSHALL Helen: the period's last day \"31/06/2008\" (field 16) is not a date "
         "DD/MM/YYYY"}},
-      {1, payg::kPeriodFrom, "30/06/2007",
+      {1,
+       payg::kPeriodFrom,
+       "30/06/2007",
        {"MARSHALL Helen: the period's first day \"30/06/2007\" (field 15) lies outside the year "
         "01/07/2007 to 30/06/2008"}},
-      {1, payg::kPeriodFrom, "01/07/2008",
+      {1,
+       payg::kPeriodFrom,
+       "01/07/2008",
        {"MARSHALL Helen: the period ends on 30/06/2008 (field 16), before it begins on "
         "01/07/2008",
         "MARSHALL Helen: the period's first day \"01/07/2008\" (field 15) lies outside the year "
         "01/07/2007 to 30/06/2008"}},
-      {1, payg::kPeriodFrom, "",
-       {"MARSHALL Helen: the period's first day (field 15) is empty"}},
-      {1, payg::kSignatureDate, "14/7/2008",
+      {1, payg::kPeriodFrom, "", {"MARSHALL Helen: the period's first day (field 15) is empty"}},
+      {1,
+       payg::kSignatureDate,
+       "14/7/2008",
        {"MARSHALL Helen: the date beside the signature \"14/7/2008\" (field 30) is not a date "
         "DD/MM/YYYY"}},
-      {1, payg::kGrossPayments, "31406",
+      {1,
+       payg::kGrossPayments,
+       "31406",
        {"MARSHALL Helen: Gross payments \"31406\" (field 23) is not an amount such as 31,406.00"}},
-      {1, payg::kReportableFringeBenefits, "1.250,00",
+      {1,
+       payg::kReportableFringeBenefits,
+       "1.250,00",
        {"MARSHALL Helen: Reportable fringe benefits \"1.250,00\" (field 4) is not an amount such "
         "as 31,406.00"}},
       {1, payg::kPayeeSurname, "MARSHALL   ", {}},
-      {3, etp::kDateStarted, "29/03/2008",
+      {3,
+       etp::kDateStarted,
+       "29/03/2008",
        {"KELLY Graham: the eligible service period starts on 29/03/2008 (field 21), after the "
         "date of payment 28/03/2008"}},
-      {3, etp::kDateOfPayment, "",
-       {"KELLY Graham: the date of payment (field 20) is empty"}},
-      {3, etp::kPayeeTaxFileNumber, "318 602 518",
+      {3, etp::kDateOfPayment, "", {"KELLY Graham: the date of payment (field 20) is empty"}},
+      {3,
+       etp::kPayeeTaxFileNumber,
+       "318 602 518",
        {"KELLY Graham: the tax file number \"318 602 518\" (field 10) fails the tax office's "
         "check digit"}},
       {3, etp::kPayerAbn, "123 456 789", {}},  // a withholding payer number
-      {3, etp::kTaxWithheld, "6230.5",
+      {3,
+       etp::kTaxWithheld,
+       "6230.5",
        {"KELLY Graham: Tax withheld \"6230.5\" (field 28) is not an amount such as 31,406.00"}},
-      {2, employee_details::kFirstListElement + 3, "1215.5",
+      {2,
+       employee_details::kFirstListElement + 3,
+       "1215.5",
        {"MARSHALL Helen: the amount of \"Overtime\" \"1215.5\" (field 15) is not an amount such "
         "as 31,406.00"}},
-      {2, employee_details::kTaxFileNumber, "123 456 728",
+      {2,
+       employee_details::kTaxFileNumber,
+       "123 456 728",
        {"MARSHALL Helen: the tax file number \"123 456 728\" (field 4) fails the tax office's "
         "check digit"}},
   };
@@ -157,8 +189,8 @@ TEST(NumberChecks, SubstituteCodesAreCountedByKindAndPayeesOnce) {
   checks.Check(2, SampleRecord(2));
   // Two payees under one code are two payees.
   checks.Check(1, With(payg, payg::kPayeeTaxFileNumber, "000 000 000"));
-  checks.Check(1, With(With(payg, payg::kPayeeTaxFileNumber, "000 000 000"), payg::kPayeeSurname,
-                       "SMITH"));
+  checks.Check(
+      1, With(With(payg, payg::kPayeeTaxFileNumber, "000 000 000"), payg::kPayeeSurname, "SMITH"));
   checks.Check(3, With(SampleRecord(3), etp::kPayeeTaxFileNumber, "444444444"));
   std::ostringstream totals;
   checks.WriteTotals(totals);

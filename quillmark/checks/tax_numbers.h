@@ -28,14 +28,14 @@ inline constexpr std::array<SubstituteCode, 6> kSubstituteCodes = {{
 
 struct TaxFileNumber {
   enum class Verdict {
-    kValid,        // nine or eight digits that pass the weighted check
-    kSubstitute,   // one of kSubstituteCodes
-    kEmpty,        // nothing but blanks
-    kNotANumber,   // other characters than digits and blanks, or another count of digits
-    kFailsCheck,   // the right count of digits, a wrong check digit
+    kValid,       // nine or eight digits that pass the weighted check
+    kSubstitute,  // one of kSubstituteCodes
+    kEmpty,       // nothing but blanks
+    kNotANumber,  // other characters than digits and blanks, or another count of digits
+    kFailsCheck,  // the right count of digits, a wrong check digit
   };
   Verdict verdict;
-  std::string digits;                       // the digits without the blanks
+  std::string digits;                          // the digits without the blanks
   const SubstituteCode* substitute = nullptr;  // for kSubstitute
 };
 
