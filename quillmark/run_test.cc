@@ -14,6 +14,7 @@
 
 #include "common/testing/test_files.h"
 #include "run_error.h"
+#include "testing/test_records.h"
 
 namespace quillmark {
 namespace {
@@ -110,14 +111,15 @@ class ScriptedFrontEnd : public FrontEnd {
 // A type 1 record of 78 fields (or as many as asked) led by type.
 std::string Payg(const std::string& type = "1", int count = 78) {
   std::string line = type;
-  for (int i = 1; i < count; ++i) line += "\tv" + std::to_string(i);
+  for (int i = 1; i < count; ++i) line += "\t" + test::PaygFieldOr(i, "v" + std::to_string(i));
   return line;
 }
 
 // The same with field `field` holding text instead.
 std::string PaygWith(int field, const std::string& text) {
   std::string line = "1";
-  for (int i = 1; i < 78; ++i) line += "\t" + (i == field ? text : "v" + std::to_string(i));
+  for (int i = 1; i < 78; ++i)
+    line += "\t" + (i == field ? text : test::PaygFieldOr(i, "v" + std::to_string(i)));
   return line;
 }
 
@@ -332,7 +334,7 @@ using Titles = std::vector<std::string>;
 TEST(RunFramingTest, EveryRecordIsPrintedWhateverEndsTheLines) {
   common::test::TempDir temp;
   const std::string path = temp / "payroll.txt";
-  const std::string field_with_line_feed = Payg("1", 10) + "\nsecond line" + Payg("", 70);
+  const std::string field_with_line_feed = PaygWith(9, "v9\nsecond line");
   struct Case {
     const char* what;
     std::string file;

@@ -34,8 +34,15 @@ std::string WhatIsWrong(const JobWarning& warning) {
 }  // namespace
 
 std::string WarningLine(const std::string& path, std::int64_t line, const JobWarning& warning) {
-  return EscapeControlCharacters("quillmark: " + path + ":" + std::to_string(line) +
-                                 ": warning: " + WhatIsWrong(warning));
+  return WarningLine(path, line, WhatIsWrong(warning));
+}
+
+std::string WarningLine(const std::string& path, std::int64_t line, const std::string& what) {
+  return FileWarningLine(path + ":" + std::to_string(line), what);
+}
+
+std::string FileWarningLine(const std::string& path, const std::string& what) {
+  return EscapeControlCharacters("quillmark: " + path + ": warning: " + what);
 }
 
 }  // namespace quillmark

@@ -49,6 +49,9 @@ build=(
   cups cups-client cups-bsd cups-filters
   # manual pages, the Debian package and its checks
   scdoc dpkg-dev file lintian desktop-file-utils man-db
+  # the export file's type as a desktop sees it: the type database, and
+  # xdg-mime asking through gio as a GNOME desktop does
+  shared-mime-info xdg-utils libglib2.0-bin
 )
 
 packages=("${runtime[@]}")

@@ -25,6 +25,7 @@
 #include "forms/documents.h"
 #include "reader/record_type.h"
 #include "testing/test_pdf.h"
+#include "testing/test_records.h"
 #include "testing/test_spooler.h"
 
 namespace quillmark {
@@ -37,9 +38,9 @@ using common::test::RunProcess;
 constexpr double kMmPerPoint = 25.4 / 72;
 
 std::string Payg(int count = 78) {
-  std::string line =
-      "1\tv1\tv2\tv3\tv4\tv5\tv6\tv7\tv8\tv9\tv10\tv11\tv12\tv13\tv14\tv15\tv16\tv17";
-  for (int i = 18; i < count; ++i) line += i == 23 ? "\t31,406.00" : "\tv" + std::to_string(i);
+  std::string line = "1";
+  for (int i = 1; i < count; ++i)
+    line += i == 23 ? "\t31,406.00" : "\t" + test::PaygFieldOr(i, "v" + std::to_string(i));
   return line;
 }
 

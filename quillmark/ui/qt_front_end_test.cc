@@ -328,7 +328,11 @@ TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
   });
   CloseTheEndMessage();
   std::string record = SampleRecord('1');
-  record.replace(record.find('\t'), 1, "\t" + std::string(3000, 'B'));  // the first field
+  // The payer's name (field 5) past the edge: a field whose number no
+  // check reads.
+  std::size_t tab = 0;
+  for (int field = 0; field < 5; ++field) tab = record.find('\t', tab) + 1;
+  record.insert(tab, std::string(3000, 'B'));
   EXPECT_EQ(Run(record), kExitDone) << err_.str();
   EXPECT_EQ(end_icon_, QMessageBox::Warning);
   EXPECT_EQ(end_message_,
