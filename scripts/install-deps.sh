@@ -27,6 +27,8 @@ build=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
+  # SHA-256 for setup's manifest check, linked statically (libcrypto.a)
+  libssl-dev
   # extended attributes and ACLs on the recovery tests' files, and looking at them
   acl attr
   # printer surface, fonts, printers, windows
@@ -41,6 +43,8 @@ build=(
   cups cups-client cups-bsd cups-filters
   # manual pages, the Debian package and its checks
   scdoc dpkg-dev file lintian desktop-file-utils man-db
+  # stripping the installer that goes into an update package
+  binutils
 )
 
 packages=("${runtime[@]}")

@@ -51,6 +51,11 @@ void UpdatePackage::WriteUpdate(const std::string& name, const std::string& cont
   common::test::WriteFile(package + "/" + name, content, mode);
 }
 
+void UpdatePackage::WriteGoneUpdate(const std::string& name) {
+  WriteUpdate(name, "there for the checks, gone for the copy");
+  environment["SETUP_TEST_GONE"] = name;
+}
+
 RunningSetup::RunningSetup(const std::string& program,
                            const common::test::EnvironmentChanges& environment,
                            const std::vector<std::string>& arguments) {

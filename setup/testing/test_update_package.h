@@ -39,6 +39,10 @@ class UpdatePackage {
   void WriteList(const std::string& text) const;
   // Writes an update file into the package.
   void WriteUpdate(const std::string& name, const std::string& content, mode_t mode = 0644) const;
+  // An update file that the checks before the first change find and the
+  // copy does not (the crash tests' build only): the failure dialog, as a
+  // file removed in between brings it.
+  void WriteGoneUpdate(const std::string& name);
 
   std::string Program() const { return package + "/setup"; }
   // KXWINIPATH, plus whatever the test adds.
