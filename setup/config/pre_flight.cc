@@ -17,7 +17,7 @@ namespace {
 std::string UserName() {
   uid_t uid = ::geteuid();
   if (const passwd* user = ::getpwuid(uid)) return user->pw_name;
-  return "user " + std::to_string(uid);
+  return std::to_string(uid);
 }
 
 // Root writes anything; another user only what the permission bits let it
@@ -25,7 +25,7 @@ std::string UserName() {
 void CheckUserMayChange(const std::string& path, const struct stat& status) {
   if (::geteuid() == 0) return;
   if (S_ISDIR(status.st_mode) && ::access(path.c_str(), W_OK | X_OK) != 0)
-    throw ConfigurationError("Root is needed to update " + path + ": " + UserName() +
+    throw ConfigurationError("Root is needed to update " + path + ": user " + UserName() +
                              " may not write in it");
   if (!S_ISDIR(status.st_mode) && status.st_uid != ::geteuid())
     throw ConfigurationError("Root is needed to update " + path + ": it belongs to another user");

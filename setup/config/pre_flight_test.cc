@@ -1,5 +1,8 @@
 #include "config/pre_flight.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,53 @@ TEST_F(PreFlightTest, RefusesAMissingOrOddPackageFileOrTargetFolder) {
                      dir.path().string());
     EXPECT_EQ(error, expected);
   }
+}
+
+}  // namespace
+}  // namespace setup
+
+namespace setup {
+namespace {
+
+// Run by anyone but root, a target folder the user may not write is said
+// to need root, rather than ending in " 13 Permission denied" half way.
+// As root the check runs in a child that has become an unprivileged user.
+TEST(PreFlightUserTest, AFolderTheUserMayNotWriteNeedsRoot) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  Configuration config;
+  config.ep_folder = dir / "ep";
+  config.installer_folder = dir / "pkg";
+  config.entries = {{"Main", "Bin/", "A.dll"}};
+  WriteFile(dir / "pkg/A.dll", "new A");
+  std::filesystem::create_directories(dir / "ep/Bin");
+  std::filesystem::permissions(dir / "pkg", std::filesystem::perms(0755));
+  std::filesystem::permissions(dir / "ep", std::filesystem::perms(0755));
+  std::filesystem::permissions(dir / "ep/Bin", std::filesystem::perms(0555));
+  auto check = [&]() -> std::string {
+    try {
+      CheckBeforeTheFirstChange(config);
+    } catch (const ConfigurationError& error) {
+      return error.what();
+    }
+    return "";
+  };
+  const std::string expected_start = "Root is needed to update " + dir / "ep/Bin/" + ": user ";
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(check().starts_with(expected_start)) << check();
+    return;
+  }
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(dropped && check().starts_with(expected_start) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Root itself may.
+  EXPECT_EQ(check(), "");
 }
 
 }  // namespace
