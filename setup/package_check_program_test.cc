@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config/manifest.h"
 #include "testing/test_run_files.h"
 #include "testing/test_update_package.h"
 
@@ -33,15 +32,7 @@ class PackageCheckProgramTest : public testing::Test {
     package_.WriteUpdate("New.dll", "new");
   }
 
-  void WriteManifest() {
-    std::string text = "# package update 3.1\n";
-    for (const char* name : {"A.dll", "New.dll"}) {
-      ManifestFile file = DigestOfFile(package_.package + "/" + name);
-      text += "# size " + std::to_string(file.size) + " " + name + "\n";
-      text += file.sha256 + "  " + name + "\n";
-    }
-    WriteFile(package_.package + "/setup.sums", text);
-  }
+  void WriteManifest() { package_.WriteManifest({"A.dll", "New.dll"}); }
 
   struct Result {
     int status;
@@ -110,7 +101,7 @@ TEST_F(PackageCheckProgramTest, ADryRunListsWhatWouldChangeAndChangesNothing) {
   // No box waits for an answer: nothing is read.
   Result result = Run("", {"--dry-run"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(result.out, "Package update 3.1, checked against " + package_.package +
+  EXPECT_EQ(result.out, "Package test-update 1.0, checked against " + package_.package +
                             "/setup.sums\n"
                             "Would replace " +
                             package_.ep + "/Bin/A.dll (5 bytes) with A.dll (19 bytes)\n" +

@@ -43,6 +43,9 @@ class UpdatePackage {
   // copy does not (the crash tests' build only): the failure dialog, as a
   // file removed in between brings it.
   void WriteGoneUpdate(const std::string& name);
+  // Writes the package's manifest, package/setup.sums, for the update files
+  // `names` as they are now.
+  void WriteManifest(const std::vector<std::string>& names) const;
 
   std::string Program() const { return package + "/setup"; }
   // KXWINIPATH, plus whatever the test adds.
