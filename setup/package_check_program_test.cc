@@ -105,7 +105,8 @@ TEST_F(PackageCheckProgramTest, ADryRunListsWhatWouldChangeAndChangesNothing) {
                             "/setup.sums\n"
                             "Would replace " +
                             package_.ep + "/Bin/A.dll (5 bytes) with A.dll (19 bytes)\n" +
-                            "Would create " + package_.ep + "/Bin/New.dll (3 bytes) from New.dll\n" +
+                            "Would create " + package_.ep +
+                            "/Bin/New.dll (3 bytes) from New.dll\n" +
                             "Dry run: 1 file to replace, 1 to create; nothing was changed.\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Snapshot(package_.ep), before);

@@ -150,8 +150,8 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
   std::filesystem::path installer = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error || !installer.is_absolute()) {
     std::cerr << "setup: the folder of the update package cannot be found: /proc/self/exe: "
-              << (error ? error.message() : "not an absolute path")
-              << " (is /proc mounted?)" << std::endl;
+              << (error ? error.message() : "not an absolute path") << " (is /proc mounted?)"
+              << std::endl;
     return kExitConfigurationError;
   }
   // Windows where a display answers, the terminal everywhere else; the

@@ -100,9 +100,8 @@ std::string Bytes(std::uint64_t size) {
 
 void ListChanges(const CheckedPackage& checked, std::ostream& out) {
   if (checked.manifest && !checked.manifest->package_name.empty())
-    out << "Package " << checked.manifest->package_name << ' '
-        << checked.manifest->package_version << ", checked against " << checked.manifest_path
-        << '\n';
+    out << "Package " << checked.manifest->package_name << ' ' << checked.manifest->package_version
+        << ", checked against " << checked.manifest_path << '\n';
   int replaced = 0;
   for (const PlannedChange& change : checked.changes) {
     std::string from = std::filesystem::path(change.source).filename().string();
@@ -111,8 +110,8 @@ void ListChanges(const CheckedPackage& checked, std::ostream& out) {
       out << "Would replace " << change.target << " (" << Bytes(change.old_size) << ") with "
           << from << " (" << Bytes(change.new_size) << ")\n";
     } else {
-      out << "Would create " << change.target << " (" << Bytes(change.new_size) << ") from "
-          << from << '\n';
+      out << "Would create " << change.target << " (" << Bytes(change.new_size) << ") from " << from
+          << '\n';
     }
   }
   int created = static_cast<int>(checked.changes.size()) - replaced;

@@ -87,8 +87,8 @@ TEST_F(UnattendedProgramTest, YesGoesOnAtTheWelcomeAndCancelsAFailureWithoutRead
   EXPECT_EQ(Count(result.out, "[R]etry / [C]ancel: "), 1);
   EXPECT_EQ(Snapshot(package_.ep), before);
   // The failure on stderr names the very file that could not be written.
-  EXPECT_THAT(result.err, HasSubstr("setup: Instalation Update failed: " + package_.temp /
-                                    "system/Grid.ocx: 13 Permission denied\n"));
+  EXPECT_THAT(result.err, HasSubstr("setup: Instalation Update failed: " +
+                                    package_.temp / "system/Grid.ocx: 13 Permission denied\n"));
 }
 
 TEST_F(UnattendedProgramTest, YesInstallsWhatCanBeInstalled) {

@@ -302,9 +302,9 @@ TEST(UpdateProgramTest, TheShippedInstallerNeverHaltsItself) {
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
-  SetupResult result =
-      RunSetup(package, "ok\nok\n",
-               {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}, {"SETUP_TEST_GONE", "A.dll"}});
+  SetupResult result = RunSetup(
+      package, "ok\nok\n",
+      {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}, {"SETUP_TEST_GONE", "A.dll"}});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
 }

@@ -57,7 +57,8 @@ class ManifestReader {
   void ReadLine(std::string_view line, int number) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) return;
-    if (line.starts_with(kPackagePrefix)) return ReadPackage(line.substr(kPackagePrefix.size()), number);
+    if (line.starts_with(kPackagePrefix))
+      return ReadPackage(line.substr(kPackagePrefix.size()), number);
     if (line.starts_with(kSizePrefix)) return ReadSizeLine(line.substr(kSizePrefix.size()), number);
     if (line.front() == '#') return;
     ReadDigestLine(line, number);
@@ -74,8 +75,7 @@ class ManifestReader {
 
  private:
   [[noreturn]] void Unreadable(int number) const {
-    throw ConfigurationError("Line " + std::to_string(number) + " of " + path_ +
-                             " cannot be read");
+    throw ConfigurationError("Line " + std::to_string(number) + " of " + path_ + " cannot be read");
   }
 
   void ReadPackage(std::string_view rest, int number) {
@@ -131,7 +131,8 @@ common::UniqueFd OpenRegularFile(const std::string& path, const std::string& wha
   struct stat status {};
   if (::fstat(file.get(), &status) != 0)
     throw ConfigurationError(what + " " + path + " cannot be read: " + ErrnoText(errno));
-  if (!S_ISREG(status.st_mode)) throw ConfigurationError(what + " " + path + " is not a regular file");
+  if (!S_ISREG(status.st_mode))
+    throw ConfigurationError(what + " " + path + " is not a regular file");
   return file;
 }
 
@@ -194,8 +195,7 @@ ManifestFile DigestOfFile(const std::string& path) {
     ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
-      throw ConfigurationError("The package file " + path + " cannot be read: " +
-                               ErrnoText(errno));
+      throw ConfigurationError("The package file " + path + " cannot be read: " + ErrnoText(errno));
     if (got == 0) break;
     SHA256_Update(&context, chunk.data(), static_cast<std::size_t>(got));
     digest.size += static_cast<std::uint64_t>(got);
@@ -215,14 +215,12 @@ void CheckPackageAgainstManifest(const Configuration& config, const Manifest& ma
     std::string source = PathsFor(config, entry).source;
     auto listed = manifest.files.find(name);
     if (listed == manifest.files.end())
-      throw ConfigurationError("The package file " + source + " is not listed in " +
-                               manifest_path);
+      throw ConfigurationError("The package file " + source + " is not listed in " + manifest_path);
     ManifestFile found = DigestOfFile(source);
     if (found.size != listed->second.size)
-      throw ConfigurationError("The package file " + source + " has " +
-                               std::to_string(found.size) + " bytes, not the " +
-                               std::to_string(listed->second.size) + " that " + manifest_path +
-                               " gives: it is damaged or not the package's");
+      throw ConfigurationError("The package file " + source + " has " + std::to_string(found.size) +
+                               " bytes, not the " + std::to_string(listed->second.size) + " that " +
+                               manifest_path + " gives: it is damaged or not the package's");
     if (found.sha256 != listed->second.sha256)
       throw ConfigurationError("The package file " + source +
                                " does not have the SHA-256 digest that " + manifest_path +

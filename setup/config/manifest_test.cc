@@ -26,13 +26,14 @@ std::string ErrorOf(const std::function<void()>& read) {
 }
 
 TEST(ManifestTest, ReadsThePackageAndEachFilesSizeAndDigest) {
-  Manifest manifest = ParseManifest(std::string("# package update 3.1\n"
-                                                "# made on the build server\n"
-                                                "# size 3 Rep.dll\n") +
-                                        kAbc + "  Rep.dll\r\n\n" + "# size 0 Empty File.txt\n" +
-                                        "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"
-                                        " *Empty File.txt",
-                                    "/pkg/setup.sums");
+  Manifest manifest =
+      ParseManifest(std::string("# package update 3.1\n"
+                                "# made on the build server\n"
+                                "# size 3 Rep.dll\n") +
+                        kAbc + "  Rep.dll\r\n\n" + "# size 0 Empty File.txt\n" +
+                        "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"
+                        " *Empty File.txt",
+                    "/pkg/setup.sums");
   EXPECT_EQ(manifest.package_name, "update");
   EXPECT_EQ(manifest.package_version, "3.1");
   ASSERT_EQ(manifest.files.size(), 2u);
@@ -52,7 +53,8 @@ TEST(ManifestTest, RefusesWhatItCannotReadNamingLineOrFile) {
       {"# size 3 A.dll\nnot a digest line\n", "Line 2 of /p/setup.sums cannot be read"},
       {"# size 3 A.dll\n" + std::string(kAbc).substr(1) + "x  A.dll\n",
        "Line 2 of /p/setup.sums cannot be read"},
-      {"# size 3 A.dll\n" + std::string(kAbc) + " A.dll\n", "Line 2 of /p/setup.sums cannot be read"},
+      {"# size 3 A.dll\n" + std::string(kAbc) + " A.dll\n",
+       "Line 2 of /p/setup.sums cannot be read"},
       {"# size three A.dll\n" + digest, "Line 1 of /p/setup.sums cannot be read"},
       {"# size 99999999999999999999 A.dll\n" + digest, "Line 1 of /p/setup.sums cannot be read"},
       {"# package update\n", "Line 1 of /p/setup.sums cannot be read"},
@@ -97,8 +99,8 @@ class PackageCheckTest : public testing::Test {
   PackageCheckTest() {
     config_.ep_folder = dir_ / "ep";
     config_.installer_folder = dir_ / "pkg";
-    config_.entries = {{"Main", "Bin/", "A.dll"}, {"Help", "Help/", "Guide.hlp"},
-                       {"Again", "Old/", "A.dll"}};
+    config_.entries = {
+        {"Main", "Bin/", "A.dll"}, {"Help", "Help/", "Guide.hlp"}, {"Again", "Old/", "A.dll"}};
     WriteFile(dir_ / "pkg/A.dll", "abc");
     WriteFile(dir_ / "pkg/Guide.hlp", "");
     manifest_ = ParseManifest(std::string("# size 3 A.dll\n") + kAbc + "  A.dll\n" +
@@ -134,7 +136,8 @@ TEST_F(PackageCheckTest, AFileOfTheRightSizeWithOtherBytesIsRefusedByName) {
 TEST_F(PackageCheckTest, AFileTheManifestDoesNotListIsRefused) {
   config_.entries.push_back({"Main", "Bin/", "Extra.dll"});
   WriteFile(Package("Extra.dll"), "x");
-  EXPECT_EQ(Check(), "The package file " + Package("Extra.dll") + " is not listed in /pkg/setup.sums");
+  EXPECT_EQ(Check(),
+            "The package file " + Package("Extra.dll") + " is not listed in /pkg/setup.sums");
 }
 
 TEST_F(PackageCheckTest, AnUpdateListCutShortIsRefused) {

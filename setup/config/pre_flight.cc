@@ -34,8 +34,8 @@ void CheckUserMayChange(const std::string& path, const struct stat& status) {
 void CheckPackageFile(const std::string& source, PlannedChange& change) {
   struct stat status {};
   if (::stat(source.c_str(), &status) != 0)
-    throw ConfigurationError("The package file " + source + " cannot be found: " +
-                             std::strerror(errno));
+    throw ConfigurationError("The package file " + source +
+                             " cannot be found: " + std::strerror(errno));
   if (!S_ISREG(status.st_mode))
     throw ConfigurationError("The package file " + source + " is not a regular file");
   change.new_size = static_cast<std::uint64_t>(status.st_size);
@@ -60,8 +60,8 @@ void LookAtTarget(const std::string& target, PlannedChange& change) {
   struct stat status {};
   if (::lstat(target.c_str(), &status) != 0) {
     if (errno == ENOENT) return;
-    throw ConfigurationError("The installed file " + target + " cannot be looked at: " +
-                             std::strerror(errno));
+    throw ConfigurationError("The installed file " + target +
+                             " cannot be looked at: " + std::strerror(errno));
   }
   // What the run does with a link or anything else in the way is its own
   // rule; here it only counts as replaced.

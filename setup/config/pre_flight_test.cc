@@ -20,8 +20,8 @@ class PreFlightTest : public testing::Test {
   PreFlightTest() {
     config_.ep_folder = dir_ / "ep";
     config_.installer_folder = dir_ / "pkg";
-    config_.entries = {{"Main", "Bin/", "A.dll"}, {"Main", "Bin/", "New.dll"},
-                       {"Again", "Bin/./", "A.dll"}};
+    config_.entries = {
+        {"Main", "Bin/", "A.dll"}, {"Main", "Bin/", "New.dll"}, {"Again", "Bin/./", "A.dll"}};
     WriteFile(dir_ / "pkg/A.dll", "new A, longer");
     WriteFile(dir_ / "pkg/New.dll", "new");
     WriteFile(dir_ / "ep/Bin/A.dll", "old A");
@@ -69,8 +69,9 @@ TEST_F(PreFlightTest, RefusesAMissingOrOddPackageFileOrTargetFolder) {
        },
        "The package file " + Path("pkg/New.dll") + " is not a regular file"},
       {[](const TempDir& d) { std::filesystem::remove_all(d / "ep/Bin"); },
-       "The target folder " + Path("ep") + "/Bin/ of section Main cannot be found: No such file "
-                                           "or directory"},
+       "The target folder " + Path("ep") +
+           "/Bin/ of section Main cannot be found: No such file "
+           "or directory"},
       {[](const TempDir& d) {
          std::filesystem::remove_all(d / "ep/Bin");
          WriteFile(d / "ep/Bin", "a file");

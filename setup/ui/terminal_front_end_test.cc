@@ -83,8 +83,9 @@ TEST(TerminalMessageBoxTest, TheThirdAnswerThatFitsNoButtonCountsAsEndOfInput) {
     Buttons buttons;
     Button chosen;
   };
-  for (const Case& c : {Case{Buttons::kOkCancel, Button::kCancel},
-                        Case{Buttons::kRetryCancel, Button::kCancel}, Case{Buttons::kOk, Button::kOk}}) {
+  for (const Case& c :
+       {Case{Buttons::kOkCancel, Button::kCancel}, Case{Buttons::kRetryCancel, Button::kCancel},
+        Case{Buttons::kOk, Button::kOk}}) {
     Terminal t("y\ny\ny\ny\ny\nok\n");
     EXPECT_EQ(t.Ask(c.buttons), c.chosen);
     std::string out = t.Take();

@@ -269,11 +269,9 @@ bool UpdateRun::AskRetry(int entry, int number, const std::string& description,
                      "From File: " + config_.entries[entry].file + kCrLf +
                      "To File  : " + (paths ? paths->target_folder : "") + kCrLf + kCrLf +
                      ErrorLine(number, description);
-  std::string concerns = !path.empty() ? path
-                         : paths       ? paths->target
-                                       : config_.entries[entry].file;
+  std::string concerns = !path.empty() ? path : paths ? paths->target : config_.entries[entry].file;
   front_end_.ReportNextBox("Instalation Update failed: " + concerns + ":" +
-                          ErrorLine(number, description));
+                           ErrorLine(number, description));
   Button choice = front_end_.ShowMessage(
       {std::string(kProgramTitle), text, Buttons::kRetryCancel, Icon::kNone});
   return choice == Button::kRetry;
