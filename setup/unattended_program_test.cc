@@ -1,7 +1,12 @@
 // Runs nobody watches: `--yes`, answers that never fit (`yes | setup`), and
 // the line on stderr that says why a run stopped.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -125,6 +130,47 @@ TEST_F(UnattendedProgramTest, AWrongOptionIsNamed) {
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.err.starts_with(c.line + "usage: setup ")) << result.err;
     EXPECT_EQ(result.out, "");
+  }
+}
+
+// What `setup --yes` writes on a terminal whose TERM is `term`.
+std::string OnATerminal(const UpdatePackage& package, const std::string& term, int* status) {
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return "no terminal";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, ::ptsname(terminal), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  common::test::EnvironmentChanges environment = package.environment;
+  environment["TERM"] = term;
+  pid_t pid = common::test::SpawnProcess({package.Program(), "--yes"}, environment, actions);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  ::close(terminal);
+  ::waitpid(pid, status, 0);
+  return shown;
+}
+
+// A terminal that cannot move the cursor gets the progress a line at a
+// time, as a file does, and never an escape sequence.
+TEST_F(UnattendedProgramTest, ADumbTerminalGetsNoCursorMovement) {
+  std::filesystem::remove(package_.temp / "system/Grid.ocx");
+  struct Case {
+    std::string term;
+    bool escapes;
+  };
+  for (const Case& c : {Case{"dumb", false}, Case{"", false}, Case{"xterm", true}}) {
+    SCOPED_TRACE("TERM=" + c.term);
+    WriteFile(package_.ep + "/Bin/A.dll", "old A");
+    int status = 0;
+    std::string shown = OnATerminal(package_, c.term, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_THAT(shown, HasSubstr("Your update has completed successfully."));
+    EXPECT_EQ(shown.find('\x1b') != std::string::npos, c.escapes) << shown;
+    if (!c.escapes) EXPECT_THAT(shown, HasSubstr("System: Main | From File: A.dll | To Folder: "));
   }
 }
 
