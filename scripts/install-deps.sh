@@ -27,6 +27,8 @@ build=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
+  # a mount namespace without /proc for setup's test of that (unshare)
+  util-linux
   # SHA-256 for setup's manifest check, linked statically (libcrypto.a)
   libssl-dev
   # extended attributes and ACLs on the recovery tests' files, and looking at them

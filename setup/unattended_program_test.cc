@@ -133,6 +133,25 @@ TEST_F(UnattendedProgramTest, AWrongOptionIsNamed) {
   }
 }
 
+// Without /proc the installer cannot tell which folder is its package: it
+// says so and stops, rather than take an update list from the current
+// folder. Run as root in a mount namespace of its own, /proc hidden.
+TEST_F(UnattendedProgramTest, WithoutProcTheRunStopsWithAClearMessage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+  auto before = Snapshot(package_.ep);
+  common::test::ProcessResult result = common::test::RunProcess(
+      {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+       "mount -t tmpfs none /proc || exit 99; exec \"$0\" --yes", package_.Program()},
+      "", package_.package, package_.environment);
+  if (result.status == 99) GTEST_SKIP() << "no mount namespace here: " << result.err;
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "setup: the folder of the update package cannot be found: /proc/self/exe: No such file "
+            "or directory (is /proc mounted?)\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(Snapshot(package_.ep), before);
+}
+
 // What `setup --yes` writes on a terminal whose TERM is `term`.
 std::string OnATerminal(const UpdatePackage& package, const std::string& term, int* status) {
   int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
