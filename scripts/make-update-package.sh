@@ -208,6 +208,8 @@ keep_owner() {
   if ! chown --reference="$source" -- "$copy" 2>/dev/null; then
     warn "$relative: owner and group $wanted not kept (the copy is $got; run as root to keep them)"
   fi
+  # A change of owner clears the set-user-ID and set-group-ID bits.
+  chmod --reference="$source" -- "$copy"
 }
 
 # Extended attributes (ACLs among them), where the file has any: the copy

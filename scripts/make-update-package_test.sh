@@ -31,7 +31,10 @@ echo "grid control" >"$files/%TARNWICK_SYSTEM%/Lib/Grid.ocx"
 # root) an owner and group of the file's own.
 attributes=false
 if setfattr -n user.origin -v build-7 "$files/Reports/Rep.dll" 2>/dev/null; then attributes=true; fi
-if [ "$(id -u)" -eq 0 ]; then chown 4242:4343 "$files/Bin/Payroll.exe"; fi
+if [ "$(id -u)" -eq 0 ]; then
+  chown 4242:4343 "$files/Bin/Payroll.exe" "$files/Readme.txt"
+  chmod 4644 "$files/Readme.txt"
+fi
 # setup installs into folders the installation has; it makes none.
 mkdir -p "$work/inst/Reports" "$work/inst/Bin" "$work/inst/Help/En" "$work/system/Lib"
 echo "report library 3.0" >"$work/inst/Reports/Rep.dll"
@@ -77,6 +80,7 @@ if $attributes; then
 fi
 if [ "$(id -u)" -eq 0 ]; then
   [ "$(stat -c %u:%g "$work/pkg/Payroll.exe")" = 4242:4343 ] || fail "owner and group were dropped"
+  [ "$(stat -c %a "$work/pkg/Readme.txt")" = 4644 ] || fail "the set-user-ID bit went with the owner"
 else
   grep -q "Bin/Payroll.exe: owner and group" "$work/make.stderr" || fail "a lost owner went unsaid"
 fi
