@@ -80,9 +80,10 @@ struct CheckedPackage {
   std::optional<Manifest> manifest;
   std::string manifest_path;
 };
-CheckedPackage CheckPackage(const std::filesystem::path& installer, const Configuration& config) {
-  CheckedPackage checked;
-  checked.changes = CheckBeforeTheFirstChange(config);
+// The package's files against its manifest: the package only, so no lock
+// on the installation is needed for it.
+void CheckManifest(const std::filesystem::path& installer, const Configuration& config,
+                   CheckedPackage& checked) {
   checked.manifest_path = ManifestPath(installer).string();
   checked.manifest = ReadManifest(checked.manifest_path);
   if (checked.manifest) {
@@ -91,6 +92,12 @@ CheckedPackage CheckPackage(const std::filesystem::path& installer, const Config
     std::cerr << "setup: warning: no manifest " << checked.manifest_path
               << ": the package's files are installed unchecked" << std::endl;
   }
+}
+
+CheckedPackage CheckPackage(const std::filesystem::path& installer, const Configuration& config) {
+  CheckedPackage checked;
+  checked.changes = CheckBeforeTheFirstChange(config);
+  CheckManifest(installer, config, checked);
   return checked;
 }
 
@@ -170,10 +177,12 @@ int DryRun(FrontEnd& front_end, const std::filesystem::path& installer, std::ost
   try {
     ReadUpdateList(installer, *config);
     CheckNoBackupsInTheWay(*config);
-    CheckedPackage checked = CheckPackage(installer, *config);
-    // The installation was held still while it was looked at; listing it
-    // needs no lock.
+    CheckedPackage checked;
+    checked.changes = CheckBeforeTheFirstChange(*config);
+    // The installation was held still while it was looked at; the package's
+    // digests, which take longest, and the list need no lock.
     config->lock.reset();
+    CheckManifest(installer, *config, checked);
     ListChanges(checked, out);
     return kExitSuccess;
   } catch (const ConfigurationError& error) {
