@@ -7,6 +7,7 @@
 #include "config/manifest.h"
 #include "config/pre_flight.h"
 #include "exit_status.h"
+#include "update/earlier_journal.h"
 #include "update/journal.h"
 #include "update/recovery.h"
 #include "update/update_run.h"
@@ -31,15 +32,16 @@ int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text) {
 // The EP folder from KXWINIPATH and corvale.ini, and the installation
 // locked as soon as it is known: while another run holds it, nothing else
 // is looked at.
-std::optional<Configuration> OpenInstallation(FrontEnd& front_end,
-                                              const std::filesystem::path& installer,
+std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places& places,
                                               int& exit_status) {
   ProgressWindow& progress = front_end.Progress();
   progress.Load();
   progress.SetHourglass();
   try {
-    Configuration config = ReadInstallation(installer);
+    Configuration config = ReadInstallation(places.installer);
+    config.state_folder = places.state_folder;
     TakeInstallationLock(config);
+    CheckNoEarlierJournal(config.ep_folder);
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -55,9 +57,12 @@ std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
                                        int& exit_status) {
   common::StopSignals stop_signals;
   try {
-    RecoveryOutcome outcome = RecoverInterruptedUpdate(files, front_end, config.ep_folder);
+    RecoveryOutcome outcome =
+        RecoverInterruptedUpdate(files, front_end, config.ep_folder, config.state_folder);
     *stop_requested = common::StopSignals::Requested();
     return outcome;
+  } catch (const ConfigurationError& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
   } catch (const UntrustedJournal& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
   } catch (const UnreadableJournal& error) {
@@ -133,13 +138,13 @@ MessageBox ConfigurationErrorBox(const std::string& error_text) {
           Buttons::kOk, Icon::kCritical};
 }
 
-std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
+std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
                                      FileSystem& files, int& exit_status) {
   if (front_end.ShowMessage(WelcomeBox()) == Button::kCancel) {
     exit_status = kExitCancelledAtWelcome;
     return std::nullopt;
   }
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return std::nullopt;
 
   bool stop_requested = false;
@@ -160,9 +165,9 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem:
   }
 
   try {
-    ReadUpdateList(installer, *config);
+    ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
-    CheckPackage(installer, *config);
+    CheckPackage(places.installer, *config);
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -170,19 +175,19 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem:
   }
 }
 
-int DryRun(FrontEnd& front_end, const std::filesystem::path& installer, std::ostream& out) {
+int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return exit_status;
   try {
-    ReadUpdateList(installer, *config);
+    ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
     CheckedPackage checked;
     checked.changes = CheckBeforeTheFirstChange(*config);
     // The installation was held still while it was looked at; the package's
     // digests, which take longest, and the list need no lock.
     config->lock.reset();
-    CheckManifest(installer, *config, checked);
+    CheckManifest(places.installer, *config, checked);
     ListChanges(checked, out);
     return kExitSuccess;
   } catch (const ConfigurationError& error) {
@@ -190,10 +195,9 @@ int DryRun(FrontEnd& front_end, const std::filesystem::path& installer, std::ost
   }
 }
 
-int RecoverOnly(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files,
-                bool* nothing) {
+int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return exit_status;
   bool stop_requested = false;
   std::optional<RecoveryOutcome> recovered =

@@ -14,11 +14,17 @@
 //                              take several chunks;
 //   SETUP_TEST_GONE=name       has the package file `name` gone by the time
 //                              it is copied, as if removed after the checks
-//                              before the first change.
-// Built for the tests only; the shipped program knows nothing of these.
+//                              before the first change;
+//   SETUP_TEST_STATE_FOLDER=p  keeps the journal and the lock in p, not in
+//                              setup-state beside the folder it was run
+//                              from (never the system's own state folder).
+// Built for the tests only; the shipped program knows nothing of these. Every
+// test that runs the installer runs this build, so that none of them writes
+// the system's state folder.
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -65,6 +71,14 @@ void HaltAtStep(setup::DiskFileSystem& disk, long kill_at) {
   });
 }
 
+std::string StateFolder() {
+  if (const char* folder = std::getenv("SETUP_TEST_STATE_FOLDER"); folder && *folder)
+    return folder;
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (program.parent_path().parent_path() / "setup-state").string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,5 +88,5 @@ int main(int argc, char** argv) {
                Number("SETUP_TEST_FAIL_AT"));
   HaltAtStep(disk, Number("SETUP_TEST_KILL_AT_STEP"));
   if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
-  return setup::SetupMain(argc, argv, disk);
+  return setup::SetupMain(argc, argv, disk, StateFolder());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/stop_signals.h"
+#include "ui/shown_text.h"
 
 namespace setup {
 namespace {
@@ -124,7 +125,8 @@ TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, bool ech
 Button TerminalFrontEnd::ShowMessage(const MessageBox& box) {
   progress_->ClearRows();
   std::vector<Button> buttons = ButtonsOf(box.buttons);
-  out_ << "== " << box.title << " ==\n" << IconMark(box.icon) << WithNewlines(box.text) << '\n';
+  out_ << "== " << ShownText(box.title) << " ==\n"
+       << IconMark(box.icon) << WithNewlines(ShownText(box.text, true)) << '\n';
   if (unattended_) {
     Button answer = Unattended(box.buttons);
     out_ << ButtonsLine(buttons) << NameOf(answer) << '\n' << std::flush;
