@@ -29,6 +29,10 @@ build=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
+  # a mount namespace without /proc for setup's test of that (unshare)
+  util-linux
+  # SHA-256 for setup's manifest check, linked statically (libcrypto.a)
+  libssl-dev
   # extended attributes and ACLs on the recovery tests' files, and looking at them
   acl attr
   # running the shipped installer as the fake service account (setpriv)
@@ -52,6 +56,8 @@ build=(
   # the export file's type as a desktop sees it: the type database, and
   # xdg-mime asking through gio as a GNOME desktop does
   shared-mime-info xdg-utils libglib2.0-bin
+  # stripping the installer that goes into an update package
+  binutils
 )
 
 packages=("${runtime[@]}")
