@@ -109,7 +109,7 @@ void PdfPrinter::Prepare() {
 }
 
 QByteArray PdfPrinter::Render(const Job& job) {
-  if (writer_.CanWrite(job)) return writer_.Write(job);
+  if (writer_.CanWrite(job)) return writer_.Write(job, kOriginMm, kOriginMm);
   // A face without TrueType outlines, the family's own or one Qt picked for
   // shaped text: Qt's own writer embeds any face, at a cost per file.
   return RenderWithQt(job);
@@ -122,7 +122,7 @@ QByteArray PdfPrinter::RenderWithQt(const Job& job) {
   QPdfWriter writer(&buffer);
   writer.setResolution(kResolution);
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+                                   QMarginsF(kOriginMm, kOriginMm, 0, 0), QPageLayout::Millimeter));
   writer.setTitle(QString::fromStdString("quillmark - " + job.title));
   writer.setCreator("quillmark");
   painter_.Paint(job, writer, [&] { return writer.newPage(); });
@@ -138,7 +138,7 @@ void PdfPrinter::PrintJob(const Job& job) {
           "its own can take: print it without --single-file");
     if (written_ == 0) BeginSingleFile();
     try {
-      writer_.Append(job);
+      writer_.Append(job, kOriginMm, kOriginMm);
     } catch (const std::exception& e) {
       // Half a page may be in the file: it cannot be finished.
       single_file_error_ = e.what();

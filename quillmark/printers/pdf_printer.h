@@ -4,7 +4,10 @@
 // become the pages of one file <base>.pdf. The files hold the payroll's
 // data: they are no more open than the export file, folders made for them
 // are open to their owner only, and they are on the disk before the
-// closing line says they were written.
+// closing line says they were written. The documents are drawn for a
+// printer's printable area: its origin on a PDF page is that of a standard
+// one, a quarter inch from the top and left edges of the A4 sheet, so that
+// a file printed at its true size keeps its ink within what printers reach.
 #ifndef QUILLMARK_PRINTERS_PDF_PRINTER_H_
 #define QUILLMARK_PRINTERS_PDF_PRINTER_H_
 
@@ -49,7 +52,15 @@ class PdfPrinter : public Printer {
   std::string FileName(int k, const std::string& payee = {}) const;
   int files_written() const { return written_; }
 
+  // The printable area's top-left corner on the A4 page, in mm from the
+  // top and left edges.
+  static constexpr double kOriginMm = 6.35;
+
   void SelectA4() override {}  // a PDF page is whatever size it is told
+  // The rest of the sheet from the origin on: what reaches the page.
+  PageArea PrintableArea() override {
+    return {static_cast<float>(210 - kOriginMm), static_cast<float>(297 - kOriginMm)};
+  }
   // Makes the folder when asked to, and tries a file in it.
   void Prepare() override;
   void PrintJob(const Job& job) override;

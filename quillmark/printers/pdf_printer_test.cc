@@ -155,12 +155,14 @@ TEST_F(PdfPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
   ASSERT_EQ(pages.size(), 1u);
   const PdfWord* title = FindWord(pages[0], "Page");
   ASSERT_NE(title, nullptr);
-  EXPECT_NEAR(title->x_min, 37, 0.1);
-  EXPECT_NEAR(title->y_min, 15, 0.1) << "the line's top, one Windows ascent above the baseline";
+  // Form positions from the printable area's origin.
+  const double o = PdfPrinter::kOriginMm;
+  EXPECT_NEAR(title->x_min, o + 37, 0.1);
+  EXPECT_NEAR(title->y_min, o + 15, 0.1) << "the line's top, one Windows ascent above the baseline";
   const PdfWord* number = FindWord(pages[0], "31,406.00");
   ASSERT_NE(number, nullptr);
-  EXPECT_NEAR(number->x_max, 95, 0.1);
-  EXPECT_NEAR(number->y_min, 108, 0.1);
+  EXPECT_NEAR(number->x_max, o + 95, 0.1);
+  EXPECT_NEAR(number->y_min, o + 108, 0.1);
   for (const std::string& font : PdfFontNames(base_ + "-0001.pdf"))
     EXPECT_NE(font.find("LiberationSerif"), std::string::npos) << font;
 }
@@ -282,8 +284,8 @@ TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
     EXPECT_NE(FindWord(pages[0], word), nullptr) << word;
   const PdfWord* first = FindWord(pages[0], "Zo\u00eb");
   ASSERT_NE(first, nullptr);
-  EXPECT_NEAR(first->x_min, 30, 0.1);
-  EXPECT_NEAR(first->y_min, 49, 0.1);
+  EXPECT_NEAR(first->x_min, PdfPrinter::kOriginMm + 30, 0.1);
+  EXPECT_NEAR(first->y_min, PdfPrinter::kOriginMm + 49, 0.1);
   EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
   EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 1);
 }
@@ -327,7 +329,7 @@ TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
     ASSERT_EQ(pages.size(), 1u);
     const PdfWord* word = FindWord(pages[0], "Outlined");
     ASSERT_NE(word, nullptr) << name;
-    EXPECT_NEAR(word->x_min, 20, 0.1);
+    EXPECT_NEAR(word->x_min, PdfPrinter::kOriginMm + 20, 0.1) << "Qt's writer from the same origin";
     EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
   }
 }
