@@ -221,7 +221,10 @@ std::unique_ptr<Printer> ChoosePrinter(const Options& options, FrontEnd& front_e
   if (options.pdf)
     return std::make_unique<PdfPrinter>(export_file.pdf_base, export_file.permissions, metrics,
                                         export_file.pdf_naming, export_file.make_pdf_folder);
-  if (options.printer) return std::make_unique<CupsPrinter>(QueueNamed(*options.printer), metrics);
+  if (options.printer)
+    return std::make_unique<CupsPrinter>(
+        QueueNamed(*options.printer), metrics, CupsJobSettings{},
+        [&front_end](const std::string& why) { return front_end.ShowWaiting(why); });
   return front_end.ChoosePrinter(kDialogTitle, export_file, metrics);
 }
 
@@ -295,6 +298,10 @@ int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::os
     try {
       while (walk.Next()) {
       }
+    } catch (const RunCancelled&) {
+      // Cancelled while the printer waited: the record's job was not sent.
+      surface.AbandonJob();
+      progress.cancelled_before = reader->line_number();
     } catch (const std::exception& e) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();

@@ -29,6 +29,7 @@ struct PrinterLog {
   bool refuse_a4 = false;
   bool refuse_prepare = false;
   int fail_job = 0;  // the job number (from 1) whose output fails
+  int cancel_job = 0;  // the job number (from 1) cancelled while the printer waits
 };
 
 class LoggingPrinter : public Printer {
@@ -43,6 +44,7 @@ class LoggingPrinter : public Printer {
   void PrintJob(const Job& job) override {
     if (static_cast<int>(log_.titles.size()) + 1 == log_.fail_job)
       throw RunError("cannot write payroll-0002.pdf: No space left on device");
+    if (static_cast<int>(log_.titles.size()) + 1 == log_.cancel_job) throw RunCancelled();
     log_.titles.push_back(job.title);
     log_.pages.push_back(static_cast<int>(job.pages.size()));
   }
@@ -71,6 +73,10 @@ class ScriptedFrontEnd : public FrontEnd {
     progress.push_back(printed);
     return cancel_at_progress == 0 || static_cast<int>(progress.size()) < cancel_at_progress;
   }
+  bool ShowWaiting(const std::string& why) override {
+    waits.push_back(why);
+    return true;
+  }
   void HideProgress() override {}
   void ShowError(const std::string& message) override { shown.push_back(message); }
   void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override {
@@ -83,6 +89,7 @@ class ScriptedFrontEnd : public FrontEnd {
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
   std::vector<std::int64_t> progress;
+  std::vector<std::string> waits;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
 
@@ -249,6 +256,17 @@ TEST_F(RunTest, CancelInTheProgressStopsBeforeTheNextRecordWithExitThree) {
   EXPECT_EQ(front_end.done_warnings,
             std::vector<std::string>{"quillmark: " + path_ +
                                      ":2: warning: field 5 runs past the edge of the page"});
+}
+
+// A cancel while the printer waits for room in its queue: the record it
+// waited with was not sent, so the run is cancelled before it.
+TEST_F(RunTest, CancelWhileThePrinterWaitsStopsBeforeThatRecord) {
+  log.cancel_job = 2;
+  EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n"), kExitCancelledPartWay);
+  EXPECT_EQ(log.titles, std::vector<std::string>{"PAYG payment summary 1"});
+  EXPECT_EQ(err.str(), "") << "a cancel is not a failure";
+  EXPECT_EQ(out.str(), "finished\nCancelled before line 2; --lines 2- prints the rest.\n");
+  EXPECT_FALSE(log.whole_file);
 }
 
 // One run on a fresh printer and front end.

@@ -1,5 +1,7 @@
 #include "ui/qt_front_end.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -48,20 +50,28 @@ std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
   QPrintDialog dialog(&chosen);
   dialog.setWindowTitle(QString::fromStdString(title));
   // Every job is printed whole: there is no range of pages, current page or
-  // selection to print. Copies cannot be hidden; one is printed.
+  // selection to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
-  // Only the printer is taken from the dialog. Copies and orientation stay
-  // behind with `chosen`: every job sets up a printer of its own with one
-  // copy of all its pages, portrait.
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    if (chosen.printRange() == QPrinter::AllPages) break;
+    QMessageBox::warning(nullptr, "quillmark",
+                         "Every record is printed whole: a range of pages cannot be printed.");
+    chosen.setPrintRange(QPrinter::AllPages);
+  }
+  // The printer and its copies are taken from the dialog. Orientation and
+  // two-sided printing stay behind with `chosen`: every job asks for A4
+  // portrait, one-sided, as the documents are drawn.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return std::make_unique<PdfPrinter>(PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
                                         export_file.permissions, metrics, export_file.pdf_naming,
                                         export_file.make_pdf_folder);
-  return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics);
+  return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics,
+                                       CupsJobSettings{CopiesChosen(chosen)},
+                                       [this](const std::string& why) { return ShowWaiting(why); });
 }
 
-bool QtFrontEnd::ShowProgress(std::int64_t printed) {
+QProgressDialog& QtFrontEnd::Progress() {
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>("Printing...", "Cancel", 0, 0);
     progress_->setWindowTitle("quillmark");
@@ -72,13 +82,35 @@ bool QtFrontEnd::ShowProgress(std::int64_t printed) {
     progress_->setValue(0);
     since_events_.start();
   }
-  if (since_events_.elapsed() >= kEventsEveryMs) {
-    progress_->setLabelText(
-        QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
-    QApplication::processEvents();
-    since_events_.restart();
-  }
+  return *progress_;
+}
+
+bool QtFrontEnd::KeepUp() {
+  QApplication::processEvents();
+  since_events_.restart();
   return !progress_->wasCanceled() && !common::StopSignals::Requested();
+}
+
+bool QtFrontEnd::ShowProgress(std::int64_t printed) {
+  printed_ = printed;
+  QProgressDialog& progress = Progress();
+  if (since_events_.elapsed() >= kEventsEveryMs) {
+    progress.setLabelText(
+        QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    return KeepUp();
+  }
+  return !progress.wasCanceled() && !common::StopSignals::Requested();
+}
+
+bool QtFrontEnd::ShowWaiting(const std::string& why) {
+  QProgressDialog& progress = Progress();
+  // A wait lasts: the dialog shows at once.
+  if (!progress.isVisible()) progress.show();
+  progress.setLabelText(QString("Printed %1 record%2;\n%3")
+                            .arg(printed_)
+                            .arg(printed_ == 1 ? "" : "s")
+                            .arg(QString::fromStdString(why)));
+  return KeepUp();
 }
 
 // A window is not disturbed by lines on stderr: the dialog stays until the
@@ -104,6 +136,8 @@ void QtFrontEnd::ShowDone(const std::string& report, const std::vector<std::stri
   }
   box.exec();
 }
+
+int CopiesChosen(const QPrinter& chosen) { return std::max(1, chosen.copyCount()); }
 
 std::string PdfBaseForChosenFile(const std::string& file_name) {
   std::string base = file_name;

@@ -30,16 +30,27 @@ std::unique_ptr<Printer> TerminalFrontEnd::ChoosePrinter(const std::string& titl
   std::vector<std::string> entries{PdfEntry(export_file)};
   entries.insert(entries.end(), printers.cups_names.begin(), printers.cups_names.end());
 
-  std::optional<int> choice = AskForPrinter(in_, out_, title, entries, printers.default_entry, 1);
+  std::vector<std::string> notes{""};
+  notes.insert(notes.end(), printers.cups_notes.begin(), printers.cups_notes.end());
+
+  std::optional<int> choice =
+      AskForPrinter(in_, out_, title, entries, printers.default_entry, 1, notes);
   if (!choice) return nullptr;
   if (*choice == 0)
     return std::make_unique<PdfPrinter>(export_file.pdf_base, export_file.permissions, metrics,
                                         export_file.pdf_naming, export_file.make_pdf_folder);
-  return std::make_unique<CupsPrinter>(printers.cups_names[*choice - 1], metrics);
+  // The terminal asks for no copies: one of each.
+  return std::make_unique<CupsPrinter>(printers.cups_names[*choice - 1], metrics, CupsJobSettings{},
+                                       [this](const std::string& why) { return ShowWaiting(why); });
 }
 
 bool TerminalFrontEnd::ShowProgress(std::int64_t printed) {
   progress_.Show(printed);
+  return !common::StopSignals::Requested();
+}
+
+bool TerminalFrontEnd::ShowWaiting(const std::string& why) {
+  progress_.ShowWaiting(why);
   return !common::StopSignals::Requested();
 }
 
