@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QSvgRenderer>
 
 #include "common/stop_signals.h"
@@ -22,6 +23,12 @@ namespace quillmark {
 namespace {
 
 constexpr qint64 kEventsEveryMs = 50;
+
+bool PageRangeChosen(const QPrintDialog& dialog) {
+  auto* range = dialog.findChild<QRadioButton*>("printRange");
+  return (range != nullptr && range->isChecked()) ||
+         dialog.printRange() == QAbstractPrintDialog::PageRange;
+}
 
 }  // namespace
 
@@ -52,12 +59,14 @@ std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
   // Every job is printed whole: there is no range of pages, current page or
   // selection to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  // Qt offers its page range whatever the options say, and then prints
+  // every page: a range chosen is refused with a word, not ignored.
   for (;;) {
     if (dialog.exec() != QDialog::Accepted) return nullptr;
-    if (chosen.printRange() == QPrinter::AllPages) break;
+    if (!PageRangeChosen(dialog)) break;
     QMessageBox::warning(nullptr, "quillmark",
-                         "Every record is printed whole: a range of pages cannot be printed.");
-    chosen.setPrintRange(QPrinter::AllPages);
+                         "Every record is printed whole: a range of pages cannot be printed. "
+                         "Choose all pages.");
   }
   // The printer and its copies are taken from the dialog. Orientation and
   // two-sided printing stay behind with `chosen`: every job asks for A4
