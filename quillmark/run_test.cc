@@ -28,7 +28,7 @@ struct PrinterLog {
   bool whole_file = false;
   bool refuse_a4 = false;
   bool refuse_prepare = false;
-  int fail_job = 0;  // the job number (from 1) whose output fails
+  int fail_job = 0;    // the job number (from 1) whose output fails
   int cancel_job = 0;  // the job number (from 1) cancelled while the printer waits
 };
 

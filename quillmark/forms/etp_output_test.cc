@@ -17,8 +17,8 @@
 
 #include "job/text_metrics.h"
 #include "printers/pdf_printer.h"
-#include "testing/test_pdf.h"
 #include "testing/test_etp_form.h"
+#include "testing/test_pdf.h"
 
 namespace quillmark {
 namespace {

@@ -1,5 +1,7 @@
 #include "printers/cups_printer.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -7,7 +9,6 @@
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <cups/cups.h>
-#include <unistd.h>
 
 #include "printers/cups_queue.h"
 #include "run_error.h"
@@ -73,8 +74,9 @@ QRectF CupsPrinter::PrintableRect() {
   // that reports none.
   if (std::optional<PaperMargins> margins = ReadA4Margins(name_)) {
     printable_from_cups_ = true;
-    printable_ = QRectF(margins->left, margins->top, margins->width - margins->left - margins->right,
-                        margins->length - margins->top - margins->bottom);
+    printable_ =
+        QRectF(margins->left, margins->top, margins->width - margins->left - margins->right,
+               margins->length - margins->top - margins->bottom);
     return *printable_;
   }
   QPrinter printer(InfoFor(name_), QPrinter::HighResolution);

@@ -1,6 +1,8 @@
 // The program printing on CUPS as a printer gets it: a private spooler whose
 // queues keep every job's document and title as they arrived, read back with
 // poppler.
+#include "printers/cups_printer.h"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -28,7 +30,6 @@
 #include "common/testing/test_process.h"
 #include "forms/documents.h"
 #include "job/text_metrics.h"
-#include "printers/cups_printer.h"
 #include "printers/pdf_printer.h"
 #include "reader/record_type.h"
 #include "testing/test_pdf.h"
@@ -410,8 +411,7 @@ TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRec
   ASSERT_TRUE(WIFEXITED(status)) << shown;
   EXPECT_EQ(WEXITSTATUS(status), 3) << shown;
   EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Cancelled before line 4; --lines 4- prints the rest.\n"),
-            std::string::npos)
+  EXPECT_NE(shown.find("Cancelled before line 4; --lines 4- prints the rest.\n"), std::string::npos)
       << shown;
   EXPECT_EQ(shown.find("did not take"), std::string::npos) << shown;
   spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
@@ -506,10 +506,9 @@ TEST_F(CupsPrinterInProcessTest, EveryJobAsksForTheCopiesOneSidedUnscaledA4Portr
   ASSERT_EQ(jobs.size(), 2u);
   for (const CapturedJob& job : jobs) {
     EXPECT_EQ(job.copies, "2");
-    for (const char* option : {"sides=one-sided", "print-scaling=none", "media=A4",
-                               "orientation-requested=3"})
-      EXPECT_NE((" " + job.options + " ").find(std::string(" ") + option + " "),
-                std::string::npos)
+    for (const char* option :
+         {"sides=one-sided", "print-scaling=none", "media=A4", "orientation-requested=3"})
+      EXPECT_NE((" " + job.options + " ").find(std::string(" ") + option + " "), std::string::npos)
           << option << " in " << job.options;
   }
   EXPECT_EQ(PdfPageCount(jobs[0].pdf), 1) << "the copies are the spooler's, not pages";

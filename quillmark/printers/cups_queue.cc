@@ -1,8 +1,8 @@
 #include "printers/cups_queue.h"
 
-#include <cups/cups.h>
-
 #include <memory>
+
+#include <cups/cups.h>
 
 namespace quillmark {
 namespace {
@@ -41,8 +41,7 @@ Ipp QueueRequest(ipp_op_t operation, const std::string& name) {
 
 Ipp Ask(Ipp request) {
   Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), "/"));
-  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-    return nullptr;
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) return nullptr;
   return response;
 }
 
@@ -88,8 +87,8 @@ std::optional<std::set<int>> ActiveJobsAmong(const std::string& name, const std:
   Ipp request = QueueRequest(IPP_OP_GET_JOBS, name);
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
                "not-completed");
-  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-               nullptr, "job-id");
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "job-id");
   Ipp response = Ask(std::move(request));
   if (!response) return std::nullopt;
   std::set<int> active;

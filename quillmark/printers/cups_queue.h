@@ -11,9 +11,9 @@
 namespace quillmark {
 
 struct QueueState {
-  bool stopped = false;    // printer-state is stopped: jobs wait
-  bool accepting = true;   // printer-is-accepting-jobs
-  std::string message;     // printer-state-message, as the administrator set it
+  bool stopped = false;   // printer-state is stopped: jobs wait
+  bool accepting = true;  // printer-is-accepting-jobs
+  std::string message;    // printer-state-message, as the administrator set it
 };
 
 // The paper the queue's driver reports and its margins, in millimetres.

@@ -63,15 +63,13 @@ void CaptureSpooler::AddQueue(const std::string& name, const std::string& ppd,
                               const std::vector<std::string>& options) {
   std::string path = dir_ + "/" + name + ".ppd";
   std::ofstream(path) << ppd;
-  std::vector<std::string> command{"/usr/sbin/lpadmin", "-p", name, "-E", "-v", "capture:/",
-                                   "-P", path};
+  std::vector<std::string> command{"/usr/sbin/lpadmin", "-p", name, "-E", "-v",
+                                   "capture:/",         "-P", path};
   for (const std::string& option : options) command.insert(command.end(), {"-o", option});
   Admin(command);
 }
 
-void CaptureSpooler::SlowDown(double seconds) {
-  std::ofstream(dir_ + "/delay") << seconds << "\n";
-}
+void CaptureSpooler::SlowDown(double seconds) { std::ofstream(dir_ + "/delay") << seconds << "\n"; }
 
 void CaptureSpooler::Admin(const std::vector<std::string>& argv) {
   std::vector<std::string> command = argv;

@@ -104,8 +104,7 @@ bool QtFrontEnd::ShowProgress(std::int64_t printed) {
   printed_ = printed;
   QProgressDialog& progress = Progress();
   if (since_events_.elapsed() >= kEventsEveryMs) {
-    progress.setLabelText(
-        QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    progress.setLabelText(QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
     return KeepUp();
   }
   return !progress.wasCanceled() && !common::StopSignals::Requested();

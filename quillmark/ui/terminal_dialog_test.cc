@@ -40,9 +40,8 @@ TEST(TerminalDialogTest, ShowsTheTitleTheEntriesAndThePrompt) {
 TEST(TerminalDialogTest, AQueuesStateStandsAfterItsName) {
   std::istringstream in("\n");
   std::ostringstream out;
-  std::optional<int> choice =
-      AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries, 2, 1,
-                    {"", "stopped: toner low", "rejecting jobs"});
+  std::optional<int> choice = AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries,
+                                            2, 1, {"", "stopped: toner low", "rejecting jobs"});
   EXPECT_EQ(choice, 2);
   EXPECT_EQ(out.str(),
             "Select Printer For PAYGW Summaries\n"
