@@ -34,13 +34,21 @@ std::string WithoutFullStop(std::string reason) {
 // The job attributes every document needs: drawn for A4 portrait at its
 // true size, and one-sided, since a document's pages are separate copies
 // (the ETP's payee record and tax return copy) that must not share a sheet.
-int JobOptions(const CupsJobSettings& settings, cups_option_t** options) {
-  int count = cupsAddOption("media", "A4", 0, options);
-  count = cupsAddOption("orientation-requested", "3", count, options);  // portrait
-  count = cupsAddOption("sides", "one-sided", count, options);
-  count = cupsAddOption("print-scaling", "none", count, options);
-  return cupsAddOption("copies", std::to_string(settings.copies).c_str(), count, options);
-}
+struct JobOptions {
+  explicit JobOptions(const CupsJobSettings& settings) {
+    count = cupsAddOption("media", "A4", 0, &options);
+    count = cupsAddOption("orientation-requested", "3", count, &options);  // portrait
+    count = cupsAddOption("sides", "one-sided", count, &options);
+    count = cupsAddOption("print-scaling", "none", count, &options);
+    count = cupsAddOption("copies", std::to_string(settings.copies).c_str(), count, &options);
+  }
+  ~JobOptions() { cupsFreeOptions(count, options); }
+  JobOptions(const JobOptions&) = delete;
+  JobOptions& operator=(const JobOptions&) = delete;
+
+  int count = 0;
+  cups_option_t* options = nullptr;
+};
 
 constexpr int kWaitSlices = 10;
 constexpr useconds_t kWaitSliceMicroseconds = 100000;
@@ -131,33 +139,29 @@ void CupsPrinter::PrintJob(const Job& job) {
 }
 
 void CupsPrinter::Submit(const QString& path, const std::string& title) {
-  cups_option_t* options = nullptr;
-  int count = JobOptions(settings_, &options);
+  JobOptions job(settings_);
   for (;;) {
     int id = cupsPrintFile(QueueOf(name_).c_str(), QFile::encodeName(path).constData(),
-                           title.c_str(), count, options);
+                           title.c_str(), job.count, job.options);
     if (id != 0) {
       jobs_in_queue_.insert(id);
-      break;
+      return;
     }
     int status = cupsLastError();
     std::string reason = WithoutFullStop(cupsLastErrorString());
-    if (!QueueFull(status, reason)) {
-      cupsFreeOptions(count, options);
+    if (!QueueFull(status, reason))
       throw RunError("printer " + name_ + " did not take the job: " + reason);
-    }
+    // Only the jobs still there count: those printed since are done.
+    if (std::optional<std::set<int>> active = ActiveJobsAmong(name_, jobs_in_queue_))
+      jobs_in_queue_ = std::move(*active);
     std::string why = "waiting for " + name_ + " to take more jobs (" +
                       std::to_string(jobs_in_queue_.size()) + " of this run's in its queue";
     if (std::optional<QueueState> state = ReadQueueState(name_)) {
       std::string note = QueueStateNote(*state);
       if (!note.empty()) why += "; " + note;
     }
-    if (!WaitForRoom(why + ")")) {
-      cupsFreeOptions(count, options);
-      throw RunCancelled();
-    }
+    if (!WaitForRoom(why + ")")) throw RunCancelled();
   }
-  cupsFreeOptions(count, options);
 }
 
 bool CupsPrinter::QueueFull(int status, const std::string& reason) {
@@ -174,8 +178,6 @@ bool CupsPrinter::QueueFull(int status, const std::string& reason) {
 }
 
 bool CupsPrinter::WaitForRoom(const std::string& why) {
-  if (std::optional<std::set<int>> active = ActiveJobsAmong(name_, jobs_in_queue_))
-    jobs_in_queue_ = std::move(*active);
   for (int i = 0; i < kWaitSlices; ++i) {
     if (wait_ && !wait_(why)) return false;
     usleep(kWaitSliceMicroseconds);
