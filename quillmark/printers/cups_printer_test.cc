@@ -405,7 +405,17 @@ TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRec
   usleep(1500000);
   kill(pid, SIGINT);
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(100000);
+  }
+  if (!ended) {  // still waiting: the interrupt was not heard
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
+    FAIL() << "the run went on waiting after the interrupt";
+  }
   std::ifstream in(output);
   std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(WIFEXITED(status)) << shown;
