@@ -307,6 +307,9 @@ int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::os
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
       failure = path + ":" + std::to_string(line) + ": " + e.what() + "; " +
                 std::to_string(progress.printed) + " records printed before it";
+      // The record itself is sound: say where to go on from.
+      if (dynamic_cast<const PrinterRefusal*>(&e) != nullptr && !options.lines)
+        failure += "; --lines " + std::to_string(line) + "- prints the rest";
     }
   }
   stop_signals.reset();

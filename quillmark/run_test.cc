@@ -30,6 +30,7 @@ struct PrinterLog {
   bool refuse_prepare = false;
   int fail_job = 0;    // the job number (from 1) whose output fails
   int cancel_job = 0;  // the job number (from 1) cancelled while the printer waits
+  int refuse_job = 0;  // the job number (from 1) the spooler refuses
 };
 
 class LoggingPrinter : public Printer {
@@ -45,6 +46,8 @@ class LoggingPrinter : public Printer {
     if (static_cast<int>(log_.titles.size()) + 1 == log_.fail_job)
       throw RunError("cannot write payroll-0002.pdf: No space left on device");
     if (static_cast<int>(log_.titles.size()) + 1 == log_.cancel_job) throw RunCancelled();
+    if (static_cast<int>(log_.titles.size()) + 1 == log_.refuse_job)
+      throw PrinterRefusal("printer office-laser did not take the job: Not accepting jobs");
     log_.titles.push_back(job.title);
     log_.pages.push_back(static_cast<int>(job.pages.size()));
   }
@@ -192,6 +195,27 @@ TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
                            ":2: cannot write payroll-0002.pdf: No space left on device; 1 records "
                            "printed before it\n");
+}
+
+// A refused job is no fault of its record: the stop says where to go on.
+TEST_F(RunTest, ARefusedJobStopsWithTheLinesThatPrintTheRest) {
+  log.refuse_job = 2;
+  const std::string three = Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n";
+  EXPECT_EQ(Run(three), kExitStopped);
+  EXPECT_EQ(log.titles.size(), 1u);
+  EXPECT_EQ(err.str(), "quillmark: " + path_ +
+                           ":2: printer office-laser did not take the job: Not accepting jobs; 1 "
+                           "records printed before it; --lines 2- prints the rest\n");
+  // A run of chosen lines knows its own: no hint that would print others.
+  err.str("");
+  log.titles.clear();
+  std::ofstream(path_, std::ios::binary) << three;
+  Options options = OptionsFor(path_);
+  options.lines = LineList::Parse("1-2");
+  EXPECT_EQ(Main(options, front_end, out, err), kExitStopped);
+  EXPECT_EQ(err.str(), "quillmark: " + path_ +
+                           ":2: printer office-laser did not take the job: Not accepting jobs; 1 "
+                           "records printed before it\n");
 }
 
 // Each record's warnings come as soon as it is printed, so that a stop

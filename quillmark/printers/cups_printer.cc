@@ -150,7 +150,7 @@ void CupsPrinter::Submit(const QString& path, const std::string& title) {
     int status = cupsLastError();
     std::string reason = WithoutFullStop(cupsLastErrorString());
     if (!QueueFull(status, reason))
-      throw RunError("printer " + name_ + " did not take the job: " + reason);
+      throw PrinterRefusal("printer " + name_ + " did not take the job: " + reason);
     // Only the jobs still there count: those printed since are done.
     if (std::optional<std::set<int>> active = ActiveJobsAmong(name_, jobs_in_queue_))
       jobs_in_queue_ = std::move(*active);

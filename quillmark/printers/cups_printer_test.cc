@@ -344,7 +344,8 @@ TEST_F(CupsPrinterTest, AJobTheSpoolerRefusesStopsTheRun) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.starts_with("quillmark: payroll.txt:1: printer Capture did not take the job: "))
       << r.err;
-  EXPECT_TRUE(r.err.ends_with("; 0 records printed before it\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("; 0 records printed before it; --lines 1- prints the rest\n"))
+      << r.err;
   EXPECT_TRUE(spooler_->Jobs().empty());
 }
 
