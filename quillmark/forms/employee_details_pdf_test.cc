@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "printers/pdf_printer.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A form position in the PDF file's points: from the PDF printer's origin.
-float Points(float mm) { return static_cast<float>((PdfPrinter::kOriginMm + mm) * 72 / 25.4); }
+float Points(float mm) { return static_cast<float>((kPdfOriginMm + mm) * 72 / 25.4); }
 
 struct Word {
   int page;

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "job/text_metrics.h"
-#include "printers/pdf_printer.h"
+#include "printers/pdf_page_origin.h"
 #include "testing/test_etp_form.h"
 #include "testing/test_pdf.h"
 
@@ -71,7 +71,7 @@ std::vector<std::vector<Word>> ReadWords(const fs::path& pdf) {
       continue;
     }
     if (pages.empty()) continue;
-    const double origin = PdfPrinter::kOriginMm;
+    const double origin = kPdfOriginMm;
     pages.back().push_back({Unescape(m[4]), std::stod(m[1]) / kPointsPerMm - origin,
                             std::stod(m[2]) / kPointsPerMm - origin,
                             std::stod(m[3]) / kPointsPerMm - origin});
@@ -225,7 +225,7 @@ TEST_F(EtpOutputTest, RecordMissingItsLastFieldLeavesNoPdf) {
   EXPECT_FALSE(fs::exists(dir_ / "etp-0002.pdf"));
   std::string err = ReadFile(dir_ / "stderr.txt");
   EXPECT_NE(err.find("etp.txt:2:"), std::string::npos) << err;
-  EXPECT_NE(err.find("1 records printed before it"), std::string::npos) << err;
+  EXPECT_NE(err.find("1 record printed before it"), std::string::npos) << err;
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir_))
     files += entry.path().extension() == ".pdf";

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "printers/pdf_printer.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 namespace {
@@ -53,7 +53,7 @@ std::vector<Word> WordsOf(const fs::path& pdf) {
   std::vector<Word> words;
   for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
     const std::smatch& m = *it;
-    const double o = PdfPrinter::kOriginMm;
+    const double o = kPdfOriginMm;
     words.push_back({m[5], std::stod(m[1]) / kPointsPerMm - o, std::stod(m[2]) / kPointsPerMm - o,
                      std::stod(m[3]) / kPointsPerMm - o, std::stod(m[4]) / kPointsPerMm - o});
   }

@@ -10,7 +10,7 @@
 #include <QTemporaryFile>
 #include <cups/cups.h>
 
-#include "printers/cups_queue.h"
+#include "cups/cups_queue.h"
 #include "run_error.h"
 
 namespace quillmark {

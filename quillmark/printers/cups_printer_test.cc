@@ -30,7 +30,7 @@
 #include "common/testing/test_process.h"
 #include "forms/documents.h"
 #include "job/text_metrics.h"
-#include "printers/pdf_printer.h"
+#include "printers/pdf_page_origin.h"
 #include "reader/record_type.h"
 #include "testing/test_pdf.h"
 #include "testing/test_spooler.h"
@@ -98,8 +98,8 @@ void ExpectWordsMovedBy(const std::string& job, const std::string& reference, do
                         double dy) {
   auto pages = PdfWords(job);
   auto expected = PdfWords(reference);
-  dx -= PdfPrinter::kOriginMm;
-  dy -= PdfPrinter::kOriginMm;
+  dx -= kPdfOriginMm;
+  dy -= kPdfOriginMm;
   ASSERT_EQ(pages.size(), expected.size()) << job;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     std::vector<PdfWord> left = pages[p];
@@ -205,7 +205,7 @@ TEST_F(CupsPrinterTest, ARecordThatFailsPartWaySendsNothing) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
             "quillmark: payroll.txt:2: record has 40 fields, field 77 is missing; "
-            "1 records printed before it\n");
+            "1 record printed before it\n");
   EXPECT_EQ(Titles(), std::vector<std::string>{"quillmark - PAYG payment summary 1"});
 }
 

@@ -16,8 +16,6 @@
 #include <QSvgRenderer>
 
 #include "common/stop_signals.h"
-#include "printers/cups_printer.h"
-#include "printers/pdf_printer.h"
 
 namespace quillmark {
 namespace {
@@ -46,13 +44,12 @@ std::optional<std::string> QtFrontEnd::ChooseExportFile() {
   return dialog.selectedFiles().front().toStdString();
 }
 
-std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
-                                                   const ExportFile& export_file,
-                                                   TextMetrics& metrics) {
+std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
+                                                       const PrinterOffer& offer) {
   QPrinter chosen(QPrinter::HighResolution);
   // The file print-to-file proposes; the dialog still opens on the default
   // printer.
-  chosen.setOutputFileName(ProposedPdfFile(export_file));
+  chosen.setOutputFileName(ProposedPdfFile(offer));
   chosen.setOutputFormat(QPrinter::NativeFormat);
   QPrintDialog dialog(&chosen);
   dialog.setWindowTitle(QString::fromStdString(title));
@@ -62,7 +59,7 @@ std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
   // Qt offers its page range whatever the options say, and then prints
   // every page: a range chosen is refused with a word, not ignored.
   for (;;) {
-    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     if (!PageRangeChosen(dialog)) break;
     QMessageBox::warning(nullptr, "quillmark",
                          "Every record is printed whole: a range of pages cannot be printed. "
@@ -72,12 +69,10 @@ std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
   // two-sided printing stay behind with `chosen`: every job asks for A4
   // portrait, one-sided, as the documents are drawn.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
-    return std::make_unique<PdfPrinter>(PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
-                                        export_file.permissions, metrics, export_file.pdf_naming,
-                                        export_file.make_pdf_folder);
-  return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics,
-                                       CupsJobSettings{CopiesChosen(chosen)},
-                                       [this](const std::string& why) { return ShowWaiting(why); });
+    return PrinterChoice{PrinterChoice::Kind::kPdfFiles,
+                         PdfBaseForChosenFile(chosen.outputFileName().toStdString())};
+  return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString(),
+                       CopiesChosen(chosen)};
 }
 
 QProgressDialog& QtFrontEnd::Progress() {
@@ -154,11 +149,11 @@ std::string PdfBaseForChosenFile(const std::string& file_name) {
   return base;
 }
 
-QString ProposedPdfFile(const ExportFile& export_file) {
-  QString file = QString::fromStdString(export_file.pdf_base + ".pdf");
+QString ProposedPdfFile(const PrinterOffer& offer) {
+  QString file = QString::fromStdString(offer.pdf_base + ".pdf");
   // A base without a folder is the export's name: its files go beside it.
   if (!file.contains('/'))
-    file = QFileInfo(QString::fromStdString(export_file.path)).absolutePath() + "/" + file;
+    file = QFileInfo(QString::fromStdString(offer.export_path)).absolutePath() + "/" + file;
   return QFileInfo(file).absoluteFilePath();
 }
 

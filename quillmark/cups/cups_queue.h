@@ -1,8 +1,8 @@
 // What CUPS says about one of its queues: whether it prints and takes jobs,
 // the printable area of its A4 paper, and how many of a run's jobs it
 // still holds. Each call asks the spooler afresh.
-#ifndef QUILLMARK_PRINTERS_CUPS_QUEUE_H_
-#define QUILLMARK_PRINTERS_CUPS_QUEUE_H_
+#ifndef QUILLMARK_CUPS_CUPS_QUEUE_H_
+#define QUILLMARK_CUPS_CUPS_QUEUE_H_
 
 #include <optional>
 #include <set>
@@ -42,4 +42,4 @@ std::string QueueStateNote(const QueueState& state);
 
 }  // namespace quillmark
 
-#endif  // QUILLMARK_PRINTERS_CUPS_QUEUE_H_
+#endif  // QUILLMARK_CUPS_CUPS_QUEUE_H_

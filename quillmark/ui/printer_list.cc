@@ -1,8 +1,8 @@
-#include "printers/printer_list.h"
+#include "ui/printer_list.h"
 
 #include <QPrinterInfo>
 
-#include "printers/cups_queue.h"
+#include "cups/cups_queue.h"
 
 namespace quillmark {
 

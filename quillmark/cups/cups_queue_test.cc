@@ -1,4 +1,4 @@
-#include "printers/cups_queue.h"
+#include "cups/cups_queue.h"
 
 #include <gtest/gtest.h>
 
