@@ -1,9 +1,9 @@
 // A CUPS destination: every job is one CUPS job titled
 // "quillmark - <document name> <line number>", a PDF document from the
 // program's own writer (the same fonts and placement as the PDF files,
-// moved to the printable area the queue reports), or from Qt's for a job
-// the own writer cannot lay out. Every job asks for what the documents are
-// drawn for: A4, portrait, one-sided, unscaled, and the copies asked for.
+// moved to the printable area the queue reports). Every job asks for what
+// the documents are drawn for: A4, portrait, one-sided, unscaled, and the
+// copies asked for.
 #ifndef QUILLMARK_PRINTERS_CUPS_PRINTER_H_
 #define QUILLMARK_PRINTERS_CUPS_PRINTER_H_
 
@@ -16,7 +16,6 @@
 
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
-#include "printers/job_painter.h"
 
 namespace quillmark {
 
@@ -57,7 +56,6 @@ class CupsPrinter : public Printer {
  private:
   // The queue's printable area on A4, in mm from the paper's corner.
   QRectF PrintableRect();
-  void PrintWithQt(const Job& job, const QString& path, const std::string& title);
   // Hands the document to the spooler, waiting while its queue is full.
   void Submit(const QString& path, const std::string& title);
   // Whether a refusal with this status and text means the spooler holds as
@@ -70,7 +68,6 @@ class CupsPrinter : public Printer {
   CupsJobSettings settings_;
   QueueWait wait_;
   JobPdfWriter writer_;
-  JobPainter painter_;  // for Qt's writer
   std::optional<QRectF> printable_;
   bool printable_from_cups_ = false;
   std::set<int> jobs_in_queue_;  // ids of the run's jobs not yet seen done
