@@ -22,6 +22,7 @@
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "printers/pdf_page_origin.h"
 #include "testing/test_pdf.h"
 #include "testing/test_records.h"
 #include "testing/test_spooler.h"
@@ -213,8 +214,10 @@ TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmounts
   ASSERT_EQ(pages.size(), 1u);
   const PdfWord* title = FindWord(pages[0], "PAYG");
   ASSERT_NE(title, nullptr);
-  EXPECT_NEAR(title->x_min, 37, 0.1);
-  EXPECT_NEAR(title->y_min, 15, 0.1);
+  // Form positions from the PDF printer's origin.
+  const double o = kPdfOriginMm;
+  EXPECT_NEAR(title->x_min, o + 37, 0.1);
+  EXPECT_NEAR(title->y_min, o + 15, 0.1);
   // Gross payments, field 23, right-aligned on x = 95 at y = 108.
   std::vector<std::string> fields;
   std::stringstream split(records[0]);
@@ -222,8 +225,8 @@ TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmounts
   ASSERT_FALSE(fields[23].empty());
   const PdfWord* gross = FindWord(pages[0], fields[23]);
   ASSERT_NE(gross, nullptr) << fields[23];
-  EXPECT_NEAR(gross->x_max, 95, 0.1);
-  EXPECT_NEAR(gross->y_min, 108, 0.1);
+  EXPECT_NEAR(gross->x_max, o + 95, 0.1);
+  EXPECT_NEAR(gross->y_min, o + 108, 0.1);
 }
 
 // The bundled sample as a Unix tool leaves it: line feeds, a record of

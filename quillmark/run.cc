@@ -287,6 +287,17 @@ std::string FailureReason() {
   return "an internal error stopped the run";
 }
 
+// Whether the exception being handled is a printer's refusal of a job.
+bool IsPrinterRefusal() {
+  try {
+    throw;
+  } catch (const PrinterRefusal&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 std::string RecordsPrintedBefore(std::int64_t printed) {
   return std::to_string(printed) + (printed == 1 ? " record" : " records") + " printed before it";
 }
@@ -341,7 +352,9 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
       std::optional<PrinterChoice> choice = ChoosePrinter(options, front_end, offer);
       if (!choice) return kExitCancelled;
       PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
-      printer = make_printer({*choice, offer.pdf_naming, std::move(pdf)}, metrics);
+      // A printer that waits for room in its queue shows it with the progress.
+      auto wait = [&front_end](const std::string& why) { return front_end.ShowWaiting(why); };
+      printer = make_printer({*choice, offer.pdf_naming, std::move(pdf), wait}, metrics);
     }
   } catch (...) {
     return stop(FailureReason());
@@ -373,12 +386,19 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
     try {
       while (walk.Next()) {
       }
+    } catch (const RunCancelled&) {
+      // Cancelled while the printer waited: the record's job was not sent.
+      surface.AbandonJob();
+      progress.cancelled_before = reader->line_number();
     } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
       std::int64_t printed = printer->LostEarlierJobs() ? 0 : progress.printed;
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(printed);
+      // A refused job's record is sound: say where to go on from.
+      if (IsPrinterRefusal() && !options.lines)
+        failure += "; --lines " + std::to_string(line) + "- prints the rest";
     }
   }
   stop_signals.reset();

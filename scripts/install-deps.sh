@@ -49,8 +49,9 @@ build=(
   poppler-utils qpdf liblcms2-utils xvfb xauth x11-utils imagemagick xdotool
   # the window front end on a Wayland-only desktop
   qt6-wayland
-  # a private print spooler for the end-to-end print test
-  cups cups-client cups-bsd cups-filters
+  # a private print spooler for the end-to-end print test; the sample PostScript
+  # driver's PPD made with ppdc, for a queue with real filters
+  cups cups-client cups-bsd cups-filters cups-ppdc
   # manual pages, the Debian package and its checks
   scdoc dpkg-dev file lintian desktop-file-utils man-db
   # the export file's type as a desktop sees it: the type database, and

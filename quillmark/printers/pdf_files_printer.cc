@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "printers/payee_file_name.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 namespace {
@@ -66,7 +67,7 @@ void PdfFilesPrinter::Prepare() {
 void PdfFilesPrinter::PrintJob(const Job& job) {
   int number = job.number > 0 ? job.number : last_number_ + 1;
   std::string path = FileName(number, job.payee);
-  WriteFile(path.substr(folder_.folder().size()), writer_.Write(job));
+  WriteFile(path.substr(folder_.folder().size()), writer_.Write(job, kPdfOriginMm, kPdfOriginMm));
   if (written_ == 0) first_name_ = path;
   in_sequence_ = in_sequence_ && (written_ == 0 || number == last_number_ + 1);
   last_name_ = path;

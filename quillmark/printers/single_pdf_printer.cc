@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "printers/pdf_page_origin.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -21,7 +22,7 @@ void SingleFilePdfPrinter::Prepare() {
 void SingleFilePdfPrinter::PrintJob(const Job& job) {
   try {
     if (!file_) Begin();
-    writer_.Append(job);
+    writer_.Append(job, kPdfOriginMm, kPdfOriginMm);
   } catch (const RunError& e) {
     // Half a page may be in the file: it cannot be finished.
     GiveUp(e.what());

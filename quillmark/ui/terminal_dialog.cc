@@ -53,12 +53,14 @@ std::optional<int> QueueNamed(const std::string& answer, const std::vector<std::
 
 std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std::string& title,
                                  const std::vector<std::string>& entries, int default_entry,
-                                 int first_queue) {
+                                 int first_queue, const std::vector<std::string>& notes) {
   const int count = static_cast<int>(entries.size());
   out << title << "\n";
   for (int i = 0; i < count; ++i) {
+    std::string note = i < static_cast<int>(notes.size()) ? notes[i] : "";
+    if (i == default_entry) note = note.empty() ? "default" : "default, " + note;
     out << "  " << (i + 1) << ") " << entries[i];
-    if (i == default_entry) out << " (default)";
+    if (!note.empty()) out << " (" << note << ")";
     out << "\n";
   }
   for (;;) {

@@ -22,9 +22,11 @@ namespace quillmark {
 // equals, else the only one it equals ignoring case. Blanks around the
 // answer and a trailing carriage return do not count. Returns the chosen
 // entry from 0, or nothing when cancelled. default_entry counts from 0.
+// notes[i], when there and not empty, is shown after entry i in brackets
+// ("office-laser (stopped: toner low)"), after "default" for the default.
 std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std::string& title,
                                  const std::vector<std::string>& entries, int default_entry,
-                                 int first_queue);
+                                 int first_queue, const std::vector<std::string>& notes = {});
 
 }  // namespace quillmark
 

@@ -37,6 +37,23 @@ TEST(TerminalDialogTest, ShowsTheTitleTheEntriesAndThePrompt) {
   EXPECT_NE(Ask("\n", 0).shown.find("Printer [1]: "), std::string::npos);
 }
 
+TEST(TerminalDialogTest, AQueuesStateStandsAfterItsName) {
+  std::istringstream in("\n");
+  std::ostringstream out;
+  std::optional<int> choice = AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries,
+                                            2, 1, {"", "stopped: toner low", "rejecting jobs"});
+  EXPECT_EQ(choice, 2);
+  EXPECT_EQ(out.str(),
+            "Select Printer For PAYGW Summaries\n"
+            "  1) PDF files  ./payroll-NNNN.pdf\n"
+            "  2) office-laser (stopped: toner low)\n"
+            "  3) front-desk (default, rejecting jobs)\n"
+            "Printer [3]: ");
+  std::istringstream by_name("office-laser\n");
+  EXPECT_EQ(AskForPrinter(by_name, out, "T", kEntries, 0, 1, {"", "stopped", ""}), 1)
+      << "the name without its state chooses it";
+}
+
 TEST(TerminalDialogTest, ANumberChoosesItsEntry) {
   EXPECT_EQ(Ask("1\n").choice, 0);
   EXPECT_EQ(Ask("3\n").choice, 2);
