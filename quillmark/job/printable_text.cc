@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "job/mark_runs.h"
+
 namespace quillmark {
 namespace {
 
@@ -20,7 +22,7 @@ std::string PrintableText(const std::string& utf8) {
   // Controls go first: one between a letter and its accent would keep
   // them apart.
   text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-  return text.normalized(QString::NormalizationForm_C).toStdString();
+  return BoundMarkRuns(text.normalized(QString::NormalizationForm_C).toStdString());
 }
 
 std::string PrintableText(const std::string& utf8, std::span<const FieldSpan> fields,
