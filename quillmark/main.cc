@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include "common/display_check.h"
+#include "common/fd_output.h"
 #include "message_text.h"
 #include "options.h"
 #include "run.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
 
+  // The run's own lines, every one whole whatever signals come.
+  common::FdOutput out(STDOUT_FILENO), err(STDERR_FILENO);
   std::unique_ptr<quillmark::FrontEnd> front_end;
   if (window) {
     front_end = std::make_unique<quillmark::QtFrontEnd>();
@@ -105,8 +108,8 @@ int main(int argc, char** argv) {
       options.path = *chosen;
     }
   } else {
-    front_end = std::make_unique<quillmark::TerminalFrontEnd>(std::cin, std::cout, std::cerr,
+    front_end = std::make_unique<quillmark::TerminalFrontEnd>(std::cin, out, err,
                                                               ::isatty(STDERR_FILENO) == 1);
   }
-  return quillmark::Main(options, *front_end, std::cout, std::cerr);
+  return quillmark::Main(options, *front_end, out, err);
 }
