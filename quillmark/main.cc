@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   // display Qt still measures and paints, off screen.
   bool window = common::DisplayAnswers();
   if (options.path.empty() && !window) {
-    std::cerr << kUsage;
+    // Without a desktop there is no file-open dialog to ask in.
+    std::cerr << "quillmark: no export file given (see quillmark --help)\n";
     return quillmark::kExitStopped;
   }
   qInstallMessageHandler(QuietQtMessages);

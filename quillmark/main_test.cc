@@ -83,11 +83,13 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_ = temp_.path();
 };
 
-TEST_F(ProgramTest, WithoutAnArgumentItShowsHowToUseIt) {
+// Without a desktop to ask in, a missing path is an error of one line, as
+// every other error is; the usage text is for --help.
+TEST_F(ProgramTest, WithoutAnArgumentItSaysSoInOneLineAndHelpShowsHowToUseIt) {
   ProcessResult r = Quillmark({}, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("usage: quillmark [options] <export file>\n")) << r.err;
+  EXPECT_EQ(r.err, "quillmark: no export file given (see quillmark --help)\n");
 
   r = Quillmark({"--help"}, "");
   EXPECT_EQ(r.status, 0);
