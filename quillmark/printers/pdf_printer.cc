@@ -17,6 +17,7 @@
 #include <QPdfWriter>
 
 #include "common/write_all.h"
+#include "message_text.h"
 #include "printers/pending_file.h"
 #include "run_error.h"
 
@@ -205,14 +206,17 @@ void PdfPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
     FinishSingleFile();
   }
   FlushToDisk();
+  // The names hold the export's, which may hold anything: one line each.
+  const std::string first = EscapeControlCharacters(first_name_);
+  const std::string last = EscapeControlCharacters(last_name_);
   if (written_ == 0)
     out << "Wrote no PDF files\n";
   else if (first_name_ == last_name_)
-    out << "Wrote " << first_name_ << "\n";
+    out << "Wrote " << first << "\n";
   else if (in_sequence_)
-    out << "Wrote " << first_name_ << " to " << last_name_ << "\n";
+    out << "Wrote " << first << " to " << last << "\n";
   else
-    out << "Wrote " << first_name_ << " to " << last_name_ << " (" << written_ << " files)\n";
+    out << "Wrote " << first << " to " << last << " (" << written_ << " files)\n";
   if (whole_file && naming_ != Naming::kSingleFile) WarnOfStaleFiles(err);
 }
 
@@ -228,9 +232,10 @@ void PdfPrinter::WarnOfStaleFiles(std::ostream& err) const {
   if (stale.empty()) return;
   err << "quillmark: warning: ";
   if (stale.size() == 1)
-    err << stale.front() << " is";
+    err << EscapeControlCharacters(stale.front()) << " is";
   else
-    err << stale.size() << " files, " << stale.front() << " to " << stale.back() << ", are";
+    err << stale.size() << " files, " << EscapeControlCharacters(stale.front()) << " to "
+        << EscapeControlCharacters(stale.back()) << ", are";
   err << " left from an earlier run\n";
 }
 
