@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+#include <QChar>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
@@ -22,9 +24,26 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 
 std::string Tool(const std::vector<std::string>& argv) { return RunProcess(argv, "", "/").out; }
 
+// A character no face can draw: the writer leaves a gap for it, which only
+// the copied text (an /ActualText span) holds. Ghostscript's text reads
+// the glyphs alone and so leaves it out.
+bool DrawsNothing(char32_t c) {
+  switch (QChar::category(c)) {
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: return true;
+    default: return false;
+  }
+}
+
+std::string Utf8(const std::u32string& text) {
+  std::string utf8;
+  for (char32_t c : text) utf8 += QString::fromUcs4(&c, 1).toStdString() + " ";
+  return utf8;
+}
+
 // Both readers must find the same characters on each page (poppler_pages
-// from page first on); where they stand may differ with the readers'
-// layout of lines and words.
+// from page first on), but for those that draw nothing; where they stand
+// may differ with the readers' layout of lines and words.
 void ExpectGhostscriptReadsTheSame(const std::string& path,
                                    const std::vector<std::string>& poppler_pages, int first) {
   const int last = first + static_cast<int>(poppler_pages.size()) - 1;
@@ -33,11 +52,18 @@ void ExpectGhostscriptReadsTheSame(const std::string& path,
   for (std::size_t i = 0; i < std::min(gs_pages.size(), poppler_pages.size()); ++i) {
     std::u32string poppler = CharactersShown(poppler_pages[i]);
     std::u32string gs = CharactersShown(gs_pages[i]);
+    std::erase_if(poppler, DrawsNothing);
     std::sort(poppler.begin(), poppler.end());
     std::sort(gs.begin(), gs.end());
-    EXPECT_TRUE(poppler == gs) << path << " page " << first + static_cast<int>(i)
-                               << ": poppler reads\n" << poppler_pages[i]
-                               << "\nGhostscript reads\n" << gs_pages[i];
+    std::u32string only_poppler, only_gs;
+    std::set_difference(poppler.begin(), poppler.end(), gs.begin(), gs.end(),
+                        std::back_inserter(only_poppler));
+    std::set_difference(gs.begin(), gs.end(), poppler.begin(), poppler.end(),
+                        std::back_inserter(only_gs));
+    EXPECT_TRUE(only_poppler.empty() && only_gs.empty())
+        << path << " page " << first + static_cast<int>(i) << ": only poppler reads "
+        << Utf8(only_poppler) << "\nonly Ghostscript reads " << Utf8(only_gs)
+        << "\nGhostscript's text:\n" << gs_pages[i];
   }
 }
 
