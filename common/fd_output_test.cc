@@ -22,7 +22,8 @@ std::size_t FillPipe(int fd) {
   fcntl(fd, F_SETFL, O_NONBLOCK);
   std::size_t filled = 0;
   char bytes[512] = {};
-  for (ssize_t put; (put = write(fd, bytes, sizeof bytes)) > 0;) filled += static_cast<std::size_t>(put);
+  for (ssize_t put; (put = write(fd, bytes, sizeof bytes)) > 0;)
+    filled += static_cast<std::size_t>(put);
   fcntl(fd, F_SETFL, 0);
   return filled;
 }
@@ -30,7 +31,8 @@ std::size_t FillPipe(int fd) {
 std::size_t DrainPipe(int fd) {
   std::size_t total = 0;
   char bytes[4096];
-  for (ssize_t got; (got = read(fd, bytes, sizeof bytes)) > 0;) total += static_cast<std::size_t>(got);
+  for (ssize_t got; (got = read(fd, bytes, sizeof bytes)) > 0;)
+    total += static_cast<std::size_t>(got);
   return total;
 }
 

@@ -152,8 +152,7 @@ TEST_F(JobWarningsTest, AFieldPastTheTopOrBottomEdgeIsTold) {
     surface_.SetCurrentY(c.y);
     layout_.PrintField(fields, 1);
     surface_.EndJob();
-    const Warnings expected =
-        c.told ? Warnings{{Kind::kPastEdge, 1, {}, {}}} : Warnings{};
+    const Warnings expected = c.told ? Warnings{{Kind::kPastEdge, 1, {}, {}}} : Warnings{};
     EXPECT_EQ(CheckJob(printer_.jobs.back(), c.area, metrics_), expected) << c.what;
   }
 }

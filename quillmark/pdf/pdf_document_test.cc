@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
-#include "common/text_decoding.h"
 #include "common/testing/test_process.h"
+#include "common/text_decoding.h"
 #include "job/text_metrics.h"
 #include "testing/test_pdf.h"
 
@@ -154,8 +154,8 @@ TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
 TEST_F(PdfDocumentTest, EveryByteOfAGlyphCodeReadsBackThroughBothReaders) {
   std::u32string characters;
   std::set<std::uint16_t> glyphs;  // one character each, for copied text to tell them apart
-  for (auto [first, last] : {std::pair<char32_t, char32_t>{0x21, 0x7E}, {0xA1, 0x17F},
-                             {0x391, 0x3C9}, {0x410, 0x44F}})
+  for (auto [first, last] :
+       {std::pair<char32_t, char32_t>{0x21, 0x7E}, {0xA1, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}})
     for (char32_t c = first; c <= last; ++c)
       if (c != 0xAD && regular_.GlyphFor(c) != 0 && glyphs.insert(regular_.GlyphFor(c)).second)
         characters += c;

@@ -63,7 +63,8 @@ void ExpectGhostscriptReadsTheSame(const std::string& path,
     EXPECT_TRUE(only_poppler.empty() && only_gs.empty())
         << path << " page " << first + static_cast<int>(i) << ": only poppler reads "
         << Utf8(only_poppler) << "\nonly Ghostscript reads " << Utf8(only_gs)
-        << "\nGhostscript's text:\n" << gs_pages[i];
+        << "\nGhostscript's text:\n"
+        << gs_pages[i];
   }
 }
 
@@ -129,11 +130,11 @@ std::vector<std::string> PdfPagesText(const std::string& path, int first, int la
 
 std::vector<std::string> GhostscriptPagesText(const std::string& path, int first, int last) {
   common::test::TempDir out;
-  common::test::ProcessResult r = RunProcess(
-      {"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
-       "-dFirstPage=" + std::to_string(first), "-dLastPage=" + std::to_string(last),
-       "-sOutputFile=" + (out / "page-%d.txt"), path},
-      "", "/");
+  common::test::ProcessResult r =
+      RunProcess({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                  "-dFirstPage=" + std::to_string(first), "-dLastPage=" + std::to_string(last),
+                  "-sOutputFile=" + (out / "page-%d.txt"), path},
+                 "", "/");
   EXPECT_EQ(r.status, 0) << "gs on " << path << ": " << r.out << r.err;
   std::vector<std::string> pages;
   for (int k = 1; k <= last - first + 1; ++k) {
