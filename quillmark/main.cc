@@ -3,6 +3,7 @@
 // or named by the options.
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "message_text.h"
 #include "options.h"
 #include "run.h"
+#include "run_error.h"
 #include "ui/qt_front_end.h"
 #include "ui/terminal_front_end.h"
 
@@ -65,12 +67,18 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write then fails, and the run says
+  // so and removes its temporary file, instead of dying with it left.
+  std::signal(SIGXFSZ, SIG_IGN);
   quillmark::Options options;
   try {
     options = quillmark::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const std::exception& e) {
+  } catch (const quillmark::RunError& e) {
     std::cerr << "quillmark: " << quillmark::EscapeControlCharacters(e.what())
               << " (see quillmark --help)\n";
+    return quillmark::kExitStopped;
+  } catch (...) {
+    std::cerr << "quillmark: not enough memory for the options\n";
     return quillmark::kExitStopped;
   }
   if (options.action == quillmark::Options::Action::kHelp) {

@@ -165,7 +165,7 @@ TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
             "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing; "
-            "1 records printed before it\n");
+            "1 record printed before it\n");
   EXPECT_TRUE(
       r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n"
                       "Skipped 1 record of other types.\n"))
@@ -522,6 +522,26 @@ std::pair<int, long> SingleFileRunOf(int records, const fs::path& dir, const std
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+}
+
+// A disk that fills (here a file size limit) while the one file is written
+// leaves no file, not even the temporary one, and nothing counts as printed.
+TEST_F(ProgramTest, ASingleFileThatCannotBeWrittenIsNotLeftAndNoRecordCountsAsPrinted) {
+  std::string file;
+  for (int k = 0; k < 300; ++k) file += SampleRecords().front() + "\r\n";
+  Write("payroll.txt", file);
+  ProcessResult r =
+      RunProcess({"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" --pdf --single-file payroll.txt",
+                  QUILLMARK_BIN},
+                 "", dir_.string(), kNoDesktop);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out, "Wrote no PDF files\n");
+  EXPECT_TRUE(r.err.starts_with("quillmark: payroll.txt:")) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(": cannot write payroll.pdf: File too large; payroll.pdf was not "
+                      "written; 0 records printed before it\n"))
+      << r.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"});
 }
 
 // A year end is 20,000 records and more: the one file must not be built

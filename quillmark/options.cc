@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <limits>
+#include <utility>
 
 #include "run_error.h"
 
@@ -17,6 +18,12 @@ std::optional<std::int64_t> LineNumber(const std::string& text) {
   }
   if (value < 1) return std::nullopt;
   return value;
+}
+
+bool TakesValue(const std::string& option) {
+  for (const char* name : {"--output", "--printer", "--lines", "--names"})
+    if (option == name) return true;
+  return false;
 }
 
 void RefuseTogether(bool both, const char* one, const char* other) {
@@ -55,17 +62,26 @@ bool LineList::Contains(std::int64_t line) const {
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::size_t i = 0;
+  // The value of "--name=value", or else the next argument.
+  std::optional<std::string> attached;
   auto value = [&](const std::string& option) -> std::string {
+    if (attached) return *std::exchange(attached, std::nullopt);
     if (i + 1 >= args.size()) throw RunError(option + " needs a value");
     return args[++i];
   };
   for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
     if (arg == "--") {
       ++i;
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') break;
+    if (std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+      if (!TakesValue(arg.substr(0, equals)))
+        throw RunError("option " + arg.substr(0, equals) + " takes no value");
+      attached = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
     if (arg == "--help") {
       options.action = Options::Action::kHelp;
     } else if (arg == "--version") {

@@ -50,8 +50,23 @@ TEST(OptionsTest, RefusesUnknownOptionsMissingValuesAndOptionsThatExcludeEachOth
       {"--printer", "office-laser", "--single-file", "p.txt"},
       {"--names", "payee", "--single-file", "p.txt"},
       {"--check", "--pdf", "p.txt"},
+      {"--output=", "p.txt"},
+      {"--pdf=yes", "p.txt"},
+      {"--names=number", "p.txt"},
   };
   for (const auto& args : refused) EXPECT_THROW(ParseOptions(args), RunError) << args[0];
+}
+
+// "--output=DIR" is the form most programs take; each value is taken
+// whole, an equals sign in it included.
+TEST(OptionsTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
+  Options options =
+      ParseOptions({"--output=out/a=b", "--lines=3,7-", "--names=payee", "--pdf", "p.txt"});
+  EXPECT_EQ(options.output, "out/a=b");
+  EXPECT_TRUE(options.lines && options.lines->Contains(7) && !options.lines->Contains(4));
+  EXPECT_TRUE(options.payee_names);
+  EXPECT_EQ(options.path, "p.txt");
+  EXPECT_EQ(ParseOptions({"--printer=office-laser", "p.txt"}).printer, "office-laser");
 }
 
 }  // namespace

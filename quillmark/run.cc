@@ -1,11 +1,16 @@
 #include "run.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/stop_signals.h"
@@ -14,15 +19,14 @@
 #include "job/job_surface.h"
 #include "job/job_warnings.h"
 #include "message_text.h"
-#include "printers/cups_printer.h"
 #include "printers/payee_file_name.h"
-#include "printers/pdf_printer.h"
-#include "printers/printer_list.h"
+#include "printers/pdf_folder.h"
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
 #include "run_error.h"
 #include "run_summary.h"
+#include "ui/printer_list.h"
 #include "warning_text.h"
 
 namespace quillmark {
@@ -189,17 +193,27 @@ class RecordWalk {
 // The export file's name without its last extension, in the folder the PDF
 // files go to.
 std::string PdfBase(const Options& options) {
-  std::string name = PdfPrinter::BaseForExportFile(options.path);
+  std::string name = PdfBaseForExportFile(options.path);
   if (!options.output) return name;
   std::string folder = *options.output;
   if (!folder.ends_with('/')) folder += '/';
   return folder + name;
 }
 
-PdfPrinter::Naming PdfNaming(const Options& options) {
-  if (options.single_file) return PdfPrinter::Naming::kSingleFile;
-  if (options.payee_names) return PdfPrinter::Naming::kPayeeNames;
-  return PdfPrinter::Naming::kNumbered;
+PdfNaming NamingFor(const Options& options) {
+  if (options.single_file) return PdfNaming::kSingleFile;
+  if (options.payee_names) return PdfNaming::kPayeeNames;
+  return PdfNaming::kNumbered;
+}
+
+// The export file, and the link it was named by when it is one: no PDF
+// file may replace either.
+std::vector<common::FileId> ExportFileIds(const std::string& path, common::FileId opened) {
+  std::vector<common::FileId> ids{opened};
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !(common::FileId::Of(st) == opened))
+    ids.push_back(common::FileId::Of(st));
+  return ids;
 }
 
 // The CUPS queue of exactly that name. Throws RunError listing the queues.
@@ -213,16 +227,35 @@ std::string QueueNamed(const std::string& name) {
                  (known.empty() ? "no queues are set up" : "the queues are: " + known));
 }
 
-// The printer the options name, or the one the user chooses; nullptr when
+// The printer the options name, or the one the user chooses; nothing when
 // the user cancels. Throws RunError.
-std::unique_ptr<Printer> ChoosePrinter(const Options& options, FrontEnd& front_end,
-                                       const ExportFile& export_file, TextMetrics& metrics) {
-  if (options.check) return std::make_unique<CheckPrinter>();
-  if (options.pdf)
-    return std::make_unique<PdfPrinter>(export_file.pdf_base, export_file.permissions, metrics,
-                                        export_file.pdf_naming, export_file.make_pdf_folder);
-  if (options.printer) return std::make_unique<CupsPrinter>(QueueNamed(*options.printer), metrics);
-  return front_end.ChoosePrinter(kDialogTitle, export_file, metrics);
+std::optional<PrinterChoice> ChoosePrinter(const Options& options, FrontEnd& front_end,
+                                           const PrinterOffer& offer) {
+  if (options.pdf) return PrinterChoice{PrinterChoice::Kind::kPdfFiles, offer.pdf_base};
+  if (options.printer)
+    return PrinterChoice{PrinterChoice::Kind::kQueue, QueueNamed(*options.printer)};
+  return front_end.ChoosePrinter(kDialogTitle, offer);
+}
+
+// The reason of the exception being handled, in the program's own words:
+// a RunError says what the program was doing; the text of any other
+// exception is a library's, meant for its developers, and never shown.
+std::string FailureReason() {
+  try {
+    throw;
+  } catch (const RunError& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return "not enough memory";
+  } catch (const std::system_error& e) {
+    return "a system call failed: " + std::string(std::strerror(e.code().value()));
+  } catch (...) {
+  }
+  return "an internal error stopped the run";
+}
+
+std::string RecordsPrintedBefore(std::int64_t printed) {
+  return std::to_string(printed) + (printed == 1 ? " record" : " records") + " printed before it";
 }
 
 // Lays out every record (those options.lines names), telling each that
@@ -233,11 +266,12 @@ std::int64_t CheckRecords(const std::string& path, RecordWalk& walk, const Expor
   for (;;) {
     try {
       if (!walk.Next()) return failures;
-    } catch (const RunError& e) {
+    } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader.line_number();
       err << "quillmark: "
-          << EscapeControlCharacters(path + ":" + std::to_string(line) + ": " + e.what()) << "\n";
+          << EscapeControlCharacters(path + ":" + std::to_string(line) + ": " + FailureReason())
+          << "\n";
       ++failures;
       if (walk.failed_reading()) return failures;
     }
@@ -247,6 +281,11 @@ std::int64_t CheckRecords(const std::string& path, RecordWalk& walk, const Expor
 }  // namespace
 
 int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
+  return Main(options, front_end, MakePrinter, out, err);
+}
+
+int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make_printer,
+         std::ostream& out, std::ostream& err) {
   const std::string& path = options.path;
   auto stop = [&](const std::string& message) {
     front_end.HideProgress();
@@ -262,21 +301,26 @@ int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::os
   try {
     OpenedExportFile file = OpenExportFile(path);
     reader = std::make_unique<ExportReader>(std::move(file.source));
-    ExportFile export_file{path, file.permissions, PdfBase(options), PdfNaming(options),
-                           options.output.has_value()};
-    printer = ChoosePrinter(options, front_end, export_file, metrics);
-  } catch (const std::exception& e) {
-    return stop(e.what());
+    if (options.check) {
+      printer = std::make_unique<CheckPrinter>();
+    } else {
+      PrinterOffer offer{path, PdfBase(options), NamingFor(options)};
+      std::optional<PrinterChoice> choice = ChoosePrinter(options, front_end, offer);
+      if (!choice) return kExitCancelled;
+      PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
+      printer = make_printer({*choice, offer.pdf_naming, std::move(pdf)}, metrics);
+    }
+  } catch (...) {
+    return stop(FailureReason());
   }
-  if (!printer) return kExitCancelled;
 
   JobSurface surface(*printer, metrics, err);
   try {
     surface.SetUnitMillimetres();
     surface.SetPaperA4();
     printer->Prepare();
-  } catch (const std::exception& e) {
-    return stop(e.what());
+  } catch (...) {
+    return stop(FailureReason());
   }
 
   Progress progress;
@@ -298,11 +342,12 @@ int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::os
     try {
       while (walk.Next()) {
       }
-    } catch (const std::exception& e) {
+    } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
-      failure = path + ":" + std::to_string(line) + ": " + e.what() + "; " +
-                std::to_string(progress.printed) + " records printed before it";
+      std::int64_t printed = printer->LostEarlierJobs() ? 0 : progress.printed;
+      failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
+                RecordsPrintedBefore(printed);
     }
   }
   stop_signals.reset();
@@ -325,8 +370,8 @@ int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::os
     summary.cancelled_before_line = progress.cancelled_before;
     summary.resume_hint = !options.lines;
     summary.WriteTo(report);
-  } catch (const std::exception& e) {
-    if (failure.empty()) failure = e.what();
+  } catch (...) {
+    if (failure.empty()) failure = FailureReason();
   }
   out << report.str() << std::flush;
   if (!failure.empty()) return stop(failure);

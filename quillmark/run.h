@@ -7,6 +7,7 @@
 #include <string>
 
 #include "options.h"
+#include "printer_factory.h"
 #include "ui/front_end.h"
 
 namespace quillmark {
@@ -31,6 +32,8 @@ enum ExitStatus {
 // printer's closing line, then the counts (RunSummary). Every failure ends
 // here, in one place: one line on err,
 //   quillmark: <path>:<line>: <reason>; <M> records printed before it
+// ("1 record printed before it"; 0 when the failure took the records
+// before it with it, as the one file of --single-file)
 // or "quillmark: <reason>" for a failure that belongs to no line, with its
 // control characters escaped, and the front end's own word. The failing
 // record's job is abandoned; the jobs before it stay printed.
@@ -41,7 +44,11 @@ enum ExitStatus {
 // that would stop a run is told on err as above (without the count of
 // records before it) and the run goes on; the closing line says how many
 // were checked and how many would fail.
+// The reason is the program's own word, never an exception's text from a
+// library. The printer is built by make_printer (MakePrinter without it).
 int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err);
+int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make_printer,
+         std::ostream& out, std::ostream& err);
 
 }  // namespace quillmark
 

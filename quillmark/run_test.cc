@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +32,10 @@ struct PrinterLog {
   bool whole_file = false;
   bool refuse_a4 = false;
   bool refuse_prepare = false;
-  int fail_job = 0;  // the job number (from 1) whose output fails
+  int fail_job = 0;                   // the job number (from 1) whose output fails
+  std::string fail_with = "library";  // its failure: "library", "memory", "system" or "run"
+  bool lose_earlier = false;          // whether the failure takes the jobs before it
+  std::vector<PrinterRequest> requests;
 };
 
 class LoggingPrinter : public Printer {
@@ -41,8 +48,12 @@ class LoggingPrinter : public Printer {
     if (log_.refuse_prepare) throw RunError("cannot write in /nowhere/: Permission denied");
   }
   void PrintJob(const Job& job) override {
-    if (static_cast<int>(log_.titles.size()) + 1 == log_.fail_job)
+    if (static_cast<int>(log_.titles.size()) + 1 == log_.fail_job) {
+      if (log_.fail_with == "library") throw std::out_of_range("stoi");
+      if (log_.fail_with == "memory") throw std::bad_alloc();
+      if (log_.fail_with == "system") throw std::system_error(ENOSPC, std::generic_category(), "w");
       throw RunError("cannot write payroll-0002.pdf: No space left on device");
+    }
     log_.titles.push_back(job.title);
     log_.pages.push_back(static_cast<int>(job.pages.size()));
   }
@@ -51,21 +62,30 @@ class LoggingPrinter : public Printer {
     log_.whole_file = whole_file;
     out << "finished\n";
   }
+  bool LostEarlierJobs() const override { return log_.lose_earlier; }
 
  private:
   PrinterLog& log_;
 };
 
+// Builds a LoggingPrinter whatever the request, and keeps the request.
+PrinterFactory LoggingFactory(PrinterLog& log) {
+  return [&log](const PrinterRequest& request, TextMetrics&) -> std::unique_ptr<Printer> {
+    log.requests.push_back(request);
+    return std::make_unique<LoggingPrinter>(log);
+  };
+}
+
 class ScriptedFrontEnd : public FrontEnd {
  public:
-  explicit ScriptedFrontEnd(PrinterLog& log) : log_(log) {}
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
-                                         TextMetrics&) override {
+  ScriptedFrontEnd() = default;
+  std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
+                                             const PrinterOffer& offer) override {
     ++dialogs;
     dialog_title = title;
-    dialog_path = export_file.path;
-    if (cancel) return nullptr;
-    return std::make_unique<LoggingPrinter>(log_);
+    dialog_path = offer.export_path;
+    if (cancel) return std::nullopt;
+    return PrinterChoice{PrinterChoice::Kind::kQueue, "office-laser"};
   }
   bool ShowProgress(std::int64_t printed) override {
     progress.push_back(printed);
@@ -85,9 +105,6 @@ class ScriptedFrontEnd : public FrontEnd {
   std::vector<std::int64_t> progress;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
-
- private:
-  PrinterLog& log_;
 };
 
 // A type 1 record of 78 fields (or as many as asked) led by type.
@@ -112,11 +129,11 @@ class RunTest : public ::testing::Test {
  protected:
   int Run(const std::string& contents) {
     std::ofstream(path_, std::ios::binary) << contents;
-    return Main(OptionsFor(path_), front_end, out, err);
+    return Main(OptionsFor(path_), front_end, LoggingFactory(log), out, err);
   }
 
   PrinterLog log;
-  ScriptedFrontEnd front_end{log};
+  ScriptedFrontEnd front_end;
   std::ostringstream out, err;
   common::test::TempDir temp_;
   std::string path_ = temp_ / "payroll.txt";
@@ -157,7 +174,7 @@ TEST_F(RunTest, AnEmptyFileShowsTheDialogAndPrintsNothing) {
 TEST_F(RunTest, ABlankLineStopsTheRunAfterTheRecordsBeforeIt) {
   EXPECT_EQ(Run(Payg() + "\r\n\r\n" + Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(log.titles.size(), 1u);
-  EXPECT_EQ(err.str(), "quillmark: " + path_ + ":2: empty line; 1 records printed before it\n");
+  EXPECT_EQ(err.str(), "quillmark: " + path_ + ":2: empty line; 1 record printed before it\n");
   EXPECT_EQ(front_end.shown, std::vector<std::string>{err.str().substr(11, err.str().size() - 12)});
   EXPECT_FALSE(log.whole_file);
   EXPECT_EQ(out.str(), "finished\n") << "the printer still says what it wrote";
@@ -175,15 +192,54 @@ TEST_F(RunTest, ARecordThatFailsPartWayIsAbandonedAndTheEarlierOnesStay) {
   EXPECT_EQ(log.titles, std::vector<std::string>{"PAYG payment summary 1"});
   EXPECT_EQ(err.str(),
             "quillmark: " + path_ +
-                ":2: record has 40 fields, field 77 is missing; 1 records printed before it\n");
+                ":2: record has 40 fields, field 77 is missing; 1 record printed before it\n");
 }
 
 TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
   log.fail_job = 2;
+  log.fail_with = "run";
   EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(log.titles.size(), 1u);
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
-                           ":2: cannot write payroll-0002.pdf: No space left on device; 1 records "
+                           ":2: cannot write payroll-0002.pdf: No space left on device; 1 record "
+                           "printed before it\n");
+}
+
+// A library's exception text is for its developers ("stoi"): the officer
+// reads what the program says, whatever failed.
+TEST_F(RunTest, EveryFailureIsWordedByTheProgram) {
+  struct Case {
+    const char* fail_with;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"library", "an internal error stopped the run"},
+      {"memory", "not enough memory"},
+      {"system", "a system call failed: No space left on device"},
+  };
+  for (const Case& c : kCases) {
+    PrinterLog log;
+    log.fail_job = 1;
+    log.fail_with = c.fail_with;
+    ScriptedFrontEnd front_end;
+    std::ostringstream out, err;
+    std::ofstream(path_, std::ios::binary) << Payg() + "\r\n";
+    EXPECT_EQ(Main(OptionsFor(path_), front_end, LoggingFactory(log), out, err), kExitStopped);
+    EXPECT_EQ(err.str(),
+              "quillmark: " + path_ + ":1: " + c.reason + "; 0 records printed before it\n")
+        << c.fail_with;
+  }
+}
+
+// A failure that takes the records before it with it (the one file of a
+// run) leaves none of them printed, and the line says so.
+TEST_F(RunTest, AFailureThatLosesTheEarlierRecordsCountsNoneAsPrinted) {
+  log.fail_job = 3;
+  log.fail_with = "run";
+  log.lose_earlier = true;
+  EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n"), kExitStopped);
+  EXPECT_EQ(err.str(), "quillmark: " + path_ +
+                           ":3: cannot write payroll-0002.pdf: No space left on device; 0 records "
                            "printed before it\n");
 }
 
@@ -216,7 +272,8 @@ TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {
 }
 
 TEST_F(RunTest, AFileThatCannotBeReadStopsBeforeTheDialog) {
-  EXPECT_EQ(Main(OptionsFor(path_ + ".missing"), front_end, out, err), kExitStopped);
+  EXPECT_EQ(Main(OptionsFor(path_ + ".missing"), front_end, LoggingFactory(log), out, err),
+            kExitStopped);
   EXPECT_EQ(front_end.dialogs, 0);
   EXPECT_EQ(err.str(), "quillmark: cannot open " + path_ + ".missing: No such file or directory\n");
 }
@@ -262,9 +319,9 @@ struct Outcome {
 Outcome RunOnce(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
   PrinterLog log;
-  ScriptedFrontEnd front_end{log};
+  ScriptedFrontEnd front_end;
   std::ostringstream out, err;
-  int status = Main(OptionsFor(path), front_end, out, err);
+  int status = Main(OptionsFor(path), front_end, LoggingFactory(log), out, err);
   return {status, log.titles, out.str(), err.str(), front_end.shown};
 }
 
@@ -300,11 +357,11 @@ TEST(RunFramingTest, EveryRecordIsPrintedWhateverEndsTheLines) {
       {"a blank line, then a record",
        Payg() + "\r\n\r\n\r\n" + Payg() + "\r\n",
        {k123[0]},
-       ":2: empty line; 1 records printed before it"},
+       ":2: empty line; 1 record printed before it"},
       {"a blank line, then a record of another type",
        Payg() + "\n\n" + Payg("4") + "\n",
        {k123[0]},
-       ":2: empty line; 1 records printed before it"},
+       ":2: empty line; 1 record printed before it"},
       {"a blank line first",
        "\n" + Payg() + "\n",
        {},
@@ -369,6 +426,52 @@ TEST(RunErrorLineTest, TextFromTheFileCannotBreakTheLine) {
     EXPECT_EQ(outcome.status, kExitStopped) << c.what;
     EXPECT_EQ(outcome.err, "quillmark: " + shown_path + ":" + c.line + "\n") << c.what;
     EXPECT_EQ(outcome.shown, std::vector<std::string>{shown_path + ":" + c.line}) << c.what;
+  }
+}
+
+// The PDF printers never replace the export: not when its name is theirs,
+// nor through a second name of the same file, nor a link it was named by.
+TEST(RunExportTest, NoPdfFileMayReplaceTheExportFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool single_file;
+    std::string export_name;  // in the output folder unless a link names it
+    std::string pdf_name;     // the PDF file that would replace it
+    enum { kSameName, kHardLink, kSymlink } how;
+  };
+  const Case kCases[] = {
+      {"one file named as the export", true, "export.pdf", "export.pdf", Case::kSameName},
+      {"a numbered file that is the export", false, "payroll.txt", "payroll-0002.pdf",
+       Case::kHardLink},
+      {"one file in place of the link given", true, "payroll.pdf", "payroll.pdf", Case::kSymlink},
+  };
+  const std::string kContents = Payg() + "\r\n" + Payg() + "\r\n";
+  for (const Case& c : kCases) {
+    common::test::TempDir temp;
+    const fs::path out_dir = temp / "out";
+    fs::create_directories(out_dir);
+    fs::path data = temp / "payroll.txt";
+    std::ofstream(data, std::ios::binary) << kContents;
+    fs::path given = out_dir / c.export_name;
+    if (c.how == Case::kSameName) fs::rename(data, given);
+    if (c.how == Case::kHardLink) fs::create_hard_link(data, out_dir / c.pdf_name);
+    if (c.how == Case::kSymlink) fs::create_symlink(data, given);
+    if (c.how == Case::kHardLink) given = data;
+
+    Options options = OptionsFor(given.string());
+    options.pdf = true;
+    options.single_file = c.single_file;
+    options.output = out_dir.string();
+    ScriptedFrontEnd front_end;
+    std::ostringstream out, err;
+    EXPECT_EQ(Main(options, front_end, out, err), kExitStopped) << c.what;
+    EXPECT_EQ(err.str(), "quillmark: the PDF file " + (out_dir / c.pdf_name).string() +
+                             " would replace the export file\n")
+        << c.what;
+    EXPECT_TRUE(fs::exists(given)) << c.what;
+    std::ifstream in(given, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kContents) << c.what;
   }
 }
 

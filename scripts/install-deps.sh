@@ -29,6 +29,8 @@ build=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine time
   # extended attributes and ACLs on the recovery tests' files, and looking at them
   acl attr
+  # running the shipped installer as the fake service account (setpriv)
+  util-linux
   # printer surface, fonts, printers, windows
   qt6-base-dev qt6-svg-dev libgl-dev libcups2-dev
   # the PDF writer: fallback faces from fontconfig, and compression

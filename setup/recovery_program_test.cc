@@ -75,7 +75,9 @@ void Prepare(UpdatePackage& package, bool cancelled) {
 
 std::string Answers(bool cancelled) { return cancelled ? "ok\nc\n" : "ok\n"; }
 
-std::string JournalPath(const UpdatePackage& package) { return package.ep + "/.setup-journal"; }
+std::string JournalPath(const UpdatePackage& package) {
+  return runtest::JournalPath(package.state, package.ep);
+}
 
 std::string JournalText(const UpdatePackage& package) {
   return FileExists(JournalPath(package)) ? ReadFile(JournalPath(package)) : "";

@@ -19,6 +19,7 @@
 #include "start_up.h"
 #include "ui/front_end.h"
 #include "ui/front_end_loader.h"
+#include "ui/shown_text.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -69,14 +70,14 @@ int ShowUnexpectedStop(FrontEnd& front_end, const std::string& reason) {
   try {
     front_end.ShowMessage(ConfigurationErrorBox(reason));
   } catch (...) {
-    std::fputs(("setup: " + reason + "\n").c_str(), stderr);
+    std::fputs(("setup: " + ShownText(reason) + "\n").c_str(), stderr);
   }
   return kExitStopped;
 }
 
-int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
+int RunInstaller(FrontEnd& front_end, const Places& places, FileSystem& files) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = StartUp(front_end, installer, files, exit_status);
+  std::optional<Configuration> config = StartUp(front_end, places, files, exit_status);
   if (!config) return exit_status;
 
   // ---- Hand-over to the update run -------------------------------------
@@ -86,16 +87,16 @@ int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, Fi
   return RunUpdate(*config, front_end, files);
 }
 
-int RunRecovery(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
+int RunRecovery(FrontEnd& front_end, const Places& places, FileSystem& files) {
   bool nothing = false;
-  int exit_status = RecoverOnly(front_end, installer, files, &nothing);
+  int exit_status = RecoverOnly(front_end, places, files, &nothing);
   if (nothing) std::cout << "Nothing to recover." << std::endl;
   return exit_status;
 }
 
 }  // namespace
 
-int SetupMain(int argc, char** argv, FileSystem& files) {
+int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state_folder) {
   // A reader that goes away must not kill the installer in the middle of
   // an update: writes to it just fail.
   std::signal(SIGPIPE, SIG_IGN);
@@ -116,9 +117,10 @@ int SetupMain(int argc, char** argv, FileSystem& files) {
   // are the installer's own.
   std::unique_ptr<FrontEnd> front_end = MakeFrontEnd(1, argv, installer);
 
+  Places places{installer, state_folder};
   try {
-    if (command == Command::kRecover) return RunRecovery(*front_end, installer, files);
-    return RunInstaller(*front_end, installer, files);
+    if (command == Command::kRecover) return RunRecovery(*front_end, places, files);
+    return RunInstaller(*front_end, places, files);
   } catch (const std::bad_alloc&) {
     return ShowUnexpectedStop(*front_end, ErrorLine(ENOMEM, std::strerror(ENOMEM)));
   } catch (const std::exception& unexpected) {

@@ -2,6 +2,7 @@
 
 #include "common/stop_signals.h"
 #include "exit_status.h"
+#include "update/earlier_journal.h"
 #include "update/journal.h"
 #include "update/recovery.h"
 #include "update/update_run.h"
@@ -26,15 +27,16 @@ int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text) {
 // The EP folder from KXWINIPATH and corvale.ini, and the installation
 // locked as soon as it is known: while another run holds it, nothing else
 // is looked at.
-std::optional<Configuration> OpenInstallation(FrontEnd& front_end,
-                                              const std::filesystem::path& installer,
+std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places& places,
                                               int& exit_status) {
   ProgressWindow& progress = front_end.Progress();
   progress.Load();
   progress.SetHourglass();
   try {
-    Configuration config = ReadInstallation(installer);
+    Configuration config = ReadInstallation(places.installer);
+    config.state_folder = places.state_folder;
     TakeInstallationLock(config);
+    CheckNoEarlierJournal(config.ep_folder);
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -50,9 +52,12 @@ std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
                                        int& exit_status) {
   common::StopSignals stop_signals;
   try {
-    RecoveryOutcome outcome = RecoverInterruptedUpdate(files, front_end, config.ep_folder);
+    RecoveryOutcome outcome =
+        RecoverInterruptedUpdate(files, front_end, config.ep_folder, config.state_folder);
     *stop_requested = common::StopSignals::Requested();
     return outcome;
+  } catch (const ConfigurationError& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
   } catch (const UntrustedJournal& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
   } catch (const UnreadableJournal& error) {
@@ -74,13 +79,13 @@ MessageBox ConfigurationErrorBox(const std::string& error_text) {
           Buttons::kOk, Icon::kCritical};
 }
 
-std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
+std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
                                      FileSystem& files, int& exit_status) {
   if (front_end.ShowMessage(WelcomeBox()) == Button::kCancel) {
     exit_status = kExitCancelledAtWelcome;
     return std::nullopt;
   }
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return std::nullopt;
 
   bool stop_requested = false;
@@ -101,7 +106,7 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem:
   }
 
   try {
-    ReadUpdateList(installer, *config);
+    ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
     return config;
   } catch (const ConfigurationError& error) {
@@ -110,10 +115,9 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem:
   }
 }
 
-int RecoverOnly(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files,
-                bool* nothing) {
+int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return exit_status;
   bool stop_requested = false;
   std::optional<RecoveryOutcome> recovered =

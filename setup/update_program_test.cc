@@ -253,14 +253,17 @@ TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheL
 // The halts are the crash tests' build's alone: the shipped installer runs
 // to its end whatever the environment says.
 TEST(UpdateProgramTest, TheShippedInstallerNeverHaltsItself) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kShippedProgram);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
+  package.HandToServiceAccount();
   SetupResult result =
       RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
+  // Run by another user, its lock is in that user's state home.
+  EXPECT_FALSE(NamesIn(package.temp / "state-home/tarnwick-setup").empty());
 }
 
 // Memory running out where nothing expects it (here in the scan, right after
@@ -364,7 +367,7 @@ TEST(UpdateProgramTest, ABackupLeftByAKilledRunStopsTheNextRun) {
   // Killed once A's backup has its name.
   SetupResult killed = RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "4"}});
   ASSERT_EQ(killed.status, -SIGKILL);
-  ASSERT_TRUE(std::filesystem::remove(package.ep + "/.setup-journal"));
+  ASSERT_TRUE(std::filesystem::remove(runtest::JournalPath(package.state, package.ep)));
   SetupResult next = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(next.status, 2);
   EXPECT_THAT(

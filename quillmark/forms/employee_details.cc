@@ -15,9 +15,6 @@ constexpr const char* kDeductions = "Deductions";
 // The lowest top an item row may have: a 10-point row there ends clear of
 // the footer line at y = 211 and inside the frame.
 constexpr float kLastRowTop = 204;
-// Rows lie on whole millimetres; a surface that snaps positions to its device
-// grid may put them a hair off, which must not push a row onto another page.
-constexpr float kGridSlack = 0.5f;
 
 // The frame, the footer and everything above the section heading. The
 // comment on each row is where the row lands on the page (for a drawing, its
@@ -60,7 +57,7 @@ void PrintSheet(Layout& layout, const Fields& fields, Text heading) {
   DrawStep(layout, Move(Font::k10Bold, -25, 5, Text{}), fields);   // 60, 104
 }
 
-bool ItemRowFitsAt(float top) { return top <= kLastRowTop + kGridSlack; }
+bool ItemRowFitsAt(float top) { return top <= kLastRowTop; }
 
 // A heading in the column of the first section's heading, 5 mm under the
 // row position, with the next row 5 mm under it.

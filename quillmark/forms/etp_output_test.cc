@@ -207,7 +207,7 @@ TEST_F(EtpOutputTest, RecordMissingItsLastFieldLeavesNoPdf) {
   EXPECT_FALSE(fs::exists(dir_ / "etp-0002.pdf"));
   std::string err = ReadFile(dir_ / "stderr.txt");
   EXPECT_NE(err.find("etp.txt:2:"), std::string::npos) << err;
-  EXPECT_NE(err.find("1 records printed before it"), std::string::npos) << err;
+  EXPECT_NE(err.find("1 record printed before it"), std::string::npos) << err;
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir_))
     files += entry.path().extension() == ".pdf";

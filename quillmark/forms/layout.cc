@@ -103,8 +103,6 @@ void DrawStep(Layout& layout, const Step& step, const Fields& fields) {
     case Op::kRectangle: surface.DrawRectangle(step.a, step.b, step.c, step.d); break;
     case Op::kLine: surface.DrawLine(step.a, step.b, step.c, step.d); break;
     case Op::kResetCursor: layout.ResetCursor(); break;
-    case Op::kSetCursorX: layout.CursorX = step.a; break;
-    case Op::kSetCursorY: layout.CursorY = step.a; break;
     case Op::kFooter:
       layout.MoveCursor(step.a, step.b);
       layout.PrintFooter();

@@ -98,8 +98,6 @@ enum class Op : std::uint8_t {
   kRectangle,         // outline at (a, b), a width of c, a height of d
   kLine,              // from (a, b) by (c, d)
   kResetCursor,       // CursorX = 0, CursorY = 0
-  kSetCursorX,        // CursorX = a
-  kSetCursorY,        // CursorY = a
   kFooter,            // MoveCursor(a, b), then PrintFooter
 };
 
@@ -127,8 +125,6 @@ constexpr Step Line(float x, float y, float dx, float dy) {
   return {Font::kKeep, Op::kLine, x, y, dx, dy, {}};
 }
 constexpr Step ResetCursor() { return {Font::kKeep, Op::kResetCursor, 0, 0, 0, 0, {}}; }
-constexpr Step SetCursorX(float x) { return {Font::kKeep, Op::kSetCursorX, x, 0, 0, 0, {}}; }
-constexpr Step SetCursorY(float y) { return {Font::kKeep, Op::kSetCursorY, y, 0, 0, 0, {}}; }
 constexpr Step Footer(float dx, float dy) { return {Font::kKeep, Op::kFooter, dx, dy, 0, 0, {}}; }
 
 // Draws the rows in order. A row reads its field after its preset (and,

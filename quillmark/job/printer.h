@@ -34,6 +34,9 @@ class Printer {
   // The end of the run: what the user should know about the output (stdout)
   // and, after a run that read the whole file, anything to warn about (err).
   virtual void Finish(bool whole_file, std::ostream& out, std::ostream& err) = 0;
+  // Whether a failed job took the jobs put out before it with it (one file
+  // for the whole run, given up), so that none of them is printed.
+  virtual bool LostEarlierJobs() const { return false; }
 };
 
 }  // namespace quillmark

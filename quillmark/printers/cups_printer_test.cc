@@ -194,7 +194,7 @@ TEST_F(CupsPrinterTest, ARecordThatFailsPartWaySendsNothing) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
             "quillmark: payroll.txt:2: record has 40 fields, field 77 is missing; "
-            "1 records printed before it\n");
+            "1 record printed before it\n");
   EXPECT_EQ(Titles(), std::vector<std::string>{"quillmark - PAYG payment summary 1"});
 }
 

@@ -24,4 +24,13 @@ std::string PayeeFileNamePart(const std::string& name) {
   return QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size())).toStdString();
 }
 
+std::string CutPayeeFileNamePart(const std::string& part, std::size_t max_bytes) {
+  if (part.size() <= max_bytes) return part;
+  std::size_t end = max_bytes;
+  // A continuation byte (10xxxxxx) belongs to the character before it.
+  while (end > 0 && (static_cast<unsigned char>(part[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && part[end - 1] == '-') --end;
+  return part.substr(0, end);
+}
+
 }  // namespace quillmark

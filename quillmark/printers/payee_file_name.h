@@ -3,6 +3,7 @@
 #ifndef QUILLMARK_PRINTERS_PAYEE_FILE_NAME_H_
 #define QUILLMARK_PRINTERS_PAYEE_FILE_NAME_H_
 
+#include <cstddef>
 #include <string>
 
 namespace quillmark {
@@ -14,6 +15,10 @@ inline constexpr int kMaxPayeeNameCharacters = 40;
 // one "-"; none at either end. Cut after kMaxPayeeNameCharacters
 // characters. Empty when nothing is left.
 std::string PayeeFileNamePart(const std::string& name);
+
+// part (from PayeeFileNamePart) cut to at most max_bytes bytes, never inside
+// a character, with no "-" at its end.
+std::string CutPayeeFileNamePart(const std::string& part, std::size_t max_bytes);
 
 }  // namespace quillmark
 

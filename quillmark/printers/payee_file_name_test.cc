@@ -39,5 +39,29 @@ TEST(PayeeFileNameTest, IsCutAtFortyCharactersWithoutADashAtTheEnd) {
   EXPECT_EQ(PayeeFileNamePart(cyrillic), forty) << "characters, not bytes";
 }
 
+// The file system's limit is in bytes: a long export name leaves the payee
+// fewer of them, and half a character would make the name invalid UTF-8.
+TEST(PayeeFileNameTest, IsCutToTheBytesLeftNeverInsideACharacter) {
+  struct Case {
+    std::string part;
+    std::size_t max_bytes;
+    std::string cut;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"NGUYEN-Thanh",    12, "NGUYEN-Thanh"},
+      {"NGUYEN-Thanh",    8,  "NGUYEN-T"},
+      {"NGUYEN-Thanh",    7,  "NGUYEN"},
+      {"Müller-José",     2,  "M"},
+      {"Müller-José",     3,  "Mü"},
+      {"山田-太郎",        5,  "山"},
+      {"山田-太郎",        7,  "山田"},
+      {"山田-太郎",        0,  ""},
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(CutPayeeFileNamePart(c.part, c.max_bytes), c.cut) << c.part << " " << c.max_bytes;
+}
+
 }  // namespace
 }  // namespace quillmark

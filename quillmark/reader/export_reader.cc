@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/text_decoding.h"
+#include "common/unique_fd.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -21,39 +22,32 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  ~FileSource() override { ::close(fd_); }
+  explicit FileSource(common::UniqueFd fd) : fd_(std::move(fd)) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
     for (;;) {
-      ssize_t n = ::read(fd_, buffer, size);
+      ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throw RunError("cannot read the file: " + ErrnoText(errno));
     }
   }
 
  private:
-  int fd_;
+  common::UniqueFd fd_;
 };
 
 }  // namespace
 
 OpenedExportFile OpenExportFile(const std::string& path) {
   // Non-blocking, so that a pipe given by mistake is refused, not waited on.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw RunError("cannot open " + path + ": " + ErrnoText(errno));
+  common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) throw RunError("cannot open " + path + ": " + ErrnoText(errno));
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    throw RunError("cannot open " + path + ": " + ErrnoText(error));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw RunError(path + " is not a regular file");
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return {std::make_unique<FileSource>(fd), static_cast<mode_t>(st.st_mode & 07777)};
+  if (::fstat(fd.get(), &st) != 0) throw RunError("cannot open " + path + ": " + ErrnoText(errno));
+  if (!S_ISREG(st.st_mode)) throw RunError(path + " is not a regular file");
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return {std::make_unique<FileSource>(std::move(fd)), static_cast<mode_t>(st.st_mode & 07777),
+          common::FileId::Of(st)};
 }
 
 ExportReader::ExportReader(std::unique_ptr<ByteSource> source)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "common/file_id.h"
+
 namespace quillmark {
 
 // Where the bytes come from: the export file, or a test's own script.
@@ -24,6 +26,7 @@ class ByteSource {
 struct OpenedExportFile {
   std::unique_ptr<ByteSource> source;
   mode_t permissions;  // the file's permission bits as it was opened
+  common::FileId id;   // the file opened, which no output may replace
 };
 
 // Opens path for reading. Throws RunError (belonging to no line) unless it

@@ -2,43 +2,51 @@
 // has got (with a way to stop it) and, at the end, a word to the user
 // beyond the lines on stdout and stderr: a terminal (dialog on stdout and
 // stdin, progress on stderr) or the desktop (Qt dialogs, message boxes).
+// The front end only asks; the run builds the printer the user chose.
 #ifndef QUILLMARK_UI_FRONT_END_H_
 #define QUILLMARK_UI_FRONT_END_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "job/printer.h"
-#include "job/text_metrics.h"
-#include "printers/pdf_printer.h"
-
 namespace quillmark {
 
-// The run's export file, as far as the printers need it.
-struct ExportFile {
-  std::string path;    // as given
-  mode_t permissions;  // PDF files get no more of them than read and write
-  // The PDF printer's files unless the dialog names a file: the export's
-  // name without its extension, in the current folder or the one asked for.
+// How the PDF printer names its files, as the options ask.
+enum class PdfNaming {
+  kNumbered,    // <base>-0003.pdf
+  kPayeeNames,  // <base>-0003-NGUYEN-Thanh.pdf
+  kSingleFile,  // <base>.pdf, every job's pages in order
+};
+
+// What the printer dialog offers besides the queues: the PDF printer, and
+// where its files go unless the dialog names a file.
+struct PrinterOffer {
+  std::string export_path;  // as given
+  // The export's name without its extension, in the current folder or the
+  // one asked for.
   std::string pdf_base;
-  PdfPrinter::Naming pdf_naming = PdfPrinter::Naming::kNumbered;
-  bool make_pdf_folder = false;  // the folder was asked for: made when missing
+  PdfNaming pdf_naming = PdfNaming::kNumbered;
+};
+
+// The printer the user chose: PDF files on a base (a path without number
+// and extension), or a CUPS queue.
+struct PrinterChoice {
+  enum class Kind { kPdfFiles, kQueue };
+  Kind kind = Kind::kPdfFiles;
+  std::string name;  // the PDF files' base, or the queue's name
 };
 
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // Shows the printer dialog titled title. Returns the confirmed printer, or
-  // nullptr when the user cancels. Throws RunError when no dialog can be
+  // Shows the printer dialog titled title. Returns the confirmed choice, or
+  // nothing when the user cancels. Throws RunError when no dialog can be
   // shown.
-  virtual std::unique_ptr<Printer> ChoosePrinter(const std::string& title,
-                                                 const ExportFile& export_file,
-                                                 TextMetrics& metrics) = 0;
+  virtual std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
+                                                     const PrinterOffer& offer) = 0;
 
   // Before each record: how many have been printed. Returns false when the
   // user asked to stop (Cancel, or an interrupt).

@@ -13,8 +13,6 @@
 #include <QSvgRenderer>
 
 #include "common/stop_signals.h"
-#include "printers/cups_printer.h"
-#include "printers/pdf_printer.h"
 
 namespace quillmark {
 namespace {
@@ -37,28 +35,26 @@ std::optional<std::string> QtFrontEnd::ChooseExportFile() {
   return dialog.selectedFiles().front().toStdString();
 }
 
-std::unique_ptr<Printer> QtFrontEnd::ChoosePrinter(const std::string& title,
-                                                   const ExportFile& export_file,
-                                                   TextMetrics& metrics) {
+std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
+                                                       const PrinterOffer& offer) {
   QPrinter chosen(QPrinter::HighResolution);
   // The file print-to-file proposes; the dialog still opens on the default
   // printer.
-  chosen.setOutputFileName(ProposedPdfFile(export_file));
+  chosen.setOutputFileName(ProposedPdfFile(offer));
   chosen.setOutputFormat(QPrinter::NativeFormat);
   QPrintDialog dialog(&chosen);
   dialog.setWindowTitle(QString::fromStdString(title));
   // Every job is printed whole: there is no range of pages, current page or
   // selection to print. Copies cannot be hidden; one is printed.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   // Only the printer is taken from the dialog. Copies and orientation stay
   // behind with `chosen`: every job sets up a printer of its own with one
   // copy of all its pages, portrait.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
-    return std::make_unique<PdfPrinter>(PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
-                                        export_file.permissions, metrics, export_file.pdf_naming,
-                                        export_file.make_pdf_folder);
-  return std::make_unique<CupsPrinter>(chosen.printerName().toStdString(), metrics);
+    return PrinterChoice{PrinterChoice::Kind::kPdfFiles,
+                         PdfBaseForChosenFile(chosen.outputFileName().toStdString())};
+  return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString()};
 }
 
 bool QtFrontEnd::ShowProgress(std::int64_t printed) {
@@ -112,11 +108,11 @@ std::string PdfBaseForChosenFile(const std::string& file_name) {
   return base;
 }
 
-QString ProposedPdfFile(const ExportFile& export_file) {
-  QString file = QString::fromStdString(export_file.pdf_base + ".pdf");
+QString ProposedPdfFile(const PrinterOffer& offer) {
+  QString file = QString::fromStdString(offer.pdf_base + ".pdf");
   // A base without a folder is the export's name: its files go beside it.
   if (!file.contains('/'))
-    file = QFileInfo(QString::fromStdString(export_file.path)).absolutePath() + "/" + file;
+    file = QFileInfo(QString::fromStdString(offer.export_path)).absolutePath() + "/" + file;
   return QFileInfo(file).absoluteFilePath();
 }
 

@@ -24,8 +24,8 @@ class QtFrontEnd : public FrontEnd {
   // nothing when the user cancels.
   static std::optional<std::string> ChooseExportFile();
 
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
-                                         TextMetrics& metrics) override;
+  std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
+                                             const PrinterOffer& offer) override;
   // A progress dialog with Cancel, shown after a second; a stop signal
   // stops the run too. It stays until the end message replaces it.
   bool ShowProgress(std::int64_t printed) override;
@@ -46,7 +46,7 @@ std::string PdfBaseForChosenFile(const std::string& file_name);
 
 // What the dialog's print-to-file proposes: the PDF printer's base as an
 // absolute path, with ".pdf".
-QString ProposedPdfFile(const ExportFile& export_file);
+QString ProposedPdfFile(const PrinterOffer& offer);
 
 // The window icon of the program's windows, drawn from quillmark.svg (the
 // same file the installation puts among the desktop's icons).

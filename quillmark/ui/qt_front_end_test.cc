@@ -75,7 +75,7 @@ TEST(QtFrontEndTest, PrintToFileProposesTheExportsFolderAndNameOrTheOutputFolder
       {"/home/ann/exports/payroll.txt", "out/payroll", cwd + "/out/payroll.pdf"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ProposedPdfFile({c.path, 0600, c.base}).toStdString(), c.proposed) << c.path;
+    EXPECT_EQ(ProposedPdfFile({c.path, c.base}).toStdString(), c.proposed) << c.path;
 }
 
 // The sample's first record of a type, with its line ending.
@@ -269,7 +269,7 @@ TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
   });
   EXPECT_EQ(Run(SampleRecord('1') + "X\tnot a record\n"), kExitStopped);
   EXPECT_EQ(err_.str(), "quillmark: " + export_ +
-                            ":2: record type \"X\" is not a number; 1 records printed before it\n");
+                            ":2: record type \"X\" is not a number; 1 record printed before it\n");
   EXPECT_EQ(text + "\n", err_.str());
   EXPECT_EQ(title, "quillmark");
   EXPECT_EQ(icon, QMessageBox::Critical);

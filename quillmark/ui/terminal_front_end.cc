@@ -1,41 +1,36 @@
 #include "ui/terminal_front_end.h"
 
 #include "common/stop_signals.h"
-#include "printers/cups_printer.h"
-#include "printers/pdf_printer.h"
-#include "printers/printer_list.h"
+#include "ui/printer_list.h"
 #include "ui/terminal_dialog.h"
 
 namespace quillmark {
 namespace {
 
 // Where the PDF printer's files go, as the dialog's first entry shows it.
-std::string PdfEntry(const ExportFile& export_file) {
-  std::string base = export_file.pdf_base;
+std::string PdfEntry(const PrinterOffer& offer) {
+  std::string base = offer.pdf_base;
   if (base.find('/') == std::string::npos) base = "./" + base;
-  switch (export_file.pdf_naming) {
-    case PdfPrinter::Naming::kSingleFile: return "PDF file  " + base + ".pdf";
-    case PdfPrinter::Naming::kPayeeNames: return "PDF files  " + base + "-NNNN-NAME.pdf";
-    case PdfPrinter::Naming::kNumbered: break;
+  switch (offer.pdf_naming) {
+    case PdfNaming::kSingleFile: return "PDF file  " + base + ".pdf";
+    case PdfNaming::kPayeeNames: return "PDF files  " + base + "-NNNN-NAME.pdf";
+    case PdfNaming::kNumbered: break;
   }
   return "PDF files  " + base + "-NNNN.pdf";
 }
 
 }  // namespace
 
-std::unique_ptr<Printer> TerminalFrontEnd::ChoosePrinter(const std::string& title,
-                                                         const ExportFile& export_file,
-                                                         TextMetrics& metrics) {
+std::optional<PrinterChoice> TerminalFrontEnd::ChoosePrinter(const std::string& title,
+                                                             const PrinterOffer& offer) {
   PrinterList printers = ListPrinters();
-  std::vector<std::string> entries{PdfEntry(export_file)};
+  std::vector<std::string> entries{PdfEntry(offer)};
   entries.insert(entries.end(), printers.cups_names.begin(), printers.cups_names.end());
 
   std::optional<int> choice = AskForPrinter(in_, out_, title, entries, printers.default_entry, 1);
-  if (!choice) return nullptr;
-  if (*choice == 0)
-    return std::make_unique<PdfPrinter>(export_file.pdf_base, export_file.permissions, metrics,
-                                        export_file.pdf_naming, export_file.make_pdf_folder);
-  return std::make_unique<CupsPrinter>(printers.cups_names[*choice - 1], metrics);
+  if (!choice) return std::nullopt;
+  if (*choice == 0) return PrinterChoice{PrinterChoice::Kind::kPdfFiles, offer.pdf_base};
+  return PrinterChoice{PrinterChoice::Kind::kQueue, printers.cups_names[*choice - 1]};
 }
 
 bool TerminalFrontEnd::ShowProgress(std::int64_t printed) {

@@ -19,8 +19,8 @@ class TerminalFrontEnd : public FrontEnd {
   TerminalFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool err_is_terminal)
       : in_(in), out_(out), progress_(err, err_is_terminal) {}
 
-  std::unique_ptr<Printer> ChoosePrinter(const std::string& title, const ExportFile& export_file,
-                                         TextMetrics& metrics) override;
+  std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
+                                             const PrinterOffer& offer) override;
   bool ShowProgress(std::int64_t printed) override;
   void HideProgress() override { progress_.Hide(); }
   void ShowError(const std::string&) override {}

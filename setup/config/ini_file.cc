@@ -170,10 +170,4 @@ std::optional<std::string> ReadIniString(const std::string& section, const std::
   return ini->String(section, key);
 }
 
-std::vector<std::string> ReadIniSections(const std::string& file) {
-  std::optional<IniFile> ini = IniFile::Read(file, kNoSizeLimit);
-  if (!ini) return {};
-  return ini->Sections();
-}
-
 }  // namespace setup

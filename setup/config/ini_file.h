@@ -46,8 +46,11 @@ class IniFile {
   // holds more than `max_bytes`.
   static std::optional<IniFile> Read(const std::string& file, std::size_t max_bytes);
 
-  // As ReadIniString and ReadIniSections below.
+  // As ReadIniString below.
   std::optional<std::string> String(const std::string& section, const std::string& key) const;
+  // The names of the sections in file order; empty when there are none.
+  // Throws ConfigurationError "Too many sections in P" when the list is
+  // longer than 2047 characters or has more than 101 names.
   std::vector<std::string> Sections() const;
 
  private:
@@ -69,12 +72,6 @@ class IniFileTooLarge : public std::runtime_error {
 // long in P" for a value over 126 characters.
 std::optional<std::string> ReadIniString(const std::string& section, const std::string& key,
                                          const std::string& file);
-
-// The names of the sections of `file` in file order (SectionNames); empty
-// when the file is missing or has none. Throws ConfigurationError "Too many
-// sections in P" when the list is longer than 2047 characters or has more
-// than 101 names.
-std::vector<std::string> ReadIniSections(const std::string& file);
 
 }  // namespace setup
 

@@ -1,6 +1,9 @@
 #include "config/ini_file.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,13 @@ namespace {
 
 using common::test::TempDir;
 using common::test::WriteFile;
+
+// The section names of file as the update list's reader sees them; none
+// for a file that cannot be read.
+std::vector<std::string> ReadIniSections(const std::string& file) {
+  std::optional<IniFile> ini = IniFile::Read(file, SIZE_MAX);
+  return ini ? ini->Sections() : std::vector<std::string>{};
+}
 
 class IniFileTest : public testing::Test {
  protected:

@@ -11,12 +11,19 @@
 //                              any kind: a change as above, a chunk a copy
 //                              wrote, a flush of the journal;
 //   SETUP_TEST_COPY_CHUNK=b    copies b bytes at a time, so that small files
-//                              take several chunks.
-// Built for the tests only; the shipped program knows nothing of these.
+//                              take several chunks;
+//   SETUP_TEST_STATE_FOLDER=p  keeps the journal and the lock in p, not in
+//                              setup-state beside the folder it was run
+//                              from (never the system's own state folder).
+// Built for the tests only; the shipped program knows nothing of these. Every
+// test that runs the installer runs this build, so that none of them writes
+// the system's state folder.
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
 
 #include "setup_main.h"
 #include "update/disk_file_system.h"
@@ -44,6 +51,14 @@ void HaltAtStep(setup::DiskFileSystem& disk, long kill_at) {
   });
 }
 
+std::string StateFolder() {
+  if (const char* folder = std::getenv("SETUP_TEST_STATE_FOLDER"); folder && *folder)
+    return folder;
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (program.parent_path().parent_path() / "setup-state").string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,5 +67,5 @@ int main(int argc, char** argv) {
                Number("SETUP_TEST_FAIL_AT"));
   HaltAtStep(disk, Number("SETUP_TEST_KILL_AT_STEP"));
   if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
-  return setup::SetupMain(argc, argv, disk);
+  return setup::SetupMain(argc, argv, disk, StateFolder());
 }

@@ -36,10 +36,24 @@ UpdatePackage::UpdatePackage(Installer installer, Storage storage) : temp(Folder
   package = temp / "package";
   std::filesystem::create_directories(ep);
   std::filesystem::create_directories(package);
-  std::filesystem::copy_file(installer == Installer::kHalting ? SETUP_HALTING_BIN : SETUP_BIN,
-                             Program());
+  std::filesystem::copy_file(
+      installer == Installer::kShippedProgram ? SETUP_BIN : SETUP_HALTING_BIN, Program());
+  state = temp / "setup-state";
   common::test::WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
   environment["KXWINIPATH"] = temp / "ini";
+}
+
+void UpdatePackage::HandToServiceAccount() {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path())) {
+    if (::lchown(entry.path().c_str(), kServiceAccount, kServiceAccount) != 0)
+      throw std::runtime_error("lchown " + entry.path().string());
+  }
+  if (::chown(temp.path().c_str(), kServiceAccount, kServiceAccount) != 0)
+    throw std::runtime_error("chown " + temp.path().string());
+  launcher = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kServiceAccount),
+              "--regid=" + std::to_string(kServiceAccount), "--clear-groups", "--"};
+  environment["HOME"] = temp.path().string();
+  environment["XDG_STATE_HOME"] = temp / "state-home";
 }
 
 void UpdatePackage::WriteList(const std::string& text) const {
@@ -143,7 +157,10 @@ SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
                      const std::vector<std::string>& arguments) {
   common::test::EnvironmentChanges environment = package.environment;
   for (const auto& [name, value] : extra_environment) environment[name] = value;
-  RunningSetup running(package.Program(), environment, arguments);
+  std::vector<std::string> command = package.launcher;
+  command.push_back(package.Program());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  RunningSetup running(command[0], environment, {command.begin() + 1, command.end()});
   running.Input(answers);
   int status = running.Finish();
   return {status, running.Output()};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/shown_text.h"
+
 namespace setup {
 namespace {
 
@@ -108,7 +110,8 @@ TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, bool ech
 Button TerminalFrontEnd::ShowMessage(const MessageBox& box) {
   progress_->ClearRows();
   std::vector<Button> buttons = ButtonsOf(box.buttons);
-  out_ << "== " << box.title << " ==\n" << IconMark(box.icon) << WithNewlines(box.text) << '\n';
+  out_ << "== " << ShownText(box.title) << " ==\n"
+       << IconMark(box.icon) << WithNewlines(ShownText(box.text, true)) << '\n';
   for (;;) {
     out_ << ButtonsLine(buttons) << std::flush;
     std::string line;

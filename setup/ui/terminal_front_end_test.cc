@@ -180,3 +180,30 @@ TEST(TerminalProgressTest, WideValuesAreCutOnScreenButKeptWhole) {
 
 }  // namespace
 }  // namespace setup
+
+namespace setup {
+namespace {
+
+// A name planted to drive root's terminal reaches it only escaped, in the
+// progress rows and in a box.
+TEST(TerminalEscapesTest, NamesWithControlSequencesNeverReachTheTerminalRaw) {
+  const std::string planted = "\x1b]0;owned\x07\x1b[2J.dll";
+  Terminal t("\n", true);
+  ProgressWindow& window = t.front_end->Progress();
+  window.Load();
+  window.Show();
+  window.SetCaption(ValueLabel::kFrom, planted);
+  window.Repaint();
+  t.front_end->ShowMessage({"setup", "/srv/" + planted + "\r\n\r\n 2 No such file", Buttons::kOk,
+                            Icon::kCritical});
+  std::string shown = t.Take();
+  EXPECT_EQ(shown.find("]0;owned"), shown.find("\\e]0;owned") + 2) << shown;
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(shown.find("(X) /srv/\\e]0;owned\\x07\\e[2J.dll\n\n 2 No such file"),
+            std::string::npos)
+      << shown;
+}
+
+}  // namespace
+}  // namespace setup

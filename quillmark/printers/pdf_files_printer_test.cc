@@ -1,4 +1,4 @@
-#include "printers/pdf_printer.h"
+#include "printers/pdf_files_printer.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using common::test::RunProcess;
 
-class PdfPrinterTest : public ::testing::Test {
+class PdfFilesPrinterTest : public ::testing::Test {
  protected:
   std::vector<std::string> FilesInFolder() const {
     std::vector<std::string> names;
@@ -59,26 +59,26 @@ class PdfPrinterTest : public ::testing::Test {
   std::string base_ = (dir_ / "payroll").string();
 };
 
-TEST(PdfPrinterNamingTest, TheBaseIsTheExportFilesNameWithoutItsLastExtension) {
-  EXPECT_EQ(PdfPrinter::BaseForExportFile("payroll.txt"), "payroll");
-  EXPECT_EQ(PdfPrinter::BaseForExportFile("/data/exports/payroll.2024.txt"), "payroll.2024");
-  EXPECT_EQ(PdfPrinter::BaseForExportFile("exports.d/payroll"), "payroll");
-  EXPECT_EQ(PdfPrinter::BaseForExportFile(".payroll"), ".payroll");
-  EXPECT_EQ(PdfPrinter::BaseForExportFile("my payroll.txt"), "my payroll");
-  EXPECT_EQ(PdfPrinter::BaseForExportFile("payroll."), "payroll");
+TEST(PdfFilesNamingTest, TheBaseIsTheExportFilesNameWithoutItsLastExtension) {
+  EXPECT_EQ(PdfBaseForExportFile("payroll.txt"), "payroll");
+  EXPECT_EQ(PdfBaseForExportFile("/data/exports/payroll.2024.txt"), "payroll.2024");
+  EXPECT_EQ(PdfBaseForExportFile("exports.d/payroll"), "payroll");
+  EXPECT_EQ(PdfBaseForExportFile(".payroll"), ".payroll");
+  EXPECT_EQ(PdfBaseForExportFile("my payroll.txt"), "my payroll");
+  EXPECT_EQ(PdfBaseForExportFile("payroll."), "payroll");
 }
 
-TEST(PdfPrinterNamingTest, JobNumbersHaveAtLeastFourDigits) {
+TEST(PdfFilesNamingTest, JobNumbersHaveAtLeastFourDigits) {
   TextMetrics metrics;
-  PdfPrinter printer("out/payroll", 0644, metrics);
+  PdfFilesPrinter printer({"out/payroll", 0644}, metrics);
   EXPECT_EQ(printer.FileName(1), "out/payroll-0001.pdf");
   EXPECT_EQ(printer.FileName(12), "out/payroll-0012.pdf");
   EXPECT_EQ(printer.FileName(12345), "out/payroll-12345.pdf");
 }
 
-TEST_F(PdfPrinterTest, EachJobIsAFileOfItsOwnWithItsPagesAndNothingElseIsLeft) {
+TEST_F(PdfFilesPrinterTest, EachJobIsAFileOfItsOwnWithItsPagesAndNothingElseIsLeft) {
   mode_t old_umask = ::umask(027);
-  PdfPrinter printer(base_, 0644, metrics_);
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   printer.Prepare();
   printer.PrintJob(TextJob("PAYG payment summary 1"));
   printer.PrintJob(TextJob("ETP payment summary 2", 2));
@@ -93,7 +93,7 @@ TEST_F(PdfPrinterTest, EachJobIsAFileOfItsOwnWithItsPagesAndNothingElseIsLeft) {
 
 // The files hold tax file numbers: nobody may read them who may not read
 // the export.
-TEST_F(PdfPrinterTest, FilesAreNoMoreOpenThanTheExportFile) {
+TEST_F(PdfFilesPrinterTest, FilesAreNoMoreOpenThanTheExportFile) {
   struct Case {
     mode_t export_permissions, umask, file_mode;
   };
@@ -106,7 +106,7 @@ TEST_F(PdfPrinterTest, FilesAreNoMoreOpenThanTheExportFile) {
     std::ofstream(base_ + "-0001.pdf") << "an older file";
     ASSERT_EQ(::chmod((base_ + "-0001.pdf").c_str(), 0666), 0);
     mode_t old_umask = ::umask(c.umask);
-    PdfPrinter printer(base_, c.export_permissions, metrics_);
+    PdfFilesPrinter printer({base_, c.export_permissions}, metrics_);
     printer.Prepare();
     printer.PrintJob(TextJob("PAYG payment summary 1"));
     ::umask(old_umask);
@@ -120,12 +120,12 @@ TEST_F(PdfPrinterTest, FilesAreNoMoreOpenThanTheExportFile) {
 
 // The temporary name does not grow with the file's name, so every name the
 // folder takes can be written.
-TEST_F(PdfPrinterTest, NamesAsLongAsTheFileSystemTakesAreWritten) {
+TEST_F(PdfFilesPrinterTest, NamesAsLongAsTheFileSystemTakesAreWritten) {
   const long name_max = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
   ASSERT_GT(name_max, 20);
   for (long length : {236L, name_max - 9}) {  // "-0001.pdf" makes it up to 245 and the limit
     std::string base = (dir_ / std::string(static_cast<std::size_t>(length), 'p')).string();
-    PdfPrinter printer(base, 0644, metrics_);
+    PdfFilesPrinter printer({base, 0644}, metrics_);
     printer.Prepare();
     printer.PrintJob(TextJob("PAYG payment summary 1"));
     printer.PrintJob(TextJob("PAYG payment summary 2"));
@@ -139,8 +139,8 @@ TEST_F(PdfPrinterTest, NamesAsLongAsTheFileSystemTakesAreWritten) {
   }
 }
 
-TEST_F(PdfPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
-  PdfPrinter printer(base_, 0644, metrics_);
+TEST_F(PdfFilesPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem amount;
   amount.font = {"Times New Roman", 10, true};
@@ -165,18 +165,18 @@ TEST_F(PdfPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
     EXPECT_NE(font.find("LiberationSerif"), std::string::npos) << font;
 }
 
-TEST_F(PdfPrinterTest, FilesOfTheSameNameAreReplaced) {
+TEST_F(PdfFilesPrinterTest, FilesOfTheSameNameAreReplaced) {
   std::ofstream(base_ + "-0001.pdf") << "an older file";
-  PdfPrinter printer(base_, 0644, metrics_);
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   printer.PrintJob(TextJob("PAYG payment summary 1"));
   EXPECT_EQ(PdfPageCount(base_ + "-0001.pdf"), 1);
 }
 
-TEST_F(PdfPrinterTest, TheClosingLineSaysWhichFilesWereWritten) {
+TEST_F(PdfFilesPrinterTest, TheClosingLineSaysWhichFilesWereWritten) {
   auto closing = [&](int jobs) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    PdfPrinter printer(base_, 0644, metrics_);
+    PdfFilesPrinter printer({base_, 0644}, metrics_);
     for (int k = 0; k < jobs; ++k) printer.PrintJob(TextJob("t"));
     std::ostringstream out, err;
     printer.Finish(true, out, err);
@@ -188,11 +188,13 @@ TEST_F(PdfPrinterTest, TheClosingLineSaysWhichFilesWereWritten) {
   EXPECT_EQ(closing(3), "Wrote " + base_ + "-0001.pdf to " + base_ + "-0003.pdf\n");
 }
 
-TEST_F(PdfPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
+TEST_F(PdfFilesPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
+  // Beside them, names of other files that only look like the run's own.
   for (const char* name : {"payroll-0003.pdf", "payroll-0009.pdf", "payroll-00010.pdf",
-                           "payroll-x.pdf", "other-0012.pdf", "payroll-0002.pdf"})
+                           "payroll-x.pdf", "other-0012.pdf", "payroll-0002.pdf",
+                           "payroll--draft.pdf", "payroll-0004-.pdf", "payroll-12345678901.pdf"})
     std::ofstream(dir_ / name) << "old";
-  PdfPrinter printer(base_, 0644, metrics_);
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   printer.PrintJob(TextJob("t"));
   printer.PrintJob(TextJob("t"));
   std::ostringstream out, err;
@@ -210,48 +212,8 @@ TEST_F(PdfPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
   EXPECT_EQ(err2.str(), "") << "a stopped run says only why it stopped";
 }
 
-// The single file is written as the jobs come: a write that fails part way
-// stops the run, and no file is left, not even a temporary one.
-TEST_F(PdfPrinterTest, ASingleFileThatCannotBeWrittenToTheEndIsNotLeft) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto fill_the_disk = [&] {
-    // A file system that takes 300 KB a file, as a disk running full.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {300 * 1024, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::string stop, finished;
-    {
-      PdfPrinter printer(base_, 0644, metrics_, PdfPrinter::Naming::kSingleFile);
-      for (int k = 0; k < 2000 && stop.empty(); ++k) {
-        try {
-          printer.PrintJob(TextJob("t", 3));
-        } catch (const RunError& e) {
-          stop = e.what();
-        }
-      }
-      // Space freed before the end must not finish a file with a hole.
-      limit.rlim_cur = RLIM_INFINITY;
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      std::ostringstream out, err;
-      try {
-        printer.Finish(false, out, err);
-        finished = out.str();
-      } catch (const RunError&) {
-      }
-    }
-    if (stop != "cannot write " + base_ + ".pdf: File too large" || !finished.empty() ||
-        !FilesInFolder().empty()) {
-      std::cerr << "stopped with \"" << stop << "\", finished \"" << finished << "\", left "
-                << FilesInFolder().size();
-      std::exit(1);
-    }
-    std::exit(0);
-  };
-  EXPECT_EXIT(fill_the_disk(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
-  PdfPrinter printer((dir_ / "missing" / "payroll").string(), 0644, metrics_);
+TEST_F(PdfFilesPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
+  PdfFilesPrinter printer({(dir_ / "missing" / "payroll").string(), 0644}, metrics_);
   try {
     printer.Prepare();
     FAIL() << "Prepare accepted a missing folder";
@@ -262,11 +224,11 @@ TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
-TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
+TEST_F(PdfFilesPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
   // Names from the payroll are not all Latin. Characters Liberation Serif
   // lacks must still reach the page (from a fallback face), not as empty
   // boxes that extract as some other character.
-  PdfPrinter printer(base_, 0644, metrics_);
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem name;
   name.x = 30, name.y = 49;
@@ -288,10 +250,10 @@ TEST_F(PdfPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten) {
   EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 1);
 }
 
-TEST_F(PdfPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
+TEST_F(PdfFilesPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
   // Liberation Serif has Hebrew letters; they must still stand right to
   // left, so that the word reads (and extracts) as written.
-  PdfPrinter printer(base_, 0644, metrics_);
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem name;
   name.x = 30, name.y = 49;
@@ -304,7 +266,7 @@ TEST_F(PdfPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
   EXPECT_NE(text.find("\u05e9\u05dc\u05d5\u05dd"), std::string::npos) << text;
 }
 
-TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
+TEST_F(PdfFilesPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   // The documents ask for Times New Roman only; a machine whose Times is a
   // CFF face must still get its text, through Qt's own PDF writer.
   QFont query = MakeQFont({"C059", 10, false});
@@ -313,7 +275,7 @@ TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   if (raw.familyName() != "C059" || TrueTypeFace(raw).has_outlines())
     GTEST_SKIP() << "no CFF face here";
 
-  PdfPrinter printer(base_, 0644, metrics_);
+  PdfFilesPrinter printer({base_, 0644}, metrics_);
   Job job = TextJob("PAYG payment summary 1");
   PageItem cff;
   cff.x = 20, cff.y = 50;
@@ -330,6 +292,26 @@ TEST_F(PdfPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
     EXPECT_NEAR(word->x_min, 20, 0.1);
     EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
   }
+}
+
+// A long export name leaves the payee's part fewer bytes: the name is cut
+// to the folder's limit, never inside a character, and every file is
+// written.
+TEST_F(PdfFilesPrinterTest, PayeeNamesAreCutSoThatTheWholeNameFits) {
+  const std::size_t name_max = static_cast<std::size_t>(::pathconf(dir_.c_str(), _PC_NAME_MAX));
+  // "-0001-" and ".pdf" leave the payee eight bytes.
+  const std::string stem(name_max - 18, 'p');
+  PdfFilesPrinter printer({(dir_ / stem).string(), 0644}, metrics_, true);
+  printer.Prepare();
+  Job job = TextJob("PAYG payment summary 1");
+  job.number = 1;
+  job.payee = "\u5c71\u7530-\u592a\u90ce";  // the eighth byte begins the fourth character
+  printer.PrintJob(job);
+  job.number = 2;
+  job.payee = "NGUYEN-Thanh";
+  printer.PrintJob(job);
+  EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{stem + "-0001-\u5c71\u7530.pdf",
+                                                       stem + "-0002-NGUYEN-T.pdf"}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "printers/pending_file.h"
+#include "printers/pdf_folder.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,18 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "run_error.h"
+
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PendingFileTest : public ::testing::Test {
+class PdfFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("quillmark-pending-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    final_ = (dir_ / "payroll-0001.pdf").string();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -29,39 +30,44 @@ class PendingFileTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string final_;
+  const std::string final_ = "payroll-0001.pdf";
+  PdfFolder Folder() const { return PdfFolder(PdfOutput{(dir_ / "payroll").string(), 0644}); }
 };
 
-TEST_F(PendingFileTest, IsWrittenBesideItsFinalNameAndRenamedOverIt) {
-  std::ofstream(final_) << "old";
-  PendingFile file(final_, 0644);
-  EXPECT_EQ(fs::path(file.temp_path()).parent_path(), dir_);
-  ASSERT_EQ(::write(file.fd(), "new", 3), 3);
+TEST_F(PdfFolderTest, AFileIsWrittenBesideItsFinalNameAndRenamedOverIt) {
+  std::ofstream(dir_ / final_) << "old";
+  PdfFolder folder = Folder();
+  auto file = folder.Create(final_);
+  EXPECT_TRUE(fs::exists(dir_ / file->temporary_name()));
+  folder.Write(*file, final_, "new", 3);
   EXPECT_EQ(Entries(), 2);
-  file.Commit();
+  folder.Commit(*file, final_);
   EXPECT_EQ(Entries(), 1);
-  std::ifstream in(final_);
+  std::ifstream in(dir_ / final_);
   std::string text;
   in >> text;
   EXPECT_EQ(text, "new");
 }
 
-TEST_F(PendingFileTest, ATemporaryNameInTheWayIsNotTouched) {
-  PendingFile first(final_, 0644);
-  PendingFile second(final_, 0644);
-  EXPECT_NE(first.temp_path(), second.temp_path());
+TEST_F(PdfFolderTest, ATemporaryNameInTheWayIsNotTouched) {
+  PdfFolder folder = Folder();
+  auto first = folder.Create(final_);
+  auto second = folder.Create(final_);
+  EXPECT_NE(first->temporary_name(), second->temporary_name());
 }
 
-TEST_F(PendingFileTest, AnAbandonedFileLeavesNothing) {
-  { PendingFile file(final_, 0644); }
+TEST_F(PdfFolderTest, AnAbandonedFileLeavesNothing) {
+  PdfFolder folder = Folder();
+  { auto file = folder.Create(final_); }
   EXPECT_EQ(Entries(), 0);
 }
 
-TEST_F(PendingFileTest, AStopSignalTakesTheTemporaryFileWithIt) {
+TEST_F(PdfFolderTest, AStopSignalTakesTheTemporaryFileWithIt) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      PendingFile file(final_, 0644);
+      PdfFolder folder = Folder();
+      auto file = folder.Create(final_);
       ::raise(sig);
       ::_exit(0);  // not reached
     }

@@ -1,7 +1,7 @@
 // The printers a run can choose from: the PDF printer first, then every CUPS
 // destination in the order Qt lists them.
-#ifndef QUILLMARK_PRINTERS_PRINTER_LIST_H_
-#define QUILLMARK_PRINTERS_PRINTER_LIST_H_
+#ifndef QUILLMARK_UI_PRINTER_LIST_H_
+#define QUILLMARK_UI_PRINTER_LIST_H_
 
 #include <string>
 #include <vector>
@@ -20,4 +20,4 @@ PrinterList ListPrinters();
 
 }  // namespace quillmark
 
-#endif  // QUILLMARK_PRINTERS_PRINTER_LIST_H_
+#endif  // QUILLMARK_UI_PRINTER_LIST_H_

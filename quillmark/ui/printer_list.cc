@@ -1,4 +1,4 @@
-#include "printers/printer_list.h"
+#include "ui/printer_list.h"
 
 #include <QPrinterInfo>
 
