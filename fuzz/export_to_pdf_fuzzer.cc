@@ -62,7 +62,6 @@ class PdfBytesPrinter : public Printer {
   void SelectA4() override {}
   void Prepare() override {}
   void PrintJob(const Job& job) override {
-    if (!single_.CanWrite(job)) return;
     auto bytes = single_.Write(job);
     ExpectFramedPdf(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     book_.Append(job);

@@ -14,6 +14,8 @@ set -euo pipefail
 runtime=(
   libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6svg6 libcups2
   libfontconfig1 libdeflate0
+  # faces, shaping, subsets, text direction, the colour profile, Unicode text
+  libharfbuzz0b libharfbuzz-subset0 libfribidi0 liblcms2-2 libglib2.0-0
   # Times New Roman's widths, and Chinese, Japanese and Korean with
   # TrueType outlines for the PDF writer to embed
   fonts-liberation2 fontconfig fonts-wqy-zenhei
@@ -33,8 +35,12 @@ build=(
   util-linux
   # printer surface, fonts, printers, windows
   qt6-base-dev qt6-svg-dev libgl-dev libcups2-dev
-  # the PDF writer: fallback faces from fontconfig, and compression
-  libfontconfig-dev libdeflate-dev
+  # the PDF writer: fallback faces from fontconfig, faces, shaping and
+  # subsets from HarfBuzz, text direction from fribidi, the colour profile
+  # from Little CMS, compression, and glib for Unicode text and digests
+  libfontconfig-dev libdeflate-dev libharfbuzz-dev libfribidi-dev liblcms2-dev libglib2.0-dev
+  # a face with CFF outlines for the tests
+  fonts-cantarell
   # looking at real output
   poppler-utils qpdf liblcms2-utils xvfb xauth x11-utils imagemagick xdotool
   # a second PDF reader, the one CUPS's filters print with

@@ -1,16 +1,16 @@
 #include "job/mark_runs.h"
 
-#include <QChar>
+#include <glib.h>
 
 #include "common/text_decoding.h"
 
 namespace quillmark {
 
 bool TakesNoRoom(char32_t c) {
-  switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format: return true;
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+    case G_UNICODE_FORMAT: return true;
     default: return false;
   }
 }

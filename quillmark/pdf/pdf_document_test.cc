@@ -7,14 +7,12 @@
 #include <set>
 #include <sstream>
 
-#include <QFont>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
 #include "common/text_decoding.h"
-#include "job/text_metrics.h"
+#include "fonts/fallback_faces.h"
 #include "testing/test_pdf.h"
 
 namespace quillmark {
@@ -26,26 +24,26 @@ constexpr double kPt = 25.4 / 72;  // millimetres per point
 
 class PdfDocumentTest : public ::testing::Test {
  protected:
-  static QRawFont Raw(bool bold) {
-    QFont font = MakeQFont({"Times New Roman", 10, bold});
-    font.setPixelSize(100);
-    return QRawFont::fromFont(font);
+  static std::unique_ptr<Face> Times(bool bold) {
+    FaceFile file = FallbackFaces("Times New Roman", bold).Best();
+    return Face::FromFile(file.path, file.index);
   }
 
   void Save(PdfDocument& document) {
-    QByteArray bytes = document.Finish();
-    std::ofstream(path_, std::ios::binary).write(bytes.constData(), bytes.size());
+    std::string bytes = document.Finish();
+    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   // The glyphs of text in face, each standing for its character.
-  static std::vector<ShownGlyph> Shown(TrueTypeFace& face, const std::u32string& text) {
+  static std::vector<ShownGlyph> Shown(Face& face, const std::u32string& text) {
     std::vector<ShownGlyph> glyphs;
     for (char32_t c : text) glyphs.push_back({&face, face.GlyphFor(c), c});
     return glyphs;
   }
 
   PdfFontCache cache_;
-  TrueTypeFace regular_{Raw(false)}, bold_{Raw(true)};
+  std::unique_ptr<Face> regular_face_ = Times(false), bold_face_ = Times(true);
+  Face &regular_ = *regular_face_, &bold_ = *bold_face_;
   common::test::TempDir temp_;
   std::string path_ = temp_ / "document.pdf";
 };
@@ -105,8 +103,8 @@ TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
   std::string file;
   std::size_t handed_on_by_last_page = 0;
   {
-    PdfDocument document(595.276, 841.89, cache_, [&](const char* data, qsizetype size) {
-      file.append(data, static_cast<std::size_t>(size));
+    PdfDocument document(595.276, 841.89, cache_, [&](const char* data, std::size_t size) {
+      file.append(data, size);
     });
     document.SetTitle("quillmark - payroll");
     for (int k = 1; k <= kPages; ++k) {

@@ -38,7 +38,7 @@ void Submit(const std::string& name, const QString& path, const std::string& tit
 }  // namespace
 
 CupsPrinter::CupsPrinter(std::string name, TextMetrics& metrics)
-    : name_(std::move(name)), writer_(metrics), painter_(metrics) {}
+    : name_(std::move(name)), writer_(metrics) {}
 
 void CupsPrinter::SelectA4() {
   QPrinterInfo info = InfoFor(name_);
@@ -68,19 +68,6 @@ PageArea CupsPrinter::PrintableArea() {
   return {static_cast<float>(rect.width()), static_cast<float>(rect.height())};
 }
 
-void CupsPrinter::PrintWithQt(const Job& job, const QString& path, const std::string& title) {
-  QPrinter printer(InfoFor(name_), QPrinter::HighResolution);
-  // A file name without ".pdf" keeps the CUPS engine and with it this
-  // printer's page layout.
-  printer.setOutputFileName(path);
-  printer.setDocName(QString::fromStdString(title));
-  printer.setCopyCount(1);
-  printer.setPageOrientation(QPageLayout::Portrait);
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setFullPage(false);
-  painter_.Paint(job, printer, [&] { return printer.newPage(); });
-}
-
 void CupsPrinter::PrintJob(const Job& job) {
   // The job is written whole into a file of ours and goes to the spooler
   // only then, with its refusal stopping the run: nothing of a job that
@@ -91,15 +78,13 @@ void CupsPrinter::PrintJob(const Job& job) {
     throw RunError("cannot write the job for printer " + name_ + ": " +
                    file.errorString().toStdString());
   std::string title = "quillmark - " + job.title;
-  if (writer_.CanWrite(job)) {
-    QPointF origin = PrintableRect().topLeft();
-    QByteArray bytes = writer_.Write(job, origin.x(), origin.y());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-      throw RunError("cannot write the job for printer " + name_ + ": " +
-                     file.errorString().toStdString());
-  } else {
-    PrintWithQt(job, file.fileName(), title);
-  }
+  QPointF origin = PrintableRect().topLeft();
+  std::string bytes = writer_.Write(job, origin.x(), origin.y());
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
+      !file.flush())
+    throw RunError("cannot write the job for printer " + name_ + ": " +
+                   file.errorString().toStdString());
   Submit(name_, file.fileName(), title);
   ++sent_;
 }

@@ -1,8 +1,7 @@
 // A CUPS destination: every job is one CUPS job titled
 // "quillmark - <document name> <line number>", a PDF document from the
 // program's own writer (the same fonts and placement as the PDF files,
-// moved to the printable area the queue reports), or from Qt's for a job
-// the own writer cannot lay out.
+// moved to the printable area the queue reports).
 #ifndef QUILLMARK_PRINTERS_CUPS_PRINTER_H_
 #define QUILLMARK_PRINTERS_CUPS_PRINTER_H_
 
@@ -13,7 +12,6 @@
 
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
-#include "printers/job_painter.h"
 
 namespace quillmark {
 
@@ -32,11 +30,9 @@ class CupsPrinter : public Printer {
  private:
   // The queue's printable area on A4, in mm from the paper's corner.
   QRectF PrintableRect();
-  void PrintWithQt(const Job& job, const QString& path, const std::string& title);
 
   std::string name_;
   JobPdfWriter writer_;
-  JobPainter painter_;  // for Qt's writer
   std::optional<QRectF> printable_;
   int sent_ = 0;
 };

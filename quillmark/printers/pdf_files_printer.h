@@ -8,11 +8,8 @@
 #include <optional>
 #include <string>
 
-#include <QByteArray>
-
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
-#include "printers/job_painter.h"
 #include "printers/pdf_folder.h"
 
 namespace quillmark {
@@ -37,14 +34,8 @@ class PdfFilesPrinter : public Printer {
   void Finish(bool whole_file, std::ostream& out, std::ostream& err) override;
 
  private:
-  void WriteFile(const std::string& name, const QByteArray& bytes);
+  void WriteFile(const std::string& name, const std::string& bytes);
   void WarnOfStaleFiles(std::ostream& err);
-
-  // The job as a PDF file's bytes: the own writer, or Qt's for a face it
-  // cannot take.
-  QByteArray Render(const Job& job);
-  QByteArray RenderWithQt(const Job& job);
-  JobPainter painter_;  // for Qt's writer
 
   PdfFolder folder_;
   JobPdfWriter writer_;

@@ -11,13 +11,11 @@
 #include <iostream>
 #include <sstream>
 
-#include <QFont>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
-#include "fonts/truetype_face.h"
+#include "fonts/face.h"
 #include "run_error.h"
 #include "testing/test_pdf.h"
 
@@ -268,12 +266,9 @@ TEST_F(PdfFilesPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
 
 TEST_F(PdfFilesPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   // The documents ask for Times New Roman only; a machine whose Times is a
-  // CFF face must still get its text, through Qt's own PDF writer.
-  QFont query = MakeQFont({"C059", 10, false});
-  query.setPixelSize(100);
-  QRawFont raw = QRawFont::fromFont(query);
-  if (raw.familyName() != "C059" || TrueTypeFace(raw).has_outlines())
-    GTEST_SKIP() << "no CFF face here";
+  // CFF face must still get its text, embedded as the face's CFF program.
+  if (metrics_.ChainFor({"C059", 10, false}).main_face().outlines() != Face::Outlines::kCff)
+    GTEST_SKIP() << "no CFF face C059 here";
 
   PdfFilesPrinter printer({base_, 0644}, metrics_);
   Job job = TextJob("PAYG payment summary 1");

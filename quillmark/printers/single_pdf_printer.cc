@@ -20,11 +20,6 @@ void SingleFilePdfPrinter::Prepare() {
 }
 
 void SingleFilePdfPrinter::PrintJob(const Job& job) {
-  // Qt's writer makes files of their own only.
-  if (!writer_.CanWrite(job))
-    throw RunError(
-        "the record needs a font without TrueType outlines, which only a PDF file of "
-        "its own can take: print it without --single-file");
   try {
     if (!file_) Begin();
     writer_.Append(job);
@@ -40,8 +35,8 @@ void SingleFilePdfPrinter::PrintJob(const Job& job) {
 
 void SingleFilePdfPrinter::Begin() {
   file_ = folder_.Create(Name());
-  writer_.Begin(folder_.stem(), [this](const char* data, qsizetype size) {
-    folder_.Write(*file_, Name(), data, static_cast<std::size_t>(size));
+  writer_.Begin(folder_.stem(), [this](const char* data, std::size_t size) {
+    folder_.Write(*file_, Name(), data, size);
   });
 }
 

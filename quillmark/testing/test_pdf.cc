@@ -6,8 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include <QChar>
-#include <QString>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
@@ -28,16 +27,20 @@ std::string Tool(const std::vector<std::string>& argv) { return RunProcess(argv,
 // the copied text (an /ActualText span) holds. Ghostscript's text reads
 // the glyphs alone and so leaves it out.
 bool DrawsNothing(char32_t c) {
-  switch (QChar::category(c)) {
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned: return true;
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_PRIVATE_USE:
+    case G_UNICODE_UNASSIGNED: return true;
     default: return false;
   }
 }
 
 std::string Utf8(const std::u32string& text) {
   std::string utf8;
-  for (char32_t c : text) utf8 += QString::fromUcs4(&c, 1).toStdString() + " ";
+  for (char32_t c : text) {
+    char bytes[6];
+    utf8.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+    utf8 += ' ';
+  }
   return utf8;
 }
 

@@ -4,8 +4,10 @@
 // The run may work on a tree that less trusted accounts can write in, while
 // it runs as root. So it names no file by a path that is looked up again
 // later: it opens a folder once and finds every file through it, and a link
-// is followed only when its owner is trusted (root, or the owner of the
-// installation folder); any other link is refused with ELOOP.
+// is followed only under the rule for links (update/folder_walk.h: run by
+// root, root's own links in folders nobody else may change; run by another
+// user, those of root and of the installation's owner); any other link is
+// refused with ELOOP.
 #ifndef SETUP_UPDATE_FILE_SYSTEM_H_
 #define SETUP_UPDATE_FILE_SYSTEM_H_
 
@@ -209,9 +211,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The installation folder, followed when it is itself a link. Its owner
-  // and root are the owners whose links are trusted in every folder opened
-  // from it.
+  // The installation folder, followed when it is itself a link. Every
+  // folder opened from it follows links under the rule for links, for the
+  // user the program runs as.
   virtual std::shared_ptr<const Folder> OpenInstallation(const std::string& path) = 0;
 
   // The folder along `path`, relative to `from` or absolute, trusted links
