@@ -85,11 +85,13 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_ = temp_.path();
 };
 
-TEST_F(ProgramTest, WithoutAnArgumentItShowsHowToUseIt) {
+// Without a desktop to ask in, a missing path is an error of one line, as
+// every other error is; the usage text is for --help.
+TEST_F(ProgramTest, WithoutAnArgumentItSaysSoInOneLineAndHelpShowsHowToUseIt) {
   ProcessResult r = Quillmark({}, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("usage: quillmark [options] <export file>\n")) << r.err;
+  EXPECT_EQ(r.err, "quillmark: no export file given (see quillmark --help)\n");
 
   r = Quillmark({"--help"}, "");
   EXPECT_EQ(r.status, 0);
@@ -258,6 +260,21 @@ TEST_F(ProgramTest, AnExportWithUnixLineEndsPrintsEveryRecordIntoFilesAsPrivateA
   }
   EXPECT_EQ(PdfPageCount((dir_ / "payroll-0005.pdf").string()), 2) << "an ETP payment summary";
   EXPECT_EQ(Files().size(), 10u);
+}
+
+// An export's name may hold a line feed or a terminal's escape sequence;
+// wherever the terminal shows it, it is escaped as in the error lines.
+TEST_F(ProgramTest, AnExportsNameIsShownEscapedInTheDialogTheClosingLineAndTheWarning) {
+  const std::string name = "pay\nroll\x1b[2J";
+  const std::string shown = "pay\\nroll\\x1b[2J";
+  Write(name + ".txt", Payg() + "\r\n");
+  Write(name + "-0005.pdf", "from an earlier run");
+
+  ProcessResult r = Quillmark({name + ".txt"}, "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  1) PDF files  ./" + shown + "-NNNN.pdf"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote " + shown + "-0001.pdf\n")) << r.out;
+  EXPECT_EQ(r.err, "quillmark: warning: " + shown + "-0005.pdf is left from an earlier run\n");
 }
 
 // What would vanish without a word on paper is told on stderr, one line

@@ -378,8 +378,11 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   std::int64_t check_failures = 0;
   // While records are printed, an interrupt stops the run between two jobs
   // (the front end's progress tells), with the files so far and the lines
-  // that say how far it got; in a dialog it ends the program as ever.
-  std::optional<common::StopSignals> stop_signals(std::in_place);
+  // that say how far it got; in a dialog it ends the program as ever. The
+  // run waits on no answer meanwhile, so an interrupted write goes on: a
+  // warning waiting on a full pipe is not lost.
+  std::optional<common::StopSignals> stop_signals(std::in_place,
+                                                  common::StopSignals::Interrupted::kRestartsCall);
   if (options.check) {
     check_failures = CheckRecords(path, walk, *reader, surface, progress, err);
   } else {

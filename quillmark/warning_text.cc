@@ -25,6 +25,8 @@ std::string WhatIsWrong(const JobWarning& warning) {
       return field +
              " has characters no installed font can draw:" + CodePointNames(warning.characters);
     case JobWarning::Kind::kPastEdge: return field + " runs past the edge of the page";
+    case JobWarning::Kind::kCut:
+      return field + " was cut: it holds more characters than one line can print";
     case JobWarning::Kind::kOverlap:
       return field + " overlaps \"" + QuoteFromFile(warning.other_text) + "\"";
   }

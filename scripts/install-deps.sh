@@ -47,6 +47,10 @@ build=(
   fonts-cantarell
   # looking at real output
   poppler-utils qpdf liblcms2-utils xvfb xauth x11-utils imagemagick xdotool
+  # a second PDF reader, the one CUPS's filters print with
+  ghostscript
+  # the fuzz target (fuzz/build.sh): clang with libFuzzer and the sanitizers
+  clang libclang-rt-14-dev
   # the window front end on a Wayland-only desktop
   qt6-wayland
   # a private print spooler for the end-to-end print test; the sample PostScript

@@ -87,6 +87,24 @@ std::string TextString(const std::u32string& text) {
   return out + ">";
 }
 
+// The title as the document information and the XMP packet both carry it:
+// valid UTF-8, whatever bytes an export's name held (U+FFFD for a byte
+// that starts no character), without the control characters and the two
+// non-characters XML cannot hold.
+std::string CarriedTitle(const std::string& title) {
+  std::string carried;
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t start = at;
+    const char32_t c = common::NextCodePoint(title, at);
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) continue;
+    if (c == U'\uFFFD')
+      carried += "\xEF\xBF\xBD";
+    else
+      carried.append(title, start, at - start);
+  }
+  return carried;
+}
+
 std::string XmlEscaped(const std::string& utf8) {
   std::string out;
   for (char c : utf8) {
@@ -450,10 +468,10 @@ void PdfDocument::WriteDocumentObjects(ObjectWriter& w, const std::string& page_
   gmtime_r(&now, &utc);
   std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", &utc);
   std::strftime(xmp_date, sizeof xmp_date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  std::u32string title = common::CodePoints(title_);
-  w.Object(3, "<< /Title " + TextString(title) +
+  const std::string title = CarriedTitle(title_);
+  w.Object(3, "<< /Title " + TextString(common::CodePoints(title)) +
                   " /Creator (quillmark) /Producer (quillmark) /CreationDate " + date + " >>");
-  std::string xmp = XmpPacket(title_, xmp_date);
+  std::string xmp = XmpPacket(title, xmp_date);
   // Left uncompressed, so that tools that know nothing of PDF find it.
   w.Stream(4, "/Type /Metadata /Subtype /XML", xmp);
   w.Stream(5, "/N 3 /Filter /FlateDecode", DeflatedSrgbProfile());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "message_text.h"
 #include "printers/pdf_page_origin.h"
 #include "run_error.h"
 
@@ -65,7 +66,7 @@ void SingleFilePdfPrinter::Finish(bool, std::ostream& out, std::ostream&) {
     GiveUp(e.what());
   }
   folder_.FlushToDisk();
-  out << "Wrote " << FileName() << "\n";
+  out << "Wrote " << EscapeControlCharacters(FileName()) << "\n";
 }
 
 }  // namespace quillmark

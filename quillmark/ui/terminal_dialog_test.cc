@@ -85,6 +85,40 @@ TEST(TerminalDialogTest, AnythingElseAsksAgain) {
   EXPECT_EQ(Ask("nonsense\n").choice, std::nullopt) << "then the end of input cancels";
 }
 
+// stdin may be a file of any size: an answer is a short line, and a longer
+// one is no answer, however it would read trimmed.
+TEST(TerminalDialogTest, ALineTooLongForAnAnswerAsksAgain) {
+  const std::string again =
+      "Please answer with a number from 1 to 3, or c to cancel.\nPrinter [2]: ";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::optional<int> choice;
+    bool asked_again;
+  };
+  const Case kCases[] = {
+      {"a number after 500 blanks", std::string(500, ' ') + "3\n", 2, false},
+      {"a number after 600 blanks, then 1", std::string(600, ' ') + "3\n1\n", 0, true},
+      {"a megabyte of NUL bytes, then 3", std::string(1 << 20, '\0') + "\n3\n", 2, true},
+      {"a megabyte of NUL bytes to the end", std::string(1 << 20, '\0'), std::nullopt, true},
+  };
+  for (const Case& c : kCases) {
+    Answer a = Ask(c.input);
+    EXPECT_EQ(a.choice, c.choice) << c.what;
+    EXPECT_EQ(a.shown.find(again) != std::string::npos, c.asked_again) << c.what;
+  }
+}
+
+TEST(TerminalDialogTest, AnEntrysControlCharactersAreShownEscaped) {
+  std::istringstream in("1\n");
+  std::ostringstream out;
+  AskForPrinter(in, out, "Select", {"PDF files  ./pay\nroll\x1b[2J-NNNN.pdf", "office-laser"}, 0,
+                1);
+  EXPECT_NE(out.str().find("  1) PDF files  ./pay\\nroll\\x1b[2J-NNNN.pdf (default)\n"),
+            std::string::npos)
+      << out.str();
+}
+
 TEST(TerminalDialogTest, AQueueNameChoosesItsQueueExactlyThenIgnoringCase) {
   const std::vector<std::string> entries{"PDF files  ./payroll-NNNN.pdf",
                                          "office-laser",
