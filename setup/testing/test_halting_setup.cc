@@ -12,6 +12,11 @@
 //                              wrote, a flush of the journal;
 //   SETUP_TEST_COPY_CHUNK=b    copies b bytes at a time, so that small files
 //                              take several chunks;
+//   SETUP_TEST_POWER_RECORD=p  records in p what each flush made lasting,
+//                              for a power cut (testing/test_power_cut.h);
+//   SETUP_TEST_SKIP_FLUSH=k    with it, leaves out every flush of kind k
+//                              ("journal", "folder", "file"), as a program
+//                              that forgot it would;
 //   SETUP_TEST_GONE=name       has the package file `name` gone by the time
 //                              it is copied, as if removed after the checks
 //                              before the first change;
@@ -29,6 +34,7 @@
 #include <string>
 
 #include "setup_main.h"
+#include "testing/test_power_cut.h"
 #include "update/disk_file_system.h"
 
 namespace {
@@ -87,6 +93,10 @@ int main(int argc, char** argv) {
   HaltAtChange(disk, Number("SETUP_TEST_KILL_AT"), Number("SETUP_TEST_PAUSE_AT"),
                Number("SETUP_TEST_FAIL_AT"));
   HaltAtStep(disk, Number("SETUP_TEST_KILL_AT_STEP"));
+  if (const char* record = std::getenv("SETUP_TEST_POWER_RECORD"); record && *record) {
+    const char* skip = std::getenv("SETUP_TEST_SKIP_FLUSH");
+    setup::test::RecordFlushes(disk, record, skip == nullptr ? "" : skip);
+  }
   if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
   return setup::SetupMain(argc, argv, disk, StateFolder());
 }

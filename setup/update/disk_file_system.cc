@@ -243,19 +243,29 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
     struct stat st;
     if (::fstat(out.fd(), &st) != 0) ThrowErrno(destination);
     if (written != nullptr) *written = IdentityOf(st);
-    if (::fsync(out.fd()) != 0) ThrowErrno(destination);
+    if (int error = FlushToDisk(out.fd(), Flush::kCopiedFile); error != 0) {
+      Throw(error, destination);
+    }
     out.Name();
     Checkpoint();
     if (rule.witness != nullptr) rule.witness->WillRename(FactsOf(st), OwnershipOf(source));
     out.Place(rule.placement);
     renamed = true;
     Checkpoint();
-    if (::fsync(folder.fd()) != 0) ThrowErrno(destination);
+    if (int error = FlushToDisk(folder.fd(), Flush::kFolder); error != 0) {
+      Throw(error, destination);
+    }
     Checkpoint();
   } catch (FileError& error) {
     if (renamed) error.MarkDestinationReplaced();
     throw;
   }
+}
+
+int DiskFileSystem::FlushToDisk(int fd, Flush what) {
+  if (flusher_) return flusher_(fd, what);
+  int done = what == Flush::kJournalData ? ::fdatasync(fd) : ::fsync(fd);
+  return done == 0 ? 0 : errno;
 }
 
 void DiskFileSystem::Delete(const FileLocation& file, const std::optional<FileIdentity>& only) {
@@ -268,6 +278,9 @@ void DiskFileSystem::Delete(const FileLocation& file, const std::optional<FileId
   if (S_ISREG(st.st_mode) && IsReadOnly(st)) Throw(EACCES, file.Path());
   if (only && IdentityOf(st) != *only) Throw(ESTALE, file.Path());
   if (::unlinkat(folder, file.name.c_str(), 0) != 0) ThrowErrno(file.Path());
+  // The journal moves on once this returns: a deletion a power failure
+  // undid would leave a file nothing records.
+  if (int error = FlushToDisk(folder, Flush::kFolder); error != 0) Throw(error, file.Path());
   Checkpoint();
 }
 
@@ -286,6 +299,7 @@ bool DiskFileSystem::Discard(const FileLocation& file, const std::vector<FileIde
     if (errno == ENOENT) return false;
     ThrowErrno(file.Path());
   }
+  if (int error = FlushToDisk(folder, Flush::kFolder); error != 0) Throw(error, file.Path());
   Checkpoint();
   return true;
 }

@@ -72,6 +72,15 @@ class DiskFileSystem : public FileSystem {
   // make it small, so that small files take several chunks.
   void SetCopyChunk(std::size_t bytes) { copy_chunk_ = bytes; }
 
+  // What a flush makes lasting: the journal's data (fdatasync), a folder's
+  // entries, or a copied file whole before it takes its name (fsync).
+  enum class Flush { kJournalData, kFolder, kCopiedFile };
+  // Every flush goes through `flusher`, which returns 0 or the error number
+  // (fdatasync or fsync unless set), so that a power-cut test can see what
+  // a power failure would keep.
+  using Flusher = std::function<int(int fd, Flush what)>;
+  void SetFlusher(Flusher flusher) { flusher_ = std::move(flusher); }
+
  private:
   // The ownership a copy gives its file, from what it replaces (null for
   // nothing) and the folder it lands in.
@@ -99,7 +108,11 @@ class DiskFileSystem : public FileSystem {
     if (step_checkpoint_) step_checkpoint_();
   }
 
+  // 0 or the error number.
+  int FlushToDisk(int fd, Flush what);
+
   std::function<void()> checkpoint_;
+  Flusher flusher_;
   std::function<void()> step_checkpoint_;
   std::size_t copy_chunk_ = std::size_t{64} << 20;
   std::size_t max_held_files_ = 0;  // worked out on first use

@@ -49,7 +49,8 @@ class DiskJournalFile : public JournalFile {
 
   void Truncate(std::size_t bytes) override {
     if (::ftruncate(fd_.get(), static_cast<off_t>(bytes)) != 0) ThrowErrno(path_);
-    if (::fdatasync(fd_.get()) != 0) ThrowErrno(path_);
+    if (int error = disk_.FlushToDisk(fd_.get(), DiskFileSystem::Flush::kJournalData); error)
+      Throw(error, path_);
     size_ = static_cast<off_t>(bytes);
     broken_ = false;
   }
@@ -69,7 +70,10 @@ class DiskJournalFile : public JournalFile {
     }
     if (IdentityOf(named) != IdentityOf(ours)) return;
     if (::unlinkat(folder, name_.c_str(), 0) != 0) ThrowErrno(path_);
-    if (name_on_disk_ && ::fsync(folder) != 0) ThrowErrno(path_);
+    if (name_on_disk_) {
+      if (int error = disk_.FlushToDisk(folder, DiskFileSystem::Flush::kFolder); error)
+        Throw(error, path_);
+    }
     disk_.Step();
   }
 
@@ -95,9 +99,11 @@ class DiskJournalFile : public JournalFile {
 
   // The error number, 0 when done.
   int Flush() {
-    if (::fdatasync(fd_.get()) != 0) return errno;
+    if (int error = disk_.FlushToDisk(fd_.get(), DiskFileSystem::Flush::kJournalData); error)
+      return error;
     if (!name_on_disk_) {
-      if (::fsync(OnDisk(*state_).fd()) != 0) return errno;
+      if (int error = disk_.FlushToDisk(OnDisk(*state_).fd(), DiskFileSystem::Flush::kFolder))
+        return error;
       name_on_disk_ = true;
     }
     return 0;
