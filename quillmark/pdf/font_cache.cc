@@ -24,6 +24,14 @@ std::string SubsetTag(const Face& face, const GlyphList& glyphs) {
 
 }  // namespace
 
+// Made once a face: parsing its tables for each subset cost more than
+// cutting the subset.
+const SubsetSource& PdfFontCache::SourceOf(const Face& face) {
+  std::unique_ptr<SubsetSource>& source = sources_[&face];
+  if (source == nullptr) source = std::make_unique<SubsetSource>(face);
+  return *source;
+}
+
 const PdfFontCache::Embedding& PdfFontCache::For(const Face& face, const GlyphList& glyphs) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
     if (it->first.first == &face && it->first.second == glyphs) {
@@ -33,7 +41,7 @@ const PdfFontCache::Embedding& PdfFontCache::For(const Face& face, const GlyphLi
   }
   std::vector<std::uint16_t> ids;
   for (const auto& entry : glyphs) ids.push_back(entry.first);
-  FontSubset subset = SubsetOf(face, ids);
+  FontSubset subset = SourceOf(face).Of(ids);
   if (subset.program.empty())
     throw RunError("cannot embed a subset of the font " + face.postscript_name());
   const bool cff = face.outlines() == Face::Outlines::kCff;

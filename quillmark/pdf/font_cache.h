@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <list>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "fonts/face.h"
 #include "pdf/character_maps.h"
+#include "pdf/font_subset.h"
 
 namespace quillmark {
 
@@ -31,7 +34,10 @@ class PdfFontCache {
   const Embedding& For(const Face& face, const GlyphList& glyphs);
 
  private:
+  const SubsetSource& SourceOf(const Face& face);
+
   static constexpr std::size_t kKept = 32;
+  std::map<const Face*, std::unique_ptr<SubsetSource>> sources_;
   std::list<std::pair<std::pair<const Face*, GlyphList>, Embedding>> recent_;
 };
 
