@@ -45,6 +45,13 @@ ProcessResult RunInstaller(const std::string& installer, const std::string& answ
   return common::test::RunProcess(argv, answers, "", common::test::WithoutDesktop(environment));
 }
 
+// The stderr line of a configuration error: its lines joined by blanks.
+std::string ErrorLine(std::string error_text) {
+  for (char& c : error_text)
+    if (c == '\n') c = ' ';
+  return "setup: The update procedure cannot continue. " + error_text + "\n";
+}
+
 std::string ErrorBox(const std::string& error_text) {
   return "== The Tarnwick Management System Update ==\n"
          "(X) The update procedure cannot continue.\n"
@@ -89,17 +96,18 @@ class SetupProgramTest : public testing::Test {
 
   // Runs the installer with `answers`, and checks that it left every file
   // of the test as it found it.
-  ProcessResult Run(const std::string& answers = "\n\n") {
+  ProcessResult Run(const std::string& answers = "\n\n", const std::string& err = "") {
     auto before = common::test::SnapshotTree(dir_.path());
     ProcessResult result = RunInstaller(Installer(), answers, environment_);
     EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before) << "files were touched";
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, err);
     return result;
   }
 
-  // A configuration error: the welcome box, then the error box, exit 2.
+  // A configuration error: the welcome box, then the error box, exit 2;
+  // and the box's text on one line of stderr.
   void ExpectConfigurationError(const std::string& error_text) {
-    ProcessResult result = Run();
+    ProcessResult result = Run("\n\n", ErrorLine(error_text));
     EXPECT_EQ(result.out, kWelcome + ErrorBox(error_text));
     EXPECT_EQ(result.status, 2);
   }
@@ -328,11 +336,17 @@ TEST_F(SetupProgramTest, OptionsTouchNothingAndUnknownOnesAreRefused) {
     std::string out_begins;
     std::string err_begins;
   };
-  const std::string usage = "usage: setup [--recover | --help | --version]\n";
+  const std::string usage = "usage: setup [--yes] [--recover | --dry-run | --help | --version]\n";
   const Case kCases[] = {
-      {{"--help"}, 0, usage, ""},  {{"--version"}, 0, "setup ", ""},
-      {{"--bogus"}, 2, "", usage}, {{"--help", "--version"}, 2, "", usage},
-      {{"Rep.dll"}, 2, "", usage},
+      {{"--help"}, 0, usage, ""},
+      {{"--version"}, 0, "setup ", ""},
+      {{"--bogus"}, 2, "", "setup: unknown option --bogus\n" + usage},
+      {{"--help", "--version"},
+       2,
+       "",
+       "setup: --version cannot go with another of --recover, --dry-run, --help, --version\n" +
+           usage},
+      {{"Rep.dll"}, 2, "", "setup: unexpected argument Rep.dll\n" + usage},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -401,7 +415,7 @@ TEST_F(SetupProgramTest, RecoverNeedsTheInstallationButNoUpdateList) {
 
 TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
   environment_["KXWINIPATH"] = std::nullopt;
-  ProcessResult result = Run("\n");
+  ProcessResult result = Run("\n", ErrorLine("KXWINIPATH environment variable not found."));
   EXPECT_EQ(result.out, kWelcome + ErrorBox("KXWINIPATH environment variable not found."));
   EXPECT_EQ(result.status, 2);
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "config/configuration.h"
@@ -33,6 +34,12 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
 // welcome box or an update list. Returns the exit status; `nothing` is set
 // when there was nothing to recover.
 int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing);
+
+// `setup --dry-run`: the configuration, the checks before the first change
+// and the manifest's, then one line per file the update would replace or
+// create, on `out`. Changes nothing, and lets go of the lock once the
+// checks are done. Returns the exit status.
+int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out);
 
 // The error exit's box for `error_text`.
 MessageBox ConfigurationErrorBox(const std::string& error_text);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/text_decoding.h"
+#include "job/mark_runs.h"
 
 namespace quillmark {
 namespace {
@@ -30,7 +31,7 @@ std::string PrintableText(const std::string& utf8) {
   if (composed == nullptr) return text;
   std::string printable(composed);
   g_free(composed);
-  return printable;
+  return BoundMarkRuns(printable);
 }
 
 std::string PrintableText(const std::string& utf8, std::span<const FieldSpan> fields,

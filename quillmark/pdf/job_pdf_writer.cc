@@ -65,11 +65,11 @@ void JobPdfWriter::Begin(const std::string& title, ObjectWriter::Sink sink) {
   book_empty_ = true;
 }
 
-void JobPdfWriter::Append(const Job& job) {
+void JobPdfWriter::Append(const Job& job, double dx_mm, double dy_mm) {
   if (job.pages.empty()) return;
   if (!book_empty_) book_->NewPage();  // the document starts with a page of its own
   book_empty_ = false;
-  WritePages(*book_, job, 0, 0);
+  WritePages(*book_, job, dx_mm * kPointsPerMm, dy_mm * kPointsPerMm);
 }
 
 void JobPdfWriter::Finish() {

@@ -28,7 +28,8 @@ class JobPdfWriter {
   // file goes to sink as it grows, each job's pages as they are done, so
   // that a file of any length takes the same memory.
   void Begin(const std::string& title, ObjectWriter::Sink sink);
-  void Append(const Job& job);
+  // Each job's items moved by (dx_mm, dy_mm), as in Write.
+  void Append(const Job& job, double dx_mm = 0, double dy_mm = 0);
   void Finish();
   // Drops the file begun, after its sink failed.
   void Abandon() { book_.reset(); }

@@ -85,10 +85,10 @@ void PdfDocument::WriteDocumentObjects(ObjectWriter& w, const std::string& page_
   gmtime_r(&now, &utc);
   std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", &utc);
   std::strftime(xmp_date, sizeof xmp_date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  std::u32string title = common::CodePoints(title_);
-  w.Object(3, "<< /Title " + TextString(title) +
+  const std::string title = CarriedTitle(title_);
+  w.Object(3, "<< /Title " + TextString(common::CodePoints(title)) +
                   " /Creator (quillmark) /Producer (quillmark) /CreationDate " + date + " >>");
-  std::string xmp = XmpPacket(title_, xmp_date);
+  std::string xmp = XmpPacket(title, xmp_date);
   // Left uncompressed, so that tools that know nothing of PDF find it.
   w.Stream(4, "/Type /Metadata /Subtype /XML", xmp);
   w.Stream(5, "/N 3 /Filter /FlateDecode", DeflatedSrgbProfile());

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "common/text_decoding.h"
 #include "fonts/fallback_faces.h"
 #include "testing/test_pdf.h"
 
@@ -140,6 +142,57 @@ TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
   const std::string trailer =
       common::test::RunProcess({"/usr/bin/qpdf", "--show-object=trailer", path_}, "", "/").out;
   EXPECT_NE(trailer.find("/ID [ <"), std::string::npos) << trailer;
+}
+
+// A file's glyphs are shown by their codes, two bytes each, in literal
+// strings: with more than 256 glyphs on a page the low byte takes every
+// value, the string's delimiters, its escape and both line ends among them.
+// Both readers must read every character back as it was shown; a line end
+// written bare reads as another under Ghostscript.
+TEST_F(PdfDocumentTest, EveryByteOfAGlyphCodeReadsBackThroughBothReaders) {
+  std::u32string characters;
+  std::set<std::uint16_t> glyphs;  // one character each, for copied text to tell them apart
+  for (auto [first, last] :
+       {std::pair<char32_t, char32_t>{0x21, 0x7E}, {0xA1, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}})
+    for (char32_t c = first; c <= last; ++c)
+      if (c != 0xAD && regular_.GlyphFor(c) != 0 && glyphs.insert(regular_.GlyphFor(c)).second)
+        characters += c;
+  ASSERT_GT(characters.size(), 300u) << "codes past 256 on one page";
+  PdfDocument document(595.276, 841.89, cache_);
+  constexpr std::size_t kPerLine = 40;
+  for (std::size_t at = 0; at < characters.size(); at += kPerLine)
+    document.Text(10, 40, 60 + 14 * static_cast<double>(at / kPerLine),
+                  Shown(regular_, characters.substr(at, kPerLine)));
+  Save(document);
+
+  const std::vector<std::string> poppler = PdfPagesText(path_, 1, 1);
+  const std::vector<std::string> gs = GhostscriptPagesText(path_, 1, 1);
+  ASSERT_EQ(poppler.size(), 1u);
+  ASSERT_EQ(gs.size(), 1u);
+  EXPECT_TRUE(CharactersShown(poppler[0]) == characters) << poppler[0];
+  EXPECT_TRUE(CharactersShown(gs[0]) == characters) << gs[0];
+}
+
+// An export's name may hold any bytes; the file's two titles hold the
+// same well-formed text.
+TEST_F(PdfDocumentTest, BothTitlesCarryTheSameValidTextWhateverBytesTheNameHeld) {
+  struct Case {
+    std::string title, carried;
+  };
+  const Case kCases[] = {
+      {"quillmark - pay\xffroll\xc3(.txt", "quillmark - pay\uFFFDroll\uFFFD(.txt"},
+      {"quillmark - l\x01ine\x1b[2J \u00e9t\u00e9", "quillmark - line[2J \u00e9t\u00e9"},
+  };
+  for (const Case& c : kCases) {
+    PdfDocument document(595.276, 841.89, cache_);
+    document.SetTitle(c.title);
+    document.Text(10, 50, 50, Shown(regular_, U"x"));
+    Save(document);
+    const std::string xmp = PdfMetadata(path_);
+    EXPECT_TRUE(common::IsValidUtf8(xmp)) << c.carried;
+    EXPECT_NE(xmp.find(">" + c.carried + "<"), std::string::npos) << xmp;
+    EXPECT_EQ(PdfInfoField(path_, "Title"), c.carried);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "pdf/xmp_metadata.h"
 
+#include "common/text_decoding.h"
+
 namespace quillmark {
 namespace {
 
@@ -18,6 +20,20 @@ std::string XmlEscaped(const std::string& utf8) {
 }
 
 }  // namespace
+
+std::string CarriedTitle(const std::string& title) {
+  std::string carried;
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t start = at;
+    const char32_t c = common::NextCodePoint(title, at);
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) continue;
+    if (c == U'\uFFFD')
+      carried += "\xEF\xBF\xBD";
+    else
+      carried.append(title, start, at - start);
+  }
+  return carried;
+}
 
 std::string XmpPacket(const std::string& title, const std::string& date) {
   return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"

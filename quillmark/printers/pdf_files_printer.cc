@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "message_text.h"
 #include "printers/payee_file_name.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 namespace {
@@ -66,7 +68,7 @@ void PdfFilesPrinter::Prepare() {
 void PdfFilesPrinter::PrintJob(const Job& job) {
   int number = job.number > 0 ? job.number : last_number_ + 1;
   std::string path = FileName(number, job.payee);
-  WriteFile(path.substr(folder_.folder().size()), writer_.Write(job));
+  WriteFile(path.substr(folder_.folder().size()), writer_.Write(job, kPdfOriginMm, kPdfOriginMm));
   if (written_ == 0) first_name_ = path;
   in_sequence_ = in_sequence_ && (written_ == 0 || number == last_number_ + 1);
   last_name_ = path;
@@ -82,14 +84,17 @@ void PdfFilesPrinter::WriteFile(const std::string& name, const std::string& byte
 
 void PdfFilesPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
   folder_.FlushToDisk();
+  // The names hold the export's, which may hold anything: one line each.
+  const std::string first = EscapeControlCharacters(first_name_);
+  const std::string last = EscapeControlCharacters(last_name_);
   if (written_ == 0)
     out << "Wrote no PDF files\n";
   else if (first_name_ == last_name_)
-    out << "Wrote " << first_name_ << "\n";
+    out << "Wrote " << first << "\n";
   else if (in_sequence_)
-    out << "Wrote " << first_name_ << " to " << last_name_ << "\n";
+    out << "Wrote " << first << " to " << last << "\n";
   else
-    out << "Wrote " << first_name_ << " to " << last_name_ << " (" << written_ << " files)\n";
+    out << "Wrote " << first << " to " << last << " (" << written_ << " files)\n";
   if (whole_file) WarnOfStaleFiles(err);
 }
 
@@ -105,10 +110,10 @@ void PdfFilesPrinter::WarnOfStaleFiles(std::ostream& err) {
   std::sort(stale.begin(), stale.end());
   err << "quillmark: warning: ";
   if (stale.size() == 1)
-    err << stale.front().second << " is";
+    err << EscapeControlCharacters(stale.front().second) << " is";
   else
-    err << stale.size() << " files, " << stale.front().second << " to " << stale.back().second
-        << ", are";
+    err << stale.size() << " files, " << EscapeControlCharacters(stale.front().second) << " to "
+        << EscapeControlCharacters(stale.back().second) << ", are";
   err << " left from an earlier run\n";
 }
 

@@ -11,6 +11,7 @@
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
 #include "printers/pdf_folder.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 
@@ -24,6 +25,8 @@ class PdfFilesPrinter : public Printer {
   std::string FileName(int k, const std::string& payee = {});
 
   void SelectA4() override {}  // a PDF page is whatever size it is told
+  // From the documents' origin on the page to the sheet's edge.
+  PageArea PrintableArea() override { return PdfPrintableArea(); }
   // Makes the folder when asked to, tries a file in it, and refuses a run
   // whose files could replace the export file.
   void Prepare() override;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "message_text.h"
+#include "printers/pdf_page_origin.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -21,7 +23,7 @@ void SingleFilePdfPrinter::Prepare() {
 void SingleFilePdfPrinter::PrintJob(const Job& job) {
   try {
     if (!file_) Begin();
-    writer_.Append(job);
+    writer_.Append(job, kPdfOriginMm, kPdfOriginMm);
   } catch (const RunError& e) {
     // Half a page may be in the file: it cannot be finished.
     GiveUp(e.what());
@@ -64,7 +66,7 @@ void SingleFilePdfPrinter::Finish(bool, std::ostream& out, std::ostream&) {
     GiveUp(e.what());
   }
   folder_.FlushToDisk();
-  out << "Wrote " << FileName() << "\n";
+  out << "Wrote " << EscapeControlCharacters(FileName()) << "\n";
 }
 
 }  // namespace quillmark

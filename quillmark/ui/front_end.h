@@ -36,6 +36,7 @@ struct PrinterChoice {
   enum class Kind { kPdfFiles, kQueue };
   Kind kind = Kind::kPdfFiles;
   std::string name;  // the PDF files' base, or the queue's name
+  int copies = 1;    // of every job on a queue, from 1
 };
 
 class FrontEnd {
@@ -51,6 +52,9 @@ class FrontEnd {
   // Before each record: how many have been printed. Returns false when the
   // user asked to stop (Cancel, or an interrupt).
   virtual bool ShowProgress(std::int64_t printed) = 0;
+  // While a printer waits (for room in its queue): what it waits for, shown
+  // with the progress. Returns false when the user asked to stop.
+  virtual bool ShowWaiting(const std::string& why) = 0;
   // Takes the progress away, for lines on stderr or the end of the run.
   virtual void HideProgress() = 0;
 

@@ -1,13 +1,15 @@
 // How far a long run has got, on a terminal: one line on stderr, redrawn in
 // place and cleared at the end, e.g.
 //   Printed 1234 records, 456 a second
-// A run shorter than a second shows nothing.
+//   Printed 500 records; waiting for office-laser to take more jobs (...)
+// A run shorter than a second shows nothing; a wait shows at once.
 #ifndef QUILLMARK_UI_PROGRESS_LINE_H_
 #define QUILLMARK_UI_PROGRESS_LINE_H_
 
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace quillmark {
 
@@ -24,6 +26,9 @@ class ProgressLine {
   // The first call starts the clock; from a second on the line is redrawn
   // at most ten times a second.
   void Show(std::int64_t printed);
+  // The run waits for the printer, after the records last shown; redrawn
+  // when why changes.
+  void ShowWaiting(const std::string& why);
   void Hide();
 
  private:
@@ -33,6 +38,8 @@ class ProgressLine {
   bool on_terminal_;
   Clock clock_;
   double start_ = -1, drawn_at_ = -1;
+  std::int64_t printed_ = 0;
+  std::string waiting_;  // what the line says the run waits for
   bool shown_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/qt_front_end.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QSvgRenderer>
 
 #include "common/stop_signals.h"
@@ -18,6 +21,12 @@ namespace quillmark {
 namespace {
 
 constexpr qint64 kEventsEveryMs = 50;
+
+bool PageRangeChosen(const QPrintDialog& dialog) {
+  auto* range = dialog.findChild<QRadioButton*>("printRange");
+  return (range != nullptr && range->isChecked()) ||
+         dialog.printRange() == QAbstractPrintDialog::PageRange;
+}
 
 }  // namespace
 
@@ -45,19 +54,28 @@ std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
   QPrintDialog dialog(&chosen);
   dialog.setWindowTitle(QString::fromStdString(title));
   // Every job is printed whole: there is no range of pages, current page or
-  // selection to print. Copies cannot be hidden; one is printed.
+  // selection to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  // Only the printer is taken from the dialog. Copies and orientation stay
-  // behind with `chosen`: every job sets up a printer of its own with one
-  // copy of all its pages, portrait.
+  // Qt offers its page range whatever the options say, and then prints
+  // every page: a range chosen is refused with a word, not ignored.
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!PageRangeChosen(dialog)) break;
+    QMessageBox::warning(nullptr, "quillmark",
+                         "Every record is printed whole: a range of pages cannot be printed. "
+                         "Choose all pages.");
+  }
+  // The printer and its copies are taken from the dialog. Orientation and
+  // two-sided printing stay behind with `chosen`: every job asks for A4
+  // portrait, one-sided, as the documents are drawn.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return PrinterChoice{PrinterChoice::Kind::kPdfFiles,
                          PdfBaseForChosenFile(chosen.outputFileName().toStdString())};
-  return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString()};
+  return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString(),
+                       CopiesChosen(chosen)};
 }
 
-bool QtFrontEnd::ShowProgress(std::int64_t printed) {
+QProgressDialog& QtFrontEnd::Progress() {
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>("Printing...", "Cancel", 0, 0);
     progress_->setWindowTitle("quillmark");
@@ -68,13 +86,34 @@ bool QtFrontEnd::ShowProgress(std::int64_t printed) {
     progress_->setValue(0);
     since_events_.start();
   }
-  if (since_events_.elapsed() >= kEventsEveryMs) {
-    progress_->setLabelText(
-        QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
-    QApplication::processEvents();
-    since_events_.restart();
-  }
+  return *progress_;
+}
+
+bool QtFrontEnd::KeepUp() {
+  QApplication::processEvents();
+  since_events_.restart();
   return !progress_->wasCanceled() && !common::StopSignals::Requested();
+}
+
+bool QtFrontEnd::ShowProgress(std::int64_t printed) {
+  printed_ = printed;
+  QProgressDialog& progress = Progress();
+  if (since_events_.elapsed() >= kEventsEveryMs) {
+    progress.setLabelText(QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    return KeepUp();
+  }
+  return !progress.wasCanceled() && !common::StopSignals::Requested();
+}
+
+bool QtFrontEnd::ShowWaiting(const std::string& why) {
+  QProgressDialog& progress = Progress();
+  // A wait lasts: the dialog shows at once.
+  if (!progress.isVisible()) progress.show();
+  progress.setLabelText(QString("Printed %1 record%2;\n%3")
+                            .arg(printed_)
+                            .arg(printed_ == 1 ? "" : "s")
+                            .arg(QString::fromStdString(why)));
+  return KeepUp();
 }
 
 // A window is not disturbed by lines on stderr: the dialog stays until the
@@ -100,6 +139,8 @@ void QtFrontEnd::ShowDone(const std::string& report, const std::vector<std::stri
   }
   box.exec();
 }
+
+int CopiesChosen(const QPrinter& chosen) { return std::max(1, chosen.copyCount()); }
 
 std::string PdfBaseForChosenFile(const std::string& file_name) {
   std::string base = file_name;

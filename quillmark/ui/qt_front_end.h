@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QPrinter>
 #include <QProgressDialog>
 
 #include "ui/front_end.h"
@@ -29,6 +30,8 @@ class QtFrontEnd : public FrontEnd {
   // A progress dialog with Cancel, shown after a second; a stop signal
   // stops the run too. It stays until the end message replaces it.
   bool ShowProgress(std::int64_t printed) override;
+  // The same dialog saying what the printer waits for.
+  bool ShowWaiting(const std::string& why) override;
   void HideProgress() override;
   // A critical message box whose text is the stderr line.
   void ShowError(const std::string& message) override;
@@ -36,9 +39,19 @@ class QtFrontEnd : public FrontEnd {
   void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override;
 
  private:
+  // The progress dialog, made when first needed.
+  QProgressDialog& Progress();
+  // Keeps the window alive; false when cancelled or interrupted.
+  bool KeepUp();
+
   std::unique_ptr<QProgressDialog> progress_;
+  std::int64_t printed_ = 0;
   QElapsedTimer since_events_;  // the window is kept alive a few times a second
 };
+
+// What the officer asked for in the dialog beyond the printer: the copies
+// of every job, from 1.
+int CopiesChosen(const QPrinter& chosen);
 
 // The PDF printer's base for a file chosen in the dialog's print-to-file:
 // the name without a final ".pdf" in any case.

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/manifest.h"
+
 namespace setup::runtest {
 
 namespace {
@@ -63,6 +65,21 @@ void UpdatePackage::WriteList(const std::string& text) const {
 void UpdatePackage::WriteUpdate(const std::string& name, const std::string& content,
                                 mode_t mode) const {
   common::test::WriteFile(package + "/" + name, content, mode);
+}
+
+void UpdatePackage::WriteGoneUpdate(const std::string& name) {
+  WriteUpdate(name, "there for the checks, gone for the copy");
+  environment["SETUP_TEST_GONE"] = name;
+}
+
+void UpdatePackage::WriteManifest(const std::vector<std::string>& names) const {
+  std::string text = "# package test-update 1.0\n";
+  for (const std::string& name : names) {
+    ManifestFile file = DigestOfFile(package + "/" + name);
+    text += "# size " + std::to_string(file.size) + " " + name + "\n";
+    text += file.sha256 + "  " + name + "\n";
+  }
+  common::test::WriteFile(package + "/setup.sums", text);
 }
 
 RunningSetup::RunningSetup(const std::string& program,

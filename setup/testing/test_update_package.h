@@ -47,6 +47,13 @@ class UpdatePackage {
   void WriteList(const std::string& text) const;
   // Writes an update file into the package.
   void WriteUpdate(const std::string& name, const std::string& content, mode_t mode = 0644) const;
+  // An update file that the checks before the first change find and the
+  // copy does not (the crash tests' build only): the failure dialog, as a
+  // file removed in between brings it.
+  void WriteGoneUpdate(const std::string& name);
+  // Writes the package's manifest, package/setup.sums, for the update files
+  // `names` as they are now.
+  void WriteManifest(const std::vector<std::string>& names) const;
 
   std::string Program() const { return package + "/setup"; }
   // Gives every file of the package and the installation to

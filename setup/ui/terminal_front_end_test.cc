@@ -67,12 +67,61 @@ TEST(TerminalMessageBoxTest, AnEmptyLineChoosesTheFirstButton) {
 }
 
 TEST(TerminalMessageBoxTest, AnythingElseAsksAgainWithTheButtonsLine) {
-  Terminal t("yes\nr\nokay\nc\n");
+  Terminal t("yes\nr\nc\n");
   EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kCancel);
   EXPECT_EQ(t.Take(),
             "== Title ==\nOne\n\nTwo\n"
             "[O]K / [C]ancel: \n[O]K / [C]ancel: \n"
-            "[O]K / [C]ancel: \n[O]K / [C]ancel: \n");
+            "[O]K / [C]ancel: \n");
+}
+
+// Input that never names a button (`yes | setup`) must end the run, not
+// ask for ever: the third such answer is taken as end of input, and the
+// next box counts afresh.
+TEST(TerminalMessageBoxTest, TheThirdAnswerThatFitsNoButtonCountsAsEndOfInput) {
+  struct Case {
+    Buttons buttons;
+    Button chosen;
+  };
+  for (const Case& c :
+       {Case{Buttons::kOkCancel, Button::kCancel}, Case{Buttons::kRetryCancel, Button::kCancel},
+        Case{Buttons::kOk, Button::kOk}}) {
+    Terminal t("y\ny\ny\ny\ny\nok\n");
+    EXPECT_EQ(t.Ask(c.buttons), c.chosen);
+    std::string out = t.Take();
+    std::string::size_type lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 4u + 3u) << out;  // the box's four lines, three buttons lines
+    // Two more "y" and an "ok": the next box has its own three tries.
+    EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kOk);
+  }
+}
+
+TEST(TerminalMessageBoxTest, AStopRequestAtABoxIsEndOfInput) {
+  Terminal t("ok\nretry\nok\n");
+  bool stop = false;
+  t.front_end->SetStopCheck([&] { return stop; });
+  EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kOk);
+  stop = true;
+  EXPECT_EQ(t.Ask(Buttons::kRetryCancel), Button::kCancel);
+  EXPECT_EQ(t.Ask(Buttons::kOk), Button::kOk);
+  // Nothing more was read once the stop came.
+  std::string rest;
+  std::getline(t.in, rest);
+  EXPECT_EQ(rest, "retry");
+}
+
+TEST(TerminalMessageBoxTest, UnattendedGoesOnWhereItCanAndNeverRetries) {
+  Terminal t("cancel\ncancel\n");
+  t.front_end->SetUnattended(true);
+  EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kOk);
+  EXPECT_EQ(t.Take(), "== Title ==\nOne\n\nTwo\n[O]K / [C]ancel: OK\n");
+  EXPECT_EQ(t.Ask(Buttons::kRetryCancel), Button::kCancel);
+  EXPECT_EQ(t.Take(), "== Title ==\nOne\n\nTwo\n[R]etry / [C]ancel: Cancel\n");
+  EXPECT_EQ(t.Ask(Buttons::kOk), Button::kOk);
+  std::string unread;
+  std::getline(t.in, unread);
+  EXPECT_EQ(unread, "cancel");
 }
 
 TEST(TerminalMessageBoxTest, EndOfInputIsCancelOrOkWhenOkIsAlone) {

@@ -353,21 +353,27 @@ bool UpdateRun::RunStep(int entry, const std::function<void()>& operation) {
       operation();
       return !StopRequested();
     } catch (const FileError& error) {
-      if (StopRequested() || !AskRetry(entry, error.number(), error.description())) return false;
+      if (StopRequested() || !AskRetry(entry, error.number(), error.description(), error.path()))
+        return false;
     } catch (const std::exception& error) {
-      if (StopRequested() || !AskRetry(entry, kNoErrorNumber, error.what())) return false;
+      if (StopRequested() || !AskRetry(entry, kNoErrorNumber, error.what(), "")) return false;
     }
   }
 }
 
 // Names the entry as the window shows it; a folder that could not be worked
-// out has nothing to show.
-bool UpdateRun::AskRetry(int entry, int number, const std::string& description) {
+// out has nothing to show. The line for stderr names the very path that
+// failed (`path`), where the box shows only the entry.
+bool UpdateRun::AskRetry(int entry, int number, const std::string& description,
+                         const std::string& path) {
   const std::optional<EntryPaths>& paths = paths_[entry];
   std::string text = std::string("Instalation Update failed.") + kCrLf + kCrLf +
                      "From File: " + config_.entries[entry].file + kCrLf +
                      "To File  : " + (paths ? paths->target_folder : "") + kCrLf + kCrLf +
                      ErrorLine(number, description);
+  std::string concerns = !path.empty() ? path : paths ? paths->target : config_.entries[entry].file;
+  front_end_.ReportNextBox("Instalation Update failed: " + concerns + ":" +
+                           ErrorLine(number, description));
   Button choice = front_end_.ShowMessage(
       {std::string(kProgramTitle), text, Buttons::kRetryCancel, Icon::kNone});
   return choice == Button::kRetry;

@@ -76,7 +76,7 @@ class UpdateRun {
   void EndJournal();
   bool CopyEntries();
   bool RunStep(int entry, const std::function<void()>& operation);
-  bool AskRetry(int entry, int number, const std::string& description);
+  bool AskRetry(int entry, int number, const std::string& description, const std::string& path);
   const EntryPaths& Paths(int entry);
   void ShowEntry(int entry, const std::string& system_caption);
   std::shared_ptr<const Folder> OpenTargetFolder(int entry);
