@@ -23,9 +23,9 @@ std::string FileOf(hb_face_t* face) {
   return file;
 }
 
-}  // namespace
-
-FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs) {
+// The subset of face, whose tables come from source (face's own, or the
+// same made ready).
+FontSubset Cut(const Face& face, hb_face_t* source, const std::vector<std::uint16_t>& glyphs) {
   FontSubset subset;
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (input == nullptr) return subset;
@@ -37,18 +37,16 @@ FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs) 
   hb_set_clear(hb_subset_input_unicode_set(input));
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
   hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
-                       HB_TAG('G', 'D', 'E', 'F'), HB_TAG('c', 'm', 'a', 'p'),
-                       HB_TAG('n', 'a', 'm', 'e'), HB_TAG('p', 'o', 's', 't'),
-                       HB_TAG('k', 'e', 'r', 'n'), HB_TAG('O', 'S', '/', '2'),
-                       HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'),
-                       HB_TAG('M', 'A', 'T', 'H'), HB_TAG('V', 'O', 'R', 'G'),
-                       HB_TAG('D', 'S', 'I', 'G'), HB_TAG('g', 'a', 's', 'p'),
-                       HB_TAG('h', 'd', 'm', 'x'), HB_TAG('L', 'T', 'S', 'H'),
-                       HB_TAG('V', 'D', 'M', 'X'), HB_TAG('m', 'e', 't', 'a')})
+  for (hb_tag_t tag :
+       {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+        HB_TAG('c', 'm', 'a', 'p'), HB_TAG('n', 'a', 'm', 'e'), HB_TAG('p', 'o', 's', 't'),
+        HB_TAG('k', 'e', 'r', 'n'), HB_TAG('O', 'S', '/', '2'), HB_TAG('B', 'A', 'S', 'E'),
+        HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('V', 'O', 'R', 'G'),
+        HB_TAG('D', 'S', 'I', 'G'), HB_TAG('g', 'a', 's', 'p'), HB_TAG('h', 'd', 'm', 'x'),
+        HB_TAG('L', 'T', 'S', 'H'), HB_TAG('V', 'D', 'M', 'X'), HB_TAG('m', 'e', 't', 'a')})
     hb_set_add(dropped, tag);
 
-  hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face.hb_face(), input);
+  hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source, input);
   hb_subset_input_destroy(input);
   if (plan == nullptr) return subset;
   hb_face_t* cut = hb_subset_plan_execute_or_fail(plan);
@@ -60,9 +58,8 @@ FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs) 
     const unsigned count = hb_face_get_glyph_count(cut);
     for (unsigned n = 0; n < count; ++n) {
       const hb_codepoint_t old = hb_map_get(new_to_old, n);
-      subset.advances.push_back(old == HB_MAP_VALUE_INVALID
-                                    ? 0
-                                    : face.Advance(static_cast<std::uint16_t>(old)));
+      subset.advances.push_back(
+          old == HB_MAP_VALUE_INVALID ? 0 : face.Advance(static_cast<std::uint16_t>(old)));
     }
     subset.program = face.outlines() == Face::Outlines::kCff
                          ? TableOf(cut, HB_TAG('C', 'F', 'F', ' '))
@@ -71,6 +68,23 @@ FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs) 
   }
   hb_subset_plan_destroy(plan);
   return subset;
+}
+
+}  // namespace
+
+FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs) {
+  return Cut(face, face.hb_face(), glyphs);
+}
+
+// HarfBuzz's preprocessing keeps every glyph under its number, so that
+// subsets of the prepared face are those of the face itself.
+SubsetSource::SubsetSource(const Face& face)
+    : face_(face), prepared_(hb_subset_preprocess(face.hb_face())) {}
+
+SubsetSource::~SubsetSource() { hb_face_destroy(prepared_); }
+
+FontSubset SubsetSource::Of(const std::vector<std::uint16_t>& glyphs) const {
+  return Cut(face_, prepared_, glyphs);
 }
 
 }  // namespace quillmark

@@ -10,6 +10,8 @@
 
 #include "fonts/face.h"
 
+struct hb_face_t;
+
 namespace quillmark {
 
 struct FontSubset {
@@ -25,6 +27,23 @@ struct FontSubset {
 // The subset of face holding glyphs (glyphs[0] should be 0, the missing
 // glyph).
 FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs);
+
+// A face made ready for many subsets: the tables each subset would parse
+// again are parsed once. The face must outlive it.
+class SubsetSource {
+ public:
+  explicit SubsetSource(const Face& face);
+  ~SubsetSource();
+  SubsetSource(const SubsetSource&) = delete;
+  SubsetSource& operator=(const SubsetSource&) = delete;
+
+  // As SubsetOf(face, glyphs).
+  FontSubset Of(const std::vector<std::uint16_t>& glyphs) const;
+
+ private:
+  const Face& face_;
+  hb_face_t* prepared_;
+};
 
 }  // namespace quillmark
 

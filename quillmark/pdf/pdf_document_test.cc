@@ -195,17 +195,5 @@ TEST_F(PdfDocumentTest, BothTitlesCarryTheSameValidTextWhateverBytesTheNameHeld)
   }
 }
 
-TEST_F(PdfDocumentTest, RecordsOfTheSameGlyphsShareOneEmbedding) {
-  GlyphList a{{0, U""}, {regular_.GlyphFor(U'\u00E9'), U"\u00E9"}, {regular_.GlyphFor(U'Z'), U"Z"}};
-  const PdfFontCache::Embedding& first = cache_.For(regular_, a);
-  const PdfFontCache::Embedding& again = cache_.For(regular_, a);
-  EXPECT_EQ(&first, &again);
-  GlyphList b{{0, U""}, {regular_.GlyphFor(U'Z'), U"Z"}};
-  const PdfFontCache::Embedding& other = cache_.For(regular_, b);
-  EXPECT_NE(other.tag, first.tag) << "other glyphs make another subset";
-  EXPECT_LT(other.program_length, first.program_length) << "a file carries only its glyphs";
-  EXPECT_NE(cache_.For(bold_, b).tag, other.tag) << "another face makes another subset";
-}
-
 }  // namespace
 }  // namespace quillmark

@@ -1,0 +1,46 @@
+// The embedded objects of a face's subsets, kept across the files of a
+// run: records that show the same glyphs share them, and building and
+// compressing a font program costs more than the rest of a file.
+#ifndef QUILLMARK_PDF_FONT_CACHE_H_
+#define QUILLMARK_PDF_FONT_CACHE_H_
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "fonts/face.h"
+#include "pdf/character_maps.h"
+#include "pdf/font_subset.h"
+
+namespace quillmark {
+
+// A face's embedded objects for one glyph list.
+class PdfFontCache {
+ public:
+  struct Embedding {
+    std::string tag;             // the subset's six capitals
+    Face::Outlines outlines;     // which font program it is
+    std::string program;         // deflated font program
+    std::size_t program_length;  // before compression
+    std::string to_unicode;      // deflated character map: codes to text
+    std::string encoding;        // deflated map of codes to the subset's glyphs
+    std::string widths;          // the /W array's contents
+  };
+  // glyphs[0] is the missing glyph; a file's characters are numbered as
+  // the list's indexes.
+  const Embedding& For(const Face& face, const GlyphList& glyphs);
+
+ private:
+  const SubsetSource& SourceOf(const Face& face);
+
+  static constexpr std::size_t kKept = 32;
+  std::map<const Face*, std::unique_ptr<SubsetSource>> sources_;
+  std::list<std::pair<std::pair<const Face*, GlyphList>, Embedding>> recent_;
+};
+
+}  // namespace quillmark
+
+#endif  // QUILLMARK_PDF_FONT_CACHE_H_
