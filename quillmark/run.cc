@@ -24,6 +24,7 @@
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
+#include "record_count.h"
 #include "run_error.h"
 #include "run_summary.h"
 #include "ui/printer_list.h"
@@ -49,6 +50,8 @@ struct Progress {
   std::int64_t failed_line = 0;
   // The line the run was cancelled before; 0 when it was not.
   std::int64_t cancelled_before = 0;
+  // The records the run prints, counted before it starts; 0 when not known.
+  std::int64_t total = 0;
 };
 
 // What the user sees of the records as they go: the warnings of each
@@ -128,7 +131,7 @@ class RecordWalk {
         if (first_blank_ == 0) first_blank_ = reader_.line_number();
         continue;
       }
-      if (!output_.front_end.ShowProgress(progress_.printed)) {
+      if (!output_.front_end.ShowProgress(progress_.printed, progress_.total)) {
         progress_.cancelled_before = reader_.line_number();
         return false;
       }
@@ -278,6 +281,19 @@ std::int64_t CheckRecords(const std::string& path, RecordWalk& walk, const Expor
   }
 }
 
+// The records the run will print, read from the export file opened once
+// more; 0 (not known) unless it is still the file being printed.
+std::int64_t CountTotal(const Options& options, common::FileId printed_file) {
+  try {
+    OpenedExportFile file = OpenExportFile(options.path);
+    if (!(file.id == printed_file)) return 0;
+    ExportReader reader(std::move(file.source));
+    return CountRecordsToPrint(reader, options.lines);
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
@@ -298,8 +314,10 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   TextMetrics metrics;
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
+  common::FileId file_id{};
   try {
     OpenedExportFile file = OpenExportFile(path);
+    file_id = file.id;
     reader = std::make_unique<ExportReader>(std::move(file.source));
     if (options.check) {
       printer = std::make_unique<CheckPrinter>();
@@ -324,6 +342,7 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   }
 
   Progress progress;
+  if (!options.check) progress.total = CountTotal(options, file_id);
   RunSummary summary;
   RunOutput output{path, front_end, err, {}};
   RecordWalk walk(options, *reader, surface, progress, summary, output);

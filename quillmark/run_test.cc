@@ -87,8 +87,9 @@ class ScriptedFrontEnd : public FrontEnd {
     if (cancel) return std::nullopt;
     return PrinterChoice{PrinterChoice::Kind::kQueue, "office-laser"};
   }
-  bool ShowProgress(std::int64_t printed) override {
+  bool ShowProgress(std::int64_t printed, std::int64_t total) override {
     progress.push_back(printed);
+    totals.push_back(total);
     return cancel_at_progress == 0 || static_cast<int>(progress.size()) < cancel_at_progress;
   }
   void HideProgress() override {}
@@ -102,7 +103,7 @@ class ScriptedFrontEnd : public FrontEnd {
   int dialogs = 0;
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
-  std::vector<std::int64_t> progress;
+  std::vector<std::int64_t> progress, totals;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
 };
@@ -169,6 +170,14 @@ TEST_F(RunTest, AnEmptyFileShowsTheDialogAndPrintsNothing) {
   EXPECT_TRUE(log.titles.empty());
   EXPECT_EQ(log.finished, 1);
   EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(RunTest, TheProgressKnowsTheTotalOfRecordsToPrint) {
+  // Two summaries, a record of another type, and an employee sheet.
+  EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n9\tx\r\n" + Payg("2") + "\r\n"), kExitDone)
+      << err.str();
+  EXPECT_EQ(front_end.progress, (std::vector<std::int64_t>{0, 1, 2, 2}));
+  EXPECT_EQ(front_end.totals, (std::vector<std::int64_t>{3, 3, 3, 3}));
 }
 
 TEST_F(RunTest, ABlankLineStopsTheRunAfterTheRecordsBeforeIt) {

@@ -26,9 +26,11 @@ class QtFrontEnd : public FrontEnd {
 
   std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
                                              const PrinterOffer& offer) override;
-  // A progress dialog with Cancel, shown after a second; a stop signal
-  // stops the run too. It stays until the end message replaces it.
-  bool ShowProgress(std::int64_t printed) override;
+  // A progress dialog with a bar, the count of the total and the time left,
+  // shown after a second. Cancel, Escape or closing it asks "Stop after
+  // this record?" and stops only on Yes; a stop signal stops the run at
+  // once. It stays until the end message replaces it.
+  bool ShowProgress(std::int64_t printed, std::int64_t total) override;
   void HideProgress() override;
   // A critical message box whose text is the stderr line.
   void ShowError(const std::string& message) override;
@@ -36,7 +38,12 @@ class QtFrontEnd : public FrontEnd {
   void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override;
 
  private:
+  // Whether the user asked to stop, and still has to say so for sure.
+  bool AgreesToStop();
+
   std::unique_ptr<QProgressDialog> progress_;
+  bool stop_asked_ = false;
+  QElapsedTimer since_start_;
   QElapsedTimer since_events_;  // the window is kept alive a few times a second
 };
 
