@@ -347,6 +347,8 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   RunOutput output{path, front_end, err, {}};
   RecordWalk walk(options, *reader, surface, progress, summary, output);
   std::string failure;
+  std::int64_t failed_at = 0;
+  bool earlier_lost = false;
   std::int64_t check_failures = 0;
   // While records are printed, an interrupt stops the run between two jobs
   // (the front end's progress tells), with the files so far and the lines
@@ -361,7 +363,9 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
     } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
-      std::int64_t printed = printer->LostEarlierJobs() ? 0 : progress.printed;
+      earlier_lost = printer->LostEarlierJobs();
+      failed_at = line;
+      std::int64_t printed = earlier_lost ? 0 : progress.printed;
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(printed);
     }
@@ -384,13 +388,24 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
         report << check_failures << " would fail\n";
     }
     summary.cancelled_before_line = progress.cancelled_before;
-    summary.resume_hint = !options.lines;
+    // A run whose output went with the error has no rest: all of it is to
+    // print again.
+    summary.stopped_at_line = earlier_lost ? 0 : failed_at;
+    summary.resume_hint = !options.lines && !earlier_lost;
     summary.WriteTo(report);
   } catch (...) {
     if (failure.empty()) failure = FailureReason();
   }
+  if (!failure.empty()) {
+    // The error first: on a terminal the last line is how to go on.
+    front_end.HideProgress();
+    std::string one_line = EscapeControlCharacters(failure);
+    err << "quillmark: " << one_line << "\n" << std::flush;
+    out << report.str() << std::flush;
+    front_end.ShowError(one_line);
+    return kExitStopped;
+  }
   out << report.str() << std::flush;
-  if (!failure.empty()) return stop(failure);
   if (check_failures != 0) {
     front_end.ShowError(report.str());
     return kExitStopped;

@@ -186,7 +186,8 @@ TEST_F(RunTest, ABlankLineStopsTheRunAfterTheRecordsBeforeIt) {
   EXPECT_EQ(err.str(), "quillmark: " + path_ + ":2: empty line; 1 record printed before it\n");
   EXPECT_EQ(front_end.shown, std::vector<std::string>{err.str().substr(11, err.str().size() - 12)});
   EXPECT_FALSE(log.whole_file);
-  EXPECT_EQ(out.str(), "finished\n") << "the printer still says what it wrote";
+  EXPECT_EQ(out.str(), "finished\nStopped at line 2; --lines 3- prints the rest.\n")
+      << "the printer still says what it wrote, and how to go on";
 }
 
 TEST_F(RunTest, ATypeThatIsNoNumberStopsTheRun) {
@@ -250,6 +251,7 @@ TEST_F(RunTest, AFailureThatLosesTheEarlierRecordsCountsNoneAsPrinted) {
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
                            ":3: cannot write payroll-0002.pdf: No space left on device; 0 records "
                            "printed before it\n");
+  EXPECT_EQ(out.str(), "finished\n") << "no rest: the whole run is to print again";
 }
 
 // Each record's warnings come as soon as it is printed, so that a stop
@@ -399,11 +401,12 @@ TEST(RunSummaryTest, CountsFollowTheClosingLineEachOnlyWhenNotZero) {
       {"three skipped", Payg("0") + "\r" + Payg("2.5") + "\r" + Payg() + "\r" + Payg("-1"),
        "finished\nSkipped 3 records of other types.\n"},
       {"skipped before a stop", Payg("4") + "\r\nX\r\n",
-       "finished\nSkipped 1 record of other types.\n"},
+       "finished\nSkipped 1 record of other types.\nStopped at line 2; --lines 3- prints the "
+       "rest.\n"},
       {"one warning", kUndrawable + "\r\n" + Payg("4") + "\r\n",
        "finished\nSkipped 1 record of other types.\nGave 1 warning (see stderr).\n"},
       {"warnings of two records, then a stop", kUndrawable + "\r\n" + kPastTheEdge + "\r\nX\r\n",
-       "finished\nGave 2 warnings (see stderr).\n"},
+       "finished\nGave 2 warnings (see stderr).\nStopped at line 3; --lines 4- prints the rest.\n"},
   };
   for (const Case& c : kCases) EXPECT_EQ(RunOnce(path, c.file).out, c.out) << c.what;
 }
