@@ -41,11 +41,12 @@ void InstallRemovalOnce() {
 
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(Interrupted interrupted) {
   stop_requested = 0;
   for (int i = 0; i < 4; ++i) {
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
+    if (interrupted == Interrupted::kRestartsCall) action.sa_flags = SA_RESTART;
     action.sa_handler = kCaught[i] == SIGPIPE ? SIG_IGN : NoteStopRequest;
     sigaction(kCaught[i], &action, &previous_[i]);
   }

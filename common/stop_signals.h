@@ -16,11 +16,19 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 // While an instance lives, SIGINT, SIGHUP and SIGTERM only note that a stop
 // was asked for, and SIGPIPE is ignored (a closed output must not end the run
-// half done). The handlers do not restart interrupted calls, so a signal that
-// arrives while a dialog waits for its answer ends the wait as end of input.
+// half done).
 class StopSignals {
  public:
-  StopSignals();
+  // What a call the signal interrupts does.
+  enum class Interrupted {
+    // It ends (EINTR), so that a dialog waiting for its answer sees the
+    // stop as end of input.
+    kEndsCall,
+    // It goes on, so that output blocked on a full pipe is not lost (for a
+    // run that asks Requested() between steps and waits on no answer).
+    kRestartsCall,
+  };
+  explicit StopSignals(Interrupted interrupted = Interrupted::kEndsCall);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;

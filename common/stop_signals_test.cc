@@ -59,6 +59,29 @@ TEST(StopSignalsTest, AStopIsNotedAndEndsAWaitWhileTheRunGoesOn) {
   }
 }
 
+// A run that only asks between its steps has output waiting on a full pipe
+// go on after a stop rather than lose it.
+TEST(StopSignalsTest, AStopCanLetTheCallItInterruptsGoOn) {
+  for (int sig : kStopSignals) {
+    int status = InChild([sig] {
+      StopSignals signals(StopSignals::Interrupted::kRestartsCall);
+      int answer[2];
+      if (pipe(answer) != 0) return 10;
+      alarm(10);
+      // The answer comes after the stop, from a child of its own.
+      if (fork() == 0) {
+        usleep(300 * 1000);
+        _exit(write(answer[1], "y", 1) == 1 ? 0 : 1);
+      }
+      SignalLater(sig, 100);
+      char c = 0;
+      bool went_on = read(answer[0], &c, 1) == 1 && c == 'y';
+      return went_on && StopSignals::Requested() ? 0 : 20;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << " status " << status;
+  }
+}
+
 TEST(StopSignalsTest, WhenTheyEndTheSignalsAreAsBefore) {
   int status = InChild([] {
     { StopSignals signals; }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of quillmark from a built tree and checks what a
 # user of it gets: the files where Debian puts them, a stripped program,
-# compressed manual page and changelog, dependencies that agree with the
-# runtime list of scripts/install-deps.sh, a valid desktop entry, and no
-# error from lintian.
+# compressed manual page and changelog, the export's own file type,
+# dependencies that agree with the runtime list of scripts/install-deps.sh,
+# a valid desktop entry, and no error from lintian.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -21,6 +21,7 @@ deb=$(ls "$work"/quillmark_*_amd64.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
 for path in /usr/bin/quillmark /usr/share/man/man1/quillmark.1.gz \
             /usr/share/applications/quillmark.desktop \
+            /usr/share/mime/packages/quillmark.xml \
             /usr/share/icons/hicolor/scalable/apps/quillmark.svg \
             /usr/share/doc/quillmark/copyright /usr/share/doc/quillmark/changelog.gz; do
   grep -qx "$path" "$work/contents" || fail "$path is not in the package"
@@ -37,6 +38,12 @@ zcat "$work/root/usr/share/doc/quillmark/changelog.gz" | head -1 | grep -q '^qui
   || fail "the changelog is not a Debian changelog"
 desktop-file-validate "$work/root/usr/share/applications/quillmark.desktop" \
   || fail "the desktop entry does not validate"
+# The desktop entry opens the export's own type, the one the package
+# declares, and never claims every text file.
+mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' \
+  "$work/root/usr/share/mime/packages/quillmark.xml")
+grep -qx "MimeType=$mime_type;" "$work/root/usr/share/applications/quillmark.desktop" \
+  || fail "the desktop entry does not open $mime_type alone"
 
 # The package's dependencies and the runtime list name the same packages
 # (the C and C++ runtimes aside, which every Debian system has).

@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include "common/display_check.h"
+#include "common/fd_output.h"
 #include "message_text.h"
 #include "options.h"
 #include "run.h"
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   // display Qt still measures and paints, off screen.
   bool window = common::DisplayAnswers();
   if (options.path.empty() && !window) {
-    std::cerr << kUsage;
+    // Without a desktop there is no file-open dialog to ask in.
+    std::cerr << "quillmark: no export file given (see quillmark --help)\n";
     return quillmark::kExitStopped;
   }
   qInstallMessageHandler(QuietQtMessages);
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
 
+  // The run's own lines, every one whole whatever signals come.
+  common::FdOutput out(STDOUT_FILENO), err(STDERR_FILENO);
   std::unique_ptr<quillmark::FrontEnd> front_end;
   if (window) {
     front_end = std::make_unique<quillmark::QtFrontEnd>();
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
       options.path = *chosen;
     }
   } else {
-    front_end = std::make_unique<quillmark::TerminalFrontEnd>(std::cin, std::cout, std::cerr,
+    front_end = std::make_unique<quillmark::TerminalFrontEnd>(std::cin, out, err,
                                                               ::isatty(STDERR_FILENO) == 1);
   }
-  return quillmark::Main(options, *front_end, std::cout, std::cerr);
+  return quillmark::Main(options, *front_end, out, err);
 }

@@ -22,7 +22,9 @@
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "printers/pdf_page_origin.h"
 #include "testing/test_pdf.h"
+#include "testing/test_records.h"
 #include "testing/test_spooler.h"
 
 namespace quillmark {
@@ -40,7 +42,7 @@ const common::test::EnvironmentChanges kNoDesktop =
 
 std::string Payg(const std::string& type = "1", int count = 78) {
   std::string line = type;
-  for (int i = 1; i < count; ++i) line += "\tv" + std::to_string(i);
+  for (int i = 1; i < count; ++i) line += "\t" + test::PaygFieldOr(i, "v" + std::to_string(i));
   return line;
 }
 
@@ -83,11 +85,13 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_ = temp_.path();
 };
 
-TEST_F(ProgramTest, WithoutAnArgumentItShowsHowToUseIt) {
+// Without a desktop to ask in, a missing path is an error of one line, as
+// every other error is; the usage text is for --help.
+TEST_F(ProgramTest, WithoutAnArgumentItSaysSoInOneLineAndHelpShowsHowToUseIt) {
   ProcessResult r = Quillmark({}, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("usage: quillmark [options] <export file>\n")) << r.err;
+  EXPECT_EQ(r.err, "quillmark: no export file given (see quillmark --help)\n");
 
   r = Quillmark({"--help"}, "");
   EXPECT_EQ(r.status, 0);
@@ -213,8 +217,10 @@ TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmounts
   ASSERT_EQ(pages.size(), 1u);
   const PdfWord* title = FindWord(pages[0], "PAYG");
   ASSERT_NE(title, nullptr);
-  EXPECT_NEAR(title->x_min, 37, 0.1);
-  EXPECT_NEAR(title->y_min, 15, 0.1);
+  // Form positions from the PDF printer's origin.
+  const double o = kPdfOriginMm;
+  EXPECT_NEAR(title->x_min, o + 37, 0.1);
+  EXPECT_NEAR(title->y_min, o + 15, 0.1);
   // Gross payments, field 23, right-aligned on x = 95 at y = 108.
   std::vector<std::string> fields;
   std::stringstream split(records[0]);
@@ -222,8 +228,8 @@ TEST_F(ProgramTest, TheSamplePrintsOneOnePageFilePerRecordWithTheTitleAndAmounts
   ASSERT_FALSE(fields[23].empty());
   const PdfWord* gross = FindWord(pages[0], fields[23]);
   ASSERT_NE(gross, nullptr) << fields[23];
-  EXPECT_NEAR(gross->x_max, 95, 0.1);
-  EXPECT_NEAR(gross->y_min, 108, 0.1);
+  EXPECT_NEAR(gross->x_max, o + 95, 0.1);
+  EXPECT_NEAR(gross->y_min, o + 108, 0.1);
 }
 
 // The bundled sample as a Unix tool leaves it: line feeds, a record of
@@ -255,6 +261,21 @@ TEST_F(ProgramTest, AnExportWithUnixLineEndsPrintsEveryRecordIntoFilesAsPrivateA
   }
   EXPECT_EQ(PdfPageCount((dir_ / "payroll-0005.pdf").string()), 2) << "an ETP payment summary";
   EXPECT_EQ(Files().size(), 10u);
+}
+
+// An export's name may hold a line feed or a terminal's escape sequence;
+// wherever the terminal shows it, it is escaped as in the error lines.
+TEST_F(ProgramTest, AnExportsNameIsShownEscapedInTheDialogTheClosingLineAndTheWarning) {
+  const std::string name = "pay\nroll\x1b[2J";
+  const std::string shown = "pay\\nroll\\x1b[2J";
+  Write(name + ".txt", Payg() + "\r\n");
+  Write(name + "-0005.pdf", "from an earlier run");
+
+  ProcessResult r = Quillmark({name + ".txt"}, "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  1) PDF files  ./" + shown + "-NNNN.pdf"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Printer [1]: Wrote " + shown + "-0001.pdf\n")) << r.out;
+  EXPECT_EQ(r.err, "quillmark: warning: " + shown + "-0005.pdf is left from an earlier run\n");
 }
 
 // What would vanish without a word on paper is told on stderr, one line
@@ -299,7 +320,9 @@ std::string ThreePayees() {
   auto payee = [](const std::string& surname, const std::string& first) {
     std::string line = "1";
     for (int i = 1; i < 78; ++i)
-      line += "\t" + (i == 8 ? surname : i == 9 ? first : "v" + std::to_string(i));
+      line += "\t" + (i == 8   ? surname
+                       : i == 9 ? first
+                                : test::PaygFieldOr(i, "v" + std::to_string(i)));
     return line + "\r\n";
   };
   return payee("NGUYEN", "Thanh") + payee("O'BRIEN", "Mary Jane") + Payg("4") + "\r\n" +
@@ -386,9 +409,37 @@ TEST_F(ProgramTest, PrinterSendsToTheQueueNamedAndSaysHowManyJobs) {
 TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {
   const std::string past_the_edge = [] {
     std::string line = "1";
-    for (int i = 1; i < 78; ++i) line += "\t" + (i == 5 ? std::string(2000, 'B') : "v");
+    for (int i = 1; i < 78; ++i)
+      line += "\t" + (i == 5 ? std::string(2000, 'B') : test::PaygFieldOr(i, "v"));
     return line;
   }();
+  // The totals after the counts: two PAYG summaries of one payee (the
+  // made-up records share a tax file number) with no amounts.
+  const std::string totals =
+      "Totals of the records checked:\n"
+      "  PAYG payment summaries: 2\n"
+      "  Employee details sheets: 0\n"
+      "  ETP payment summaries: 0\n"
+      "  Payees: 1\n"
+      "  Substitutes for a tax file number: none\n"
+      "PAYG payment summaries:\n"
+      "  Gross payments                                          0.00\n"
+      "  Total tax withheld                                      0.00\n"
+      "  Total allowances                                        0.00\n"
+      "  Lump sum A                                              0.00\n"
+      "  Lump sum B                                              0.00\n"
+      "  Lump sum D                                              0.00\n"
+      "  Lump sum E                                              0.00\n"
+      "  CDEP payments                                           0.00\n"
+      "  Reportable fringe benefits                              0.00\n"
+      "  Reportable employer superannuation                      0.00\n"
+      "ETP payment summaries:\n"
+      "  Gross amount                                            0.00\n"
+      "  Tax withheld                                            0.00\n"
+      "  Assessable amount                                       0.00\n"
+      "  Pre July 1983 component                                 0.00\n"
+      "  Post June 1983 untaxed element                          0.00\n"
+      "  Post June 1994 invalidity component                     0.00\n";
   struct Case {
     std::string file;
     int status;
@@ -397,7 +448,7 @@ TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {
   const Case cases[] = {
       {Payg() + "\r\n" + Payg("X") + "\r\n" + Payg("1", 40) + "\r\n\r\n" + Payg("1", 40) + "\r\n" +
            past_the_edge + "\r\n",
-       2, "Checked 5 records: 4 would fail\nGave 1 warning (see stderr).\n",
+       2, "Checked 5 records: 4 would fail\nGave 1 warning (see stderr).\n" + totals,
        "quillmark: payroll.txt:2: record type \"X\" is not a number\n"
        "quillmark: payroll.txt:3: record has 40 fields, field 77 is missing\n"
        "quillmark: payroll.txt:4: empty line\n"
@@ -405,7 +456,7 @@ TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {
        "quillmark: payroll.txt:6: warning: field 5 runs past the edge of the page\n"},
       {Payg() + "\r\n" + Payg("4") + "\r\n" + past_the_edge + "\r\n", 0,
        "Checked 2 records: all would print\nSkipped 1 record of other types.\n"
-       "Gave 1 warning (see stderr).\n",
+       "Gave 1 warning (see stderr).\n" + totals,
        "quillmark: payroll.txt:3: warning: field 5 runs past the edge of the page\n"},
   };
   for (const Case& c : cases) {
@@ -416,6 +467,49 @@ TEST_F(ProgramTest, CheckTellsEveryLineThatWouldFailAndPrintsNothing) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"}) << "nothing printed";
   }
+}
+
+// The bundled sample's numbers all pass and its totals follow the check; a
+// wrong number is told by a printing run as well, and the record printed.
+TEST_F(ProgramTest, CheckTotalsTheSampleAndAWrongNumberWarnsWhenPrinted) {
+  std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
+                   std::ios::binary);
+  std::stringstream sample;
+  sample << in.rdbuf();
+  Write("payroll.txt", sample.str());
+  ProcessResult r = Quillmark({"--check", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Checked 9 records: all would print\nTotals of the records "
+                                "checked:\n  PAYG payment summaries: 4\n"))
+      << r.out;
+  EXPECT_NE(r.out.find("  Total tax withheld                                 24,170.00\n"),
+            std::string::npos)
+      << r.out;
+
+  std::string record = SampleRecords().at(3);  // DE SILVA's
+  record.replace(record.find("212 909 552"), 11, "212 909 554");
+  Write("wrong.txt", record + "\r\n");
+  r = Quillmark({"--pdf", "wrong.txt"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "quillmark: wrong.txt:1: warning: DE SILVA Anjali: the tax file number \"212 909 "
+            "554\" (field 6) fails the tax office's check digit\n");
+  EXPECT_EQ(r.out, "Wrote wrong-0001.pdf\nGave 1 warning (see stderr).\n");
+}
+
+// Lines a list names beyond the file's last get one word, not silence.
+TEST_F(ProgramTest, LinesPastTheEndOfTheFileWarnOnce) {
+  std::string file;
+  for (int i = 0; i < 9; ++i) file += Payg() + "\r\n";
+  Write("payroll.txt", file);
+  ProcessResult r = Quillmark({"--pdf", "--lines", "25-,3,20", "payroll.txt"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "quillmark: payroll.txt: warning: line 20 is past the end of the file (9 lines)\n");
+  EXPECT_EQ(r.out, "Wrote payroll-0003.pdf\nGave 1 warning (see stderr).\n");
+  r = Quillmark({"--check", "--lines", "5-20", "payroll.txt"}, "");
+  EXPECT_EQ(r.err, "") << "a range that begins inside the file names lines it has";
 }
 
 TEST_F(ProgramTest, LinesPrintsOnlyThoseRecordsIntoTheFilesAFullRunGivesThem) {

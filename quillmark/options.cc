@@ -59,6 +59,13 @@ bool LineList::Contains(std::int64_t line) const {
   return false;
 }
 
+std::optional<std::int64_t> LineList::FirstStartAfter(std::int64_t last_line) const {
+  std::optional<std::int64_t> first;
+  for (const auto& [start, end] : ranges_)
+    if (start > last_line && (!first || start < *first)) first = start;
+  return first;
+}
+
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::size_t i = 0;

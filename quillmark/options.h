@@ -20,6 +20,10 @@ class LineList {
 
   bool Contains(std::int64_t line) const;
 
+  // The smallest line after last_line that a number or the start of a
+  // range names; nothing when every part starts at or before it.
+  std::optional<std::int64_t> FirstStartAfter(std::int64_t last_line) const;
+
  private:
   // Inclusive; an open range ends at the largest line number.
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;

@@ -8,7 +8,8 @@ namespace quillmark {
 
 std::unique_ptr<Printer> MakePrinter(const PrinterRequest& request, TextMetrics& metrics) {
   if (request.choice.kind == PrinterChoice::Kind::kQueue)
-    return std::make_unique<CupsPrinter>(request.choice.name, metrics);
+    return std::make_unique<CupsPrinter>(request.choice.name, metrics,
+                                         CupsJobSettings{request.choice.copies}, request.wait);
   PdfOutput pdf = request.pdf;
   pdf.base = request.choice.name;
   if (request.naming == PdfNaming::kSingleFile)

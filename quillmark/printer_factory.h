@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "job/printer.h"
 #include "job/text_metrics.h"
@@ -17,6 +18,8 @@ struct PrinterRequest {
   PrinterChoice choice;
   PdfNaming naming = PdfNaming::kNumbered;
   PdfOutput pdf;  // its base is the choice's
+  // Asked while a queue is full; false stops the run (CupsPrinter).
+  std::function<bool(const std::string& why)> wait;
 };
 
 // Builds the printer a run asks for; a test's stands in for it.

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "checks/number_checks.h"
 #include "common/stop_signals.h"
 #include "forms/documents.h"
 #include "forms/layout.h"
@@ -63,16 +64,25 @@ struct RunOutput {
   std::ostream& err;
   std::vector<std::string> shown_warnings;  // for the front end's closing message
 
-  void Write(std::int64_t line, const std::vector<JobWarning>& warnings, RunSummary& summary) {
-    if (warnings.empty()) return;
+  // A record's warnings: those about its numbers, then those about its
+  // fields on the page.
+  void Write(std::int64_t line, const std::vector<std::string>& number_warnings,
+             const std::vector<JobWarning>& warnings, RunSummary& summary) {
+    std::vector<std::string> lines;
+    for (const std::string& what : number_warnings) lines.push_back(WarningLine(path, line, what));
+    for (const JobWarning& warning : warnings) lines.push_back(WarningLine(path, line, warning));
+    WriteLines(lines, summary);
+  }
+
+  void WriteLines(const std::vector<std::string>& lines, RunSummary& summary) {
+    if (lines.empty()) return;
     front_end.HideProgress();
-    for (const JobWarning& warning : warnings) {
-      std::string text = WarningLine(path, line, warning);
+    for (const std::string& text : lines) {
       err << text << "\n";
       if (shown_warnings.size() < kMaxShownWarnings) shown_warnings.push_back(text);
     }
     err.flush();
-    summary.warnings += static_cast<std::int64_t>(warnings.size());
+    summary.warnings += static_cast<std::int64_t>(lines.size());
   }
 };
 
@@ -105,14 +115,15 @@ std::string PayeeOf(const Document& document, const Fields& fields) {
 class RecordWalk {
  public:
   RecordWalk(const Options& options, ExportReader& reader, JobSurface& surface, Progress& progress,
-             RunSummary& summary, RunOutput& output)
+             RunSummary& summary, RunOutput& output, checks::NumberChecks& number_checks)
       : options_(options),
         reader_(reader),
         surface_(surface),
         layout_(surface),
         progress_(progress),
         summary_(summary),
-        output_(output) {}
+        output_(output),
+        number_checks_(number_checks) {}
 
   // The next record, until the end of the file or a cancel. Throws.
   bool Next() {
@@ -145,12 +156,17 @@ class RecordWalk {
       return true;
     }
     reading_ = false;
+    reached_end_ = true;
     return false;
   }
 
   // Whether the last exception came from reading the file: the lines after
   // a line that cannot be read cannot be found.
   bool failed_reading() const { return reading_; }
+
+  // Whether the walk read the file to its end; line_number() is then the
+  // number of its last line.
+  bool reached_end() const { return reached_end_; }
 
  private:
   bool Wanted(std::int64_t line) const { return !options_.lines || options_.lines->Contains(line); }
@@ -178,7 +194,8 @@ class RecordWalk {
     surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "");
     document->print(layout_, fields);
     ++progress_.printed;
-    output_.Write(reader_.line_number(), surface_.TakeJobWarnings(), summary_);
+    output_.Write(reader_.line_number(), number_checks_.Check(document->type, fields),
+                  surface_.TakeJobWarnings(), summary_);
   }
 
   const Options& options_;
@@ -188,10 +205,26 @@ class RecordWalk {
   Progress& progress_;
   RunSummary& summary_;
   RunOutput& output_;
+  checks::NumberChecks& number_checks_;
   std::int64_t first_blank_ = 0;  // of the blank lines since the last record
   std::optional<std::string> held_;
   bool reading_ = false;
+  bool reached_end_ = false;
 };
+
+// The one warning for --lines that names lines the file does not have, the
+// first of them: a run that prints nothing says why.
+void WarnOfLinesPastTheEnd(const Options& options, std::int64_t last_line, RunOutput& output,
+                           RunSummary& summary) {
+  if (!options.lines) return;
+  std::optional<std::int64_t> past = options.lines->FirstStartAfter(last_line);
+  if (!past) return;
+  output.WriteLines({FileWarningLine(options.path, "line " + std::to_string(*past) +
+                                                       " is past the end of the file (" +
+                                                       std::to_string(last_line) +
+                                                       (last_line == 1 ? " line)" : " lines)"))},
+                    summary);
+}
 
 // The export file's name without its last extension, in the folder the PDF
 // files go to.
@@ -255,6 +288,17 @@ std::string FailureReason() {
   } catch (...) {
   }
   return "an internal error stopped the run";
+}
+
+// Whether the exception being handled is a printer's refusal of a job.
+bool IsPrinterRefusal() {
+  try {
+    throw;
+  } catch (const PrinterRefusal&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
 }
 
 std::string RecordsPrintedBefore(std::int64_t printed) {
@@ -326,7 +370,9 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
       std::optional<PrinterChoice> choice = ChoosePrinter(options, front_end, offer);
       if (!choice) return kExitCancelled;
       PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
-      printer = make_printer({*choice, offer.pdf_naming, std::move(pdf)}, metrics);
+      // A printer that waits for room in its queue shows it with the progress.
+      auto wait = [&front_end](const std::string& why) { return front_end.ShowWaiting(why); };
+      printer = make_printer({*choice, offer.pdf_naming, std::move(pdf), wait}, metrics);
     }
   } catch (...) {
     return stop(FailureReason());
@@ -345,21 +391,29 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   if (!options.check) progress.total = CountTotal(options, file_id);
   RunSummary summary;
   RunOutput output{path, front_end, err, {}};
-  RecordWalk walk(options, *reader, surface, progress, summary, output);
+  checks::NumberChecks number_checks;
+  RecordWalk walk(options, *reader, surface, progress, summary, output, number_checks);
   std::string failure;
   std::int64_t failed_at = 0;
   bool earlier_lost = false;
   std::int64_t check_failures = 0;
   // While records are printed, an interrupt stops the run between two jobs
   // (the front end's progress tells), with the files so far and the lines
-  // that say how far it got; in a dialog it ends the program as ever.
-  std::optional<common::StopSignals> stop_signals(std::in_place);
+  // that say how far it got; in a dialog it ends the program as ever. The
+  // run waits on no answer meanwhile, so an interrupted write goes on: a
+  // warning waiting on a full pipe is not lost.
+  std::optional<common::StopSignals> stop_signals(std::in_place,
+                                                  common::StopSignals::Interrupted::kRestartsCall);
   if (options.check) {
     check_failures = CheckRecords(path, walk, *reader, surface, progress, err);
   } else {
     try {
       while (walk.Next()) {
       }
+    } catch (const RunCancelled&) {
+      // Cancelled while the printer waited: the record's job was not sent.
+      surface.AbandonJob();
+      progress.cancelled_before = reader->line_number();
     } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
@@ -368,9 +422,13 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
       std::int64_t printed = earlier_lost ? 0 : progress.printed;
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(printed);
+      // A refused job's record is sound: say where to go on from.
+      if (IsPrinterRefusal() && !options.lines)
+        failure += "; --lines " + std::to_string(line) + "- prints the rest";
     }
   }
   stop_signals.reset();
+  if (walk.reached_end()) WarnOfLinesPastTheEnd(options, reader->line_number(), output, summary);
   front_end.HideProgress();
   // The printer's closing line and the counts after it say what was done,
   // also when the run stopped; a printer that cannot vouch for its output
@@ -393,6 +451,7 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
     summary.stopped_at_line = earlier_lost ? 0 : failed_at;
     summary.resume_hint = !options.lines && !earlier_lost;
     summary.WriteTo(report);
+    if (options.check) number_checks.WriteTotals(report);
   } catch (...) {
     if (failure.empty()) failure = FailureReason();
   }

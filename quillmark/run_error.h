@@ -13,6 +13,21 @@ class RunError : public std::runtime_error {
   explicit RunError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
+// A printer that would not take a finished job (a spooler's refusal): the
+// record is sound, so printing can go on from it once the printer takes
+// jobs again.
+class PrinterRefusal : public RunError {
+ public:
+  using RunError::RunError;
+};
+
+// The user cancelled while a printer waited (for room in a full queue):
+// the run ends as one cancelled before the record whose job it was.
+class RunCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
 }  // namespace quillmark
 
 #endif  // QUILLMARK_RUN_ERROR_H_

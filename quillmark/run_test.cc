@@ -14,6 +14,7 @@
 
 #include "common/testing/test_files.h"
 #include "run_error.h"
+#include "testing/test_records.h"
 
 namespace quillmark {
 namespace {
@@ -36,6 +37,8 @@ struct PrinterLog {
   std::string fail_with = "library";  // its failure: "library", "memory", "system" or "run"
   bool lose_earlier = false;          // whether the failure takes the jobs before it
   std::vector<PrinterRequest> requests;
+  int cancel_job = 0;  // the job number (from 1) cancelled while the printer waits
+  int refuse_job = 0;  // the job number (from 1) the spooler refuses
 };
 
 class LoggingPrinter : public Printer {
@@ -54,6 +57,9 @@ class LoggingPrinter : public Printer {
       if (log_.fail_with == "system") throw std::system_error(ENOSPC, std::generic_category(), "w");
       throw RunError("cannot write payroll-0002.pdf: No space left on device");
     }
+    if (static_cast<int>(log_.titles.size()) + 1 == log_.cancel_job) throw RunCancelled();
+    if (static_cast<int>(log_.titles.size()) + 1 == log_.refuse_job)
+      throw PrinterRefusal("printer office-laser did not take the job: Not accepting jobs");
     log_.titles.push_back(job.title);
     log_.pages.push_back(static_cast<int>(job.pages.size()));
   }
@@ -92,6 +98,10 @@ class ScriptedFrontEnd : public FrontEnd {
     totals.push_back(total);
     return cancel_at_progress == 0 || static_cast<int>(progress.size()) < cancel_at_progress;
   }
+  bool ShowWaiting(const std::string& why) override {
+    waits.push_back(why);
+    return true;
+  }
   void HideProgress() override {}
   void ShowError(const std::string& message) override { shown.push_back(message); }
   void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override {
@@ -104,6 +114,7 @@ class ScriptedFrontEnd : public FrontEnd {
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
   std::vector<std::int64_t> progress, totals;
+  std::vector<std::string> waits;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
 };
@@ -111,14 +122,15 @@ class ScriptedFrontEnd : public FrontEnd {
 // A type 1 record of 78 fields (or as many as asked) led by type.
 std::string Payg(const std::string& type = "1", int count = 78) {
   std::string line = type;
-  for (int i = 1; i < count; ++i) line += "\tv" + std::to_string(i);
+  for (int i = 1; i < count; ++i) line += "\t" + test::PaygFieldOr(i, "v" + std::to_string(i));
   return line;
 }
 
 // The same with field `field` holding text instead.
 std::string PaygWith(int field, const std::string& text) {
   std::string line = "1";
-  for (int i = 1; i < 78; ++i) line += "\t" + (i == field ? text : "v" + std::to_string(i));
+  for (int i = 1; i < 78; ++i)
+    line += "\t" + (i == field ? text : test::PaygFieldOr(i, "v" + std::to_string(i)));
   return line;
 }
 
@@ -254,6 +266,27 @@ TEST_F(RunTest, AFailureThatLosesTheEarlierRecordsCountsNoneAsPrinted) {
   EXPECT_EQ(out.str(), "finished\n") << "no rest: the whole run is to print again";
 }
 
+// A refused job is no fault of its record: the stop says where to go on.
+TEST_F(RunTest, ARefusedJobStopsWithTheLinesThatPrintTheRest) {
+  log.refuse_job = 2;
+  const std::string three = Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n";
+  EXPECT_EQ(Run(three), kExitStopped);
+  EXPECT_EQ(log.titles.size(), 1u);
+  EXPECT_EQ(err.str(), "quillmark: " + path_ +
+                           ":2: printer office-laser did not take the job: Not accepting jobs; 1 "
+                           "record printed before it; --lines 2- prints the rest\n");
+  // A run of chosen lines knows its own: no hint that would print others.
+  err.str("");
+  log.titles.clear();
+  std::ofstream(path_, std::ios::binary) << three;
+  Options options = OptionsFor(path_);
+  options.lines = LineList::Parse("1-2");
+  EXPECT_EQ(Main(options, front_end, LoggingFactory(log), out, err), kExitStopped);
+  EXPECT_EQ(err.str(), "quillmark: " + path_ +
+                           ":2: printer office-laser did not take the job: Not accepting jobs; 1 "
+                           "record printed before it\n");
+}
+
 // Each record's warnings come as soon as it is printed, so that a stop
 // later loses none of them; the records are printed all the same.
 TEST_F(RunTest, WarningsAreToldRecordByRecordAndThePrintGoesOn) {
@@ -319,6 +352,17 @@ TEST_F(RunTest, CancelInTheProgressStopsBeforeTheNextRecordWithExitThree) {
                                      ":2: warning: field 5 runs past the edge of the page"});
 }
 
+// A cancel while the printer waits for room in its queue: the record it
+// waited with was not sent, so the run is cancelled before it.
+TEST_F(RunTest, CancelWhileThePrinterWaitsStopsBeforeThatRecord) {
+  log.cancel_job = 2;
+  EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n"), kExitCancelledPartWay);
+  EXPECT_EQ(log.titles, std::vector<std::string>{"PAYG payment summary 1"});
+  EXPECT_EQ(err.str(), "") << "a cancel is not a failure";
+  EXPECT_EQ(out.str(), "finished\nCancelled before line 2; --lines 2- prints the rest.\n");
+  EXPECT_FALSE(log.whole_file);
+}
+
 // One run on a fresh printer and front end.
 struct Outcome {
   int status;
@@ -343,7 +387,7 @@ using Titles = std::vector<std::string>;
 TEST(RunFramingTest, EveryRecordIsPrintedWhateverEndsTheLines) {
   common::test::TempDir temp;
   const std::string path = temp / "payroll.txt";
-  const std::string field_with_line_feed = Payg("1", 10) + "\nsecond line" + Payg("", 70);
+  const std::string field_with_line_feed = PaygWith(9, "v9\nsecond line");
   struct Case {
     const char* what;
     std::string file;

@@ -25,6 +25,8 @@ std::string WhatIsWrong(const JobWarning& warning) {
       return field +
              " has characters no installed font can draw:" + CodePointNames(warning.characters);
     case JobWarning::Kind::kPastEdge: return field + " runs past the edge of the page";
+    case JobWarning::Kind::kCut:
+      return field + " was cut: it holds more characters than one line can print";
     case JobWarning::Kind::kOverlap:
       return field + " overlaps \"" + QuoteFromFile(warning.other_text) + "\"";
   }
@@ -34,8 +36,15 @@ std::string WhatIsWrong(const JobWarning& warning) {
 }  // namespace
 
 std::string WarningLine(const std::string& path, std::int64_t line, const JobWarning& warning) {
-  return EscapeControlCharacters("quillmark: " + path + ":" + std::to_string(line) +
-                                 ": warning: " + WhatIsWrong(warning));
+  return WarningLine(path, line, WhatIsWrong(warning));
+}
+
+std::string WarningLine(const std::string& path, std::int64_t line, const std::string& what) {
+  return FileWarningLine(path + ":" + std::to_string(line), what);
+}
+
+std::string FileWarningLine(const std::string& path, const std::string& what) {
+  return EscapeControlCharacters("quillmark: " + path + ": warning: " + what);
 }
 
 }  // namespace quillmark

@@ -15,6 +15,14 @@ namespace quillmark {
 // file at path (as given), without its line feed.
 std::string WarningLine(const std::string& path, std::int64_t line, const JobWarning& warning);
 
+// The same line for a warning already in words, e.g.
+//   quillmark: payroll.txt:4: warning: DE SILVA Anjali: the tax file number ...
+std::string WarningLine(const std::string& path, std::int64_t line, const std::string& what);
+
+// A warning about the file as a whole, e.g.
+//   quillmark: payroll.txt: warning: line 20 is past the end of the file (9 lines)
+std::string FileWarningLine(const std::string& path, const std::string& what);
+
 }  // namespace quillmark
 
 #endif  // QUILLMARK_WARNING_TEXT_H_

@@ -31,6 +31,10 @@ TEST(WarningTextTest, EachWarningIsOneLineNamingTheFileTheLineAndTheField) {
     {"another field's long text, quoted as the error line quotes", "payroll.txt", 2,
      {Kind::kOverlap, 31, {}, long_label},
      "quillmark: payroll.txt:2: warning: field 31 overlaps \"" + std::string(80, 'N') + "\u2026\""},
+    {"a field cut for its length", "payroll.txt", 3,
+     {Kind::kCut, 12, {}, {}},
+     "quillmark: payroll.txt:3: warning: field 12 was cut: it holds more characters than one "
+     "line can print"},
     {"a path with a line feed and an escape", "pay\nroll\x1b[2J.txt", 1,
      {Kind::kPastEdge, 5, {}, {}},
      "quillmark: pay\\nroll\\x1b[2J.txt:1: warning: field 5 runs past the edge of the page"},

@@ -2,13 +2,17 @@
 # A private CUPS spooler for tests: a cupsd of its own in a folder, with one
 # raw queue "Capture" whose backend keeps every job's document as it was sent.
 #
-#   capture-spooler.sh start DIR   starts it; prints the socket path
+#   capture-spooler.sh start DIR [LINE...]
+#                                  starts it, with the LINEs added to its
+#                                  cupsd.conf ("MaxJobs 5"); prints the socket path
 #   capture-spooler.sh wait DIR    waits until every job has left the queue
 #   capture-spooler.sh stop DIR    stops it
 #
 # Clients reach it with CUPS_SERVER=DIR/cups.sock. Job n's document is kept
 # as DIR/jobs/job-n.pdf, its title as DIR/jobs/job-n.title, and the copies
 # and options the backend was given as the two lines of DIR/jobs/job-n.options.
+# While DIR/delay holds a number, the backend takes that many seconds a job
+# (a slow printer).
 set -euo pipefail
 
 cmd=${1:?usage: capture-spooler.sh start|wait|stop DIR}
@@ -35,6 +39,7 @@ if [ \$# -eq 0 ]; then
   exit 0
 fi
 out="$dir/jobs"
+[ -f "$dir/delay" ] && sleep "\$(cat "$dir/delay")"
 if [ \$# -ge 6 ]; then
   cat "\$6" > "\$out/job-\$1.part"
 else
@@ -51,7 +56,9 @@ BACKEND
   chown -R lp:lp "$dir"/{spool,cache,state,log} 2>/dev/null || true
   chmod 777 "$dir"/{spool,cache,state,log}
 
+  shift 2
   cat > "$dir/cupsd.conf" <<CONF
+$(printf '%s\n' "$@")
 Listen $dir/cups.sock
 LogLevel warn
 WebInterface No
@@ -116,7 +123,7 @@ stop() {
 }
 
 case "$cmd" in
-  start) start ;;
+  start) start "$@" ;;
   wait) wait_jobs ;;
   stop) stop ;;
   *) echo "usage: capture-spooler.sh start|wait|stop DIR" >&2; exit 2 ;;

@@ -53,7 +53,7 @@ class QtSetupProgramTest : public testing::Test {
                           std::filesystem::copy_options::recursive);
     std::filesystem::copy(examples / "installation", dir_.path() / "inst",
                           std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(SETUP_BIN, dir_ / "pkg/setup");
+    std::filesystem::copy_file(SETUP_TEST_BIN, dir_ / "pkg/setup");
     std::filesystem::copy_file(SETUP_WINDOW_MODULE, dir_ / "pkg/setup-qt.so");
     common::test::WriteFile(dir_ / "inst/corvale.ini",
                             "[CORVALE]\r\nEP=" + (dir_ / "inst") + "\r\n");

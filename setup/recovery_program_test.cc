@@ -48,6 +48,7 @@ void Prepare(UpdatePackage& package, bool cancelled) {
       "[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=New.dll\r\nFILE03=Big.dll\r\n"
       "[Help]\r\nFOLDER=Help\r\nFILE01=Guide.hlp\r\n" +
       std::string(cancelled ? "FILE02=Missing.dll\r\n" : ""));
+  if (cancelled) package.WriteGoneUpdate("Missing.dll");
   const std::string& ep = package.ep;
   WriteFile(ep + "/Bin/A.dll", "old A", 0640);
   WriteFile(ep + "/Bin/Big.dll", Bytes(200000, 1), 0755);
@@ -75,7 +76,9 @@ void Prepare(UpdatePackage& package, bool cancelled) {
 
 std::string Answers(bool cancelled) { return cancelled ? "ok\nc\n" : "ok\n"; }
 
-std::string JournalPath(const UpdatePackage& package) { return package.ep + "/.setup-journal"; }
+std::string JournalPath(const UpdatePackage& package) {
+  return runtest::JournalPath(package.state, package.ep);
+}
 
 std::string JournalText(const UpdatePackage& package) {
   return FileExists(JournalPath(package)) ? ReadFile(JournalPath(package)) : "";

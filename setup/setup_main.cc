@@ -17,8 +17,10 @@
 #include "config/configuration.h"
 #include "exit_status.h"
 #include "start_up.h"
+#include "ui/box_report.h"
 #include "ui/front_end.h"
 #include "ui/front_end_loader.h"
+#include "ui/shown_text.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -27,29 +29,59 @@ namespace {
 constexpr const char* kVersion = "setup " SETUP_VERSION;
 
 constexpr const char* kUsage =
-    "usage: setup [--recover | --help | --version]\n"
+    "usage: setup [--yes] [--recover | --dry-run | --help | --version]\n"
     "Installs the update package beside this program over the installation\n"
     "whose corvale.ini is in the folder KXWINIPATH names, keeping a backup of\n"
     "every file it replaces until the update has succeeded.\n"
     "  --recover  only put back an update that was interrupted (killed, or a\n"
     "             power failure), or finish one that was deleting its backups\n"
+    "  --dry-run  check the configuration and the package, list what would be\n"
+    "             replaced and created, and change nothing\n"
+    "  --yes      answer OK to the welcome and recovery boxes and Cancel to a\n"
+    "             failure, on the terminal, without asking\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "Exit status: 0 done, 1 cancelled, 2 configuration error, 3 cancelled and\n"
     "rolled back, 4 stopped with files not put back or another failure.\n";
 
-enum class Command { kUpdate, kRecover, kHelp, kVersion, kUsageError };
+enum class Command { kUpdate, kRecover, kDryRun, kHelp, kVersion, kUsageError };
+
+struct Options {
+  Command command = Command::kUpdate;
+  bool yes = false;
+  std::string wrong;  // what makes a usage error
+};
+
+std::optional<Command> CommandOption(const std::string& arg) {
+  if (arg == "--recover") return Command::kRecover;
+  if (arg == "--dry-run") return Command::kDryRun;
+  if (arg == "--help") return Command::kHelp;
+  if (arg == "--version") return Command::kVersion;
+  return std::nullopt;
+}
 
 // Every argument is an option: an argument the installer does not know
-// must not go unnoticed, as an update that starts anyway.
-Command ReadCommand(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Command::kUpdate;
-  if (args.size() > 1) return Command::kUsageError;
-  if (args[0] == "--recover") return Command::kRecover;
-  if (args[0] == "--help") return Command::kHelp;
-  if (args[0] == "--version") return Command::kVersion;
-  return Command::kUsageError;
+// must not go unnoticed, as an update that starts anyway. The usage error
+// names it.
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  for (std::string arg : std::vector<std::string>(argv + 1, argv + argc)) {
+    std::optional<Command> command = CommandOption(arg);
+    if (arg == "--yes") {
+      options.yes = true;
+    } else if (!command) {
+      options.wrong = arg.starts_with("-") ? "unknown option " + arg : "unexpected argument " + arg;
+    } else if (options.command != Command::kUpdate) {
+      options.wrong = arg + " cannot go with another of --recover, --dry-run, --help, --version";
+    } else {
+      options.command = *command;
+    }
+    if (!options.wrong.empty()) {
+      options.command = Command::kUsageError;
+      break;
+    }
+  }
+  return options;
 }
 
 // While the files change, a stop signal asks the run to end at a safe point
@@ -69,14 +101,14 @@ int ShowUnexpectedStop(FrontEnd& front_end, const std::string& reason) {
   try {
     front_end.ShowMessage(ConfigurationErrorBox(reason));
   } catch (...) {
-    std::fputs(("setup: " + reason + "\n").c_str(), stderr);
+    std::fputs(("setup: " + ShownText(reason) + "\n").c_str(), stderr);
   }
   return kExitStopped;
 }
 
-int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
+int RunInstaller(FrontEnd& front_end, const Places& places, FileSystem& files) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = StartUp(front_end, installer, files, exit_status);
+  std::optional<Configuration> config = StartUp(front_end, places, files, exit_status);
   if (!config) return exit_status;
 
   // ---- Hand-over to the update run -------------------------------------
@@ -86,39 +118,55 @@ int RunInstaller(FrontEnd& front_end, const std::filesystem::path& installer, Fi
   return RunUpdate(*config, front_end, files);
 }
 
-int RunRecovery(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files) {
+int RunRecovery(FrontEnd& front_end, const Places& places, FileSystem& files) {
   bool nothing = false;
-  int exit_status = RecoverOnly(front_end, installer, files, &nothing);
+  int exit_status = RecoverOnly(front_end, places, files, &nothing);
   if (nothing) std::cout << "Nothing to recover." << std::endl;
   return exit_status;
 }
 
 }  // namespace
 
-int SetupMain(int argc, char** argv, FileSystem& files) {
+int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state_folder) {
   // A reader that goes away must not kill the installer in the middle of
   // an update: writes to it just fail.
   std::signal(SIGPIPE, SIG_IGN);
 
-  Command command = ReadCommand(argc, argv);
+  Options options = ReadOptions(argc, argv);
+  Command command = options.command;
   switch (command) {
     case Command::kHelp: std::cout << kUsage; return kExitSuccess;
     case Command::kVersion: std::cout << kVersion << "\n"; return kExitSuccess;
-    case Command::kUsageError: std::cerr << kUsage; return kExitConfigurationError;
+    case Command::kUsageError:
+      std::cerr << "setup: " << options.wrong << "\n" << kUsage;
+      return kExitConfigurationError;
     case Command::kUpdate:
-    case Command::kRecover: break;
+    case Command::kRecover:
+    case Command::kDryRun: break;
   }
 
+  // The package is the folder the program lies in: without /proc that is
+  // not known, and no other folder (the current one, say) may stand in.
   std::error_code error;
   std::filesystem::path installer = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !installer.is_absolute()) {
+    std::cerr << "setup: the folder of the update package cannot be found: /proc/self/exe: "
+              << (error ? error.message() : "not an absolute path") << " (is /proc mounted?)"
+              << std::endl;
+    return kExitConfigurationError;
+  }
   // Windows where a display answers, the terminal everywhere else; the
   // logic is the same for both. Qt is given none of the arguments, which
-  // are the installer's own.
-  std::unique_ptr<FrontEnd> front_end = MakeFrontEnd(1, argv, installer);
+  // are the installer's own. A dry run asks nothing, as an unattended run.
+  bool unattended = options.yes || command == Command::kDryRun;
+  std::unique_ptr<FrontEnd> front_end =
+      std::make_unique<ReportingFrontEnd>(MakeFrontEnd(1, argv, installer, unattended), std::cerr);
 
+  Places places{installer, state_folder};
   try {
-    if (command == Command::kRecover) return RunRecovery(*front_end, installer, files);
-    return RunInstaller(*front_end, installer, files);
+    if (command == Command::kDryRun) return DryRun(*front_end, places, std::cout);
+    if (command == Command::kRecover) return RunRecovery(*front_end, places, files);
+    return RunInstaller(*front_end, places, files);
   } catch (const std::bad_alloc&) {
     return ShowUnexpectedStop(*front_end, ErrorLine(ENOMEM, std::strerror(ENOMEM)));
   } catch (const std::exception& unexpected) {

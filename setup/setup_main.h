@@ -1,16 +1,20 @@
 // The installer's whole run, from the welcome box to its exit status, on the
-// file system it is given. The program's main gives it the disk; the crash
-// tests' build of the program gives it a disk that halts at a chosen change,
-// so that the tests go through the very start-up and update the program runs.
+// file system it is given, with its journal and lock in `state_folder`. The
+// program's main gives it the disk and the state folder of the account
+// running it (config/state_folder.h); the tests' build of the program gives
+// it a folder of the test's and a disk that halts at a chosen change, so that
+// the tests go through the very start-up and update the program runs.
 #ifndef SETUP_SETUP_MAIN_H_
 #define SETUP_SETUP_MAIN_H_
+
+#include <string>
 
 #include "update/file_system.h"
 
 namespace setup {
 
 // Returns the exit status (exit_status.h).
-int SetupMain(int argc, char** argv, FileSystem& files);
+int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state_folder);
 
 }  // namespace setup
 

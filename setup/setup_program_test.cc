@@ -2,6 +2,7 @@
 // package folder with its update list, run with the answers on a pipe.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -9,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "config/state_folder.h"
+#include "testing/test_run_files.h"
+#include "update/journal.h"
 
 namespace setup {
 namespace {
@@ -21,6 +26,7 @@ using common::test::EnvironmentChanges;
 using common::test::ProcessResult;
 using common::test::TempDir;
 using common::test::WriteFile;
+using ::testing::HasSubstr;
 
 const std::string kWelcome =
     "== The Tarnwick Management System Update ==\n"
@@ -39,6 +45,13 @@ ProcessResult RunInstaller(const std::string& installer, const std::string& answ
   return common::test::RunProcess(argv, answers, "", common::test::WithoutDesktop(environment));
 }
 
+// The stderr line of a configuration error: its lines joined by blanks.
+std::string ErrorLine(std::string error_text) {
+  for (char& c : error_text)
+    if (c == '\n') c = ' ';
+  return "setup: The update procedure cannot continue. " + error_text + "\n";
+}
+
 std::string ErrorBox(const std::string& error_text) {
   return "== The Tarnwick Management System Update ==\n"
          "(X) The update procedure cannot continue.\n"
@@ -52,37 +65,55 @@ class SetupProgramTest : public testing::Test {
  protected:
   SetupProgramTest() {
     std::filesystem::create_directories(dir_ / "pkg");
-    std::filesystem::copy_file(SETUP_BIN, Installer());
+    std::filesystem::copy_file(SETUP_TEST_BIN, Installer());
     WriteFile(dir_ / "pkg/Rep.dll", "new report library");
     WriteFile(dir_ / "pkg/setup.ini", "[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
     WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
     WriteFile(dir_ / "inst/Reports/Rep.dll", "old report library");
     WriteFile(dir_ / "inst/Bin/Payroll.exe", "payroll");
     environment_["KXWINIPATH"] = dir_ / "inst";
+    environment_["SETUP_TEST_STATE_FOLDER"] = State();
   }
 
   std::string Installer() const { return dir_ / "pkg/setup"; }
   std::string Ep() const { return dir_ / "inst"; }
   std::string List() const { return dir_ / "pkg/setup.ini"; }
+  // Where the installer keeps its journal and lock: outside the folders
+  // the tests check are left as they were.
+  std::string State() const { return state_ / "setup"; }
+  std::string Journal() const { return runtest::JournalPath(State(), Ep()); }
+  // Holds the installation's lock as another run would.
+  int HoldTheLock() {
+    struct stat st;
+    EXPECT_EQ(::stat(Ep().c_str(), &st), 0);
+    std::filesystem::create_directories(State());
+    int fd = ::open((State() + "/" + LockNameFor(st.st_dev, st.st_ino)).c_str(),
+                    O_RDWR | O_CREAT, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    return fd;
+  }
 
   // Runs the installer with `answers`, and checks that it left every file
   // of the test as it found it.
-  ProcessResult Run(const std::string& answers = "\n\n") {
+  ProcessResult Run(const std::string& answers = "\n\n", const std::string& err = "") {
     auto before = common::test::SnapshotTree(dir_.path());
     ProcessResult result = RunInstaller(Installer(), answers, environment_);
     EXPECT_EQ(common::test::SnapshotTree(dir_.path()), before) << "files were touched";
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, err);
     return result;
   }
 
-  // A configuration error: the welcome box, then the error box, exit 2.
+  // A configuration error: the welcome box, then the error box, exit 2;
+  // and the box's text on one line of stderr.
   void ExpectConfigurationError(const std::string& error_text) {
-    ProcessResult result = Run();
+    ProcessResult result = Run("\n\n", ErrorLine(error_text));
     EXPECT_EQ(result.out, kWelcome + ErrorBox(error_text));
     EXPECT_EQ(result.status, 2);
   }
 
   TempDir dir_;
+  TempDir state_;
   EnvironmentChanges environment_;
 };
 
@@ -245,14 +276,55 @@ TEST_F(SetupProgramTest, BackupsLeftByAnInterruptedUpdateAreAllNamed) {
 // A journal another account could have written says nothing setup acts on;
 // and it is looked at before the update list is.
 TEST_F(SetupProgramTest, AJournalAnotherAccountCouldHaveWrittenIsAConfigurationError) {
-  std::string journal = Ep() + "/.setup-journal";
   WriteFile(List(), "no sections");
-  WriteFile(journal, "setup-journal 1\n", 0666);
-  ExpectConfigurationError("The journal " + journal +
-                           " cannot be trusted: other accounts may write it");
-  std::filesystem::remove(journal);
-  std::filesystem::create_symlink("/etc/passwd", journal);
-  ExpectConfigurationError("The journal " + journal + " cannot be trusted: it is a symbolic link");
+  WriteFile(Journal(), "setup-journal 1\n", 0666);
+  ExpectConfigurationError("The journal " + Journal() + " cannot be trusted: its mode is not 0600");
+  std::filesystem::remove(Journal());
+  std::filesystem::create_symlink("/etc/passwd", Journal());
+  ExpectConfigurationError("The journal " + Journal() +
+                           " cannot be trusted: it is a symbolic link");
+}
+
+// The journal the earlier version kept in the installation is the
+// account's to forge: it stops the run with advice and is never obeyed.
+TEST_F(SetupProgramTest, AJournalInTheInstallationIsNeverObeyed) {
+  std::string journal = Ep() + "/.setup-journal";
+  WriteFile(journal,
+            "setup-journal 1\n" + journal_records::Phase(JournalPhase::kCopying) +
+                journal_records::Writable({"../outside", 0444, {"victim"}}),
+            0644);
+  WriteFile(dir_ / "outside/victim", "root's", 0644);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--recover"}}) {
+    ProcessResult result = RunInstaller(Installer(), "\n\n", environment_, arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.out, HasSubstr(journal + " was left by an earlier version of setup"));
+    EXPECT_EQ(runtest::ModeOf(dir_ / "outside/victim"), 0644u);
+  }
+}
+
+// In the bundled layout corvale.ini lies in EP: the account that owns EP
+// could point root at any folder. Refused before anything is touched.
+TEST_F(SetupProgramTest, ACorvaleIniTheServiceAccountCouldWriteIsRefused) {
+  std::string ini = Ep() + "/corvale.ini";
+  ASSERT_EQ(::chown(ini.c_str(), 1234, 1234), 0);
+  ExpectConfigurationError(ini + " cannot be trusted: it belongs to another account than root");
+  ASSERT_EQ(::chown(ini.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(Ep().c_str(), 1234, 1234), 0);
+  ExpectConfigurationError(ini + " cannot be trusted: other accounts may change the folder " +
+                           Ep() + " on the way to it");
+}
+
+// Anyone who can read the installation can flock its folder; that no
+// longer stops an update.
+TEST_F(SetupProgramTest, AReaderHoldingTheInstallationFolderDoesNotStopTheUpdate) {
+  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ProcessResult result = RunInstaller(Installer(), "\n\n\n", environment_);
+  EXPECT_EQ(result.out.find("is running"), std::string::npos) << result.out;
+  EXPECT_EQ(result.status, 0) << result.out;
+  close(fd);
 }
 
 // Today's `setup --help` and Enter would have installed the update: the
@@ -264,11 +336,17 @@ TEST_F(SetupProgramTest, OptionsTouchNothingAndUnknownOnesAreRefused) {
     std::string out_begins;
     std::string err_begins;
   };
-  const std::string usage = "usage: setup [--recover | --help | --version]\n";
+  const std::string usage = "usage: setup [--yes] [--recover | --dry-run | --help | --version]\n";
   const Case kCases[] = {
-      {{"--help"}, 0, usage, ""},  {{"--version"}, 0, "setup ", ""},
-      {{"--bogus"}, 2, "", usage}, {{"--help", "--version"}, 2, "", usage},
-      {{"Rep.dll"}, 2, "", usage},
+      {{"--help"}, 0, usage, ""},
+      {{"--version"}, 0, "setup ", ""},
+      {{"--bogus"}, 2, "", "setup: unknown option --bogus\n" + usage},
+      {{"--help", "--version"},
+       2,
+       "",
+       "setup: --version cannot go with another of --recover, --dry-run, --help, --version\n" +
+           usage},
+      {{"Rep.dll"}, 2, "", "setup: unexpected argument Rep.dll\n" + usage},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -284,9 +362,7 @@ TEST_F(SetupProgramTest, OptionsTouchNothingAndUnknownOnesAreRefused) {
 }
 
 TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
-  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  int fd = HoldTheLock();
   ExpectConfigurationError("Another update of " + Ep() + " is running.");
   close(fd);
   ProcessResult result = RunInstaller(Installer(), "\n", environment_);
@@ -299,9 +375,8 @@ TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
 TEST_F(SetupProgramTest, WhileTheLockIsHeldNothingElseIsLookedAt) {
   std::filesystem::remove(List());
   WriteFile(Ep() + "/.setup-journal", "setup-journal 1\n", 0666);
-  int fd = open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  WriteFile(Journal(), "setup-journal 1\n", 0666);
+  int fd = HoldTheLock();
   std::string held = "Another update of " + Ep() + " is running.";
   ExpectConfigurationError(held);
   auto before = common::test::SnapshotTree(dir_.path());
@@ -340,7 +415,7 @@ TEST_F(SetupProgramTest, RecoverNeedsTheInstallationButNoUpdateList) {
 
 TEST_F(SetupProgramTest, EndOfInputAtTheErrorBoxStillEndsWithTheError) {
   environment_["KXWINIPATH"] = std::nullopt;
-  ProcessResult result = Run("\n");
+  ProcessResult result = Run("\n", ErrorLine("KXWINIPATH environment variable not found."));
   EXPECT_EQ(result.out, kWelcome + ErrorBox("KXWINIPATH environment variable not found."));
   EXPECT_EQ(result.status, 2);
 }
@@ -352,7 +427,7 @@ TEST(BundledExampleTest, TheExampleUpdateIsAValidConfiguration) {
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy(examples / "installation", dir.path() / "inst",
                         std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(SETUP_BIN, dir.path() / "pkg/setup");
+  std::filesystem::copy_file(SETUP_TEST_BIN, dir.path() / "pkg/setup");
   WriteFile(dir.path() / "inst/corvale.ini", "[CORVALE]\r\nEP=" + (dir / "inst") + "\r\n");
   ProcessResult result = RunInstaller(dir / "pkg/setup", "ok\n", {{"KXWINIPATH", dir / "inst"}});
   EXPECT_EQ(result.out.substr(0, kWelcome.size()), kWelcome);

@@ -1,7 +1,13 @@
 #include "start_up.h"
 
+#include <iostream>
+#include <vector>
+
 #include "common/stop_signals.h"
+#include "config/manifest.h"
+#include "config/pre_flight.h"
 #include "exit_status.h"
+#include "update/earlier_journal.h"
 #include "update/journal.h"
 #include "update/recovery.h"
 #include "update/update_run.h"
@@ -26,15 +32,16 @@ int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text) {
 // The EP folder from KXWINIPATH and corvale.ini, and the installation
 // locked as soon as it is known: while another run holds it, nothing else
 // is looked at.
-std::optional<Configuration> OpenInstallation(FrontEnd& front_end,
-                                              const std::filesystem::path& installer,
+std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places& places,
                                               int& exit_status) {
   ProgressWindow& progress = front_end.Progress();
   progress.Load();
   progress.SetHourglass();
   try {
-    Configuration config = ReadInstallation(installer);
+    Configuration config = ReadInstallation(places.installer);
+    config.state_folder = places.state_folder;
     TakeInstallationLock(config);
+    CheckNoEarlierJournal(config.ep_folder);
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -50,9 +57,12 @@ std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
                                        int& exit_status) {
   common::StopSignals stop_signals;
   try {
-    RecoveryOutcome outcome = RecoverInterruptedUpdate(files, front_end, config.ep_folder);
+    RecoveryOutcome outcome =
+        RecoverInterruptedUpdate(files, front_end, config.ep_folder, config.state_folder);
     *stop_requested = common::StopSignals::Requested();
     return outcome;
+  } catch (const ConfigurationError& error) {
+    exit_status = ConfigurationErrorExit(front_end, error.what());
   } catch (const UntrustedJournal& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
   } catch (const UnreadableJournal& error) {
@@ -67,6 +77,60 @@ std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
   return std::nullopt;
 }
 
+// The update as it would go: everything it needs is there, and the package
+// is the one its manifest describes. A package made without a manifest is
+// still installed, with a word that nothing vouches for its files.
+struct CheckedPackage {
+  std::vector<PlannedChange> changes;
+  std::optional<Manifest> manifest;
+  std::string manifest_path;
+};
+// The package's files against its manifest: the package only, so no lock
+// on the installation is needed for it.
+void CheckManifest(const std::filesystem::path& installer, const Configuration& config,
+                   CheckedPackage& checked) {
+  checked.manifest_path = ManifestPath(installer).string();
+  checked.manifest = ReadManifest(checked.manifest_path);
+  if (checked.manifest) {
+    CheckPackageAgainstManifest(config, *checked.manifest, checked.manifest_path);
+  } else {
+    std::cerr << "setup: warning: no manifest " << checked.manifest_path
+              << ": the package's files are installed unchecked" << std::endl;
+  }
+}
+
+CheckedPackage CheckPackage(const std::filesystem::path& installer, const Configuration& config) {
+  CheckedPackage checked;
+  checked.changes = CheckBeforeTheFirstChange(config);
+  CheckManifest(installer, config, checked);
+  return checked;
+}
+
+std::string Bytes(std::uint64_t size) {
+  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+void ListChanges(const CheckedPackage& checked, std::ostream& out) {
+  if (checked.manifest && !checked.manifest->package_name.empty())
+    out << "Package " << checked.manifest->package_name << ' ' << checked.manifest->package_version
+        << ", checked against " << checked.manifest_path << '\n';
+  int replaced = 0;
+  for (const PlannedChange& change : checked.changes) {
+    std::string from = std::filesystem::path(change.source).filename().string();
+    if (change.replaces) {
+      ++replaced;
+      out << "Would replace " << change.target << " (" << Bytes(change.old_size) << ") with "
+          << from << " (" << Bytes(change.new_size) << ")\n";
+    } else {
+      out << "Would create " << change.target << " (" << Bytes(change.new_size) << ") from " << from
+          << '\n';
+    }
+  }
+  int created = static_cast<int>(checked.changes.size()) - replaced;
+  out << "Dry run: " << replaced << (replaced == 1 ? " file" : " files") << " to replace, "
+      << created << " to create; nothing was changed." << std::endl;
+}
+
 }  // namespace
 
 MessageBox ConfigurationErrorBox(const std::string& error_text) {
@@ -74,13 +138,13 @@ MessageBox ConfigurationErrorBox(const std::string& error_text) {
           Buttons::kOk, Icon::kCritical};
 }
 
-std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
+std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
                                      FileSystem& files, int& exit_status) {
   if (front_end.ShowMessage(WelcomeBox()) == Button::kCancel) {
     exit_status = kExitCancelledAtWelcome;
     return std::nullopt;
   }
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return std::nullopt;
 
   bool stop_requested = false;
@@ -101,8 +165,9 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem:
   }
 
   try {
-    ReadUpdateList(installer, *config);
+    ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
+    CheckPackage(places.installer, *config);
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -110,10 +175,29 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem:
   }
 }
 
-int RecoverOnly(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files,
-                bool* nothing) {
+int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out) {
   int exit_status = kExitSuccess;
-  std::optional<Configuration> config = OpenInstallation(front_end, installer, exit_status);
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
+  if (!config) return exit_status;
+  try {
+    ReadUpdateList(places.installer, *config);
+    CheckNoBackupsInTheWay(*config);
+    CheckedPackage checked;
+    checked.changes = CheckBeforeTheFirstChange(*config);
+    // The installation was held still while it was looked at; the package's
+    // digests, which take longest, and the list need no lock.
+    config->lock.reset();
+    CheckManifest(places.installer, *config, checked);
+    ListChanges(checked, out);
+    return kExitSuccess;
+  } catch (const ConfigurationError& error) {
+    return ConfigurationErrorExit(front_end, error.what());
+  }
+}
+
+int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing) {
+  int exit_status = kExitSuccess;
+  std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return exit_status;
   bool stop_requested = false;
   std::optional<RecoveryOutcome> recovered =

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "config/configuration.h"
 #include "ui/front_end.h"
@@ -15,18 +17,29 @@
 
 namespace setup {
 
+// Where the installer is and where it keeps its state.
+struct Places {
+  std::filesystem::path installer;  // the executable, links resolved
+  std::string state_folder;         // config/state_folder.h
+};
+
 // The configuration to hand to the update run, or nothing when the run ends
 // here; `exit_status` then says how (cancelled at the welcome box or at the
 // recovery box, a configuration error, a recovery that could not put every
 // file back).
-std::optional<Configuration> StartUp(FrontEnd& front_end, const std::filesystem::path& installer,
+std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
                                      FileSystem& files, int& exit_status);
 
 // `setup --recover`: the recovery of an interrupted update alone, without the
 // welcome box or an update list. Returns the exit status; `nothing` is set
 // when there was nothing to recover.
-int RecoverOnly(FrontEnd& front_end, const std::filesystem::path& installer, FileSystem& files,
-                bool* nothing);
+int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing);
+
+// `setup --dry-run`: the configuration, the checks before the first change
+// and the manifest's, then one line per file the update would replace or
+// create, on `out`. Changes nothing, and lets go of the lock once the
+// checks are done. Returns the exit status.
+int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out);
 
 // The error exit's box for `error_text`.
 MessageBox ConfigurationErrorBox(const std::string& error_text);

@@ -80,8 +80,9 @@ TEST(UpdateProgramTest, InstallsNewAndReplacedFilesKeepingOwnersAndModes) {
 }
 
 TEST(UpdateProgramTest, TheFailureDialogForAMissingSourceReadsExactly) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList("[Reports]\r\nFOLDER=Bin\r\nFILE01=Missing.dll\r\n");
+  package.WriteGoneUpdate("Missing.dll");
   std::filesystem::create_directories(package.ep + "/Bin");
   SetupResult result = RunSetup(package, "ok\ncancel\n");
   EXPECT_EQ(result.status, 3);
@@ -99,8 +100,9 @@ TEST(UpdateProgramTest, TheFailureDialogForAMissingSourceReadsExactly) {
 }
 
 TEST(UpdateProgramTest, EndOfInputAtTheFailureDialogCancels) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList("[Reports]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=Missing.dll\r\n");
+  package.WriteGoneUpdate("Missing.dll");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
   auto before = Snapshot(package.ep);
@@ -124,21 +126,51 @@ TEST(UpdateProgramTest, AReadOnlyTargetOutsideTheInstallationFails) {
 }
 
 TEST(UpdateProgramTest, AFailureInTheFirstEntryThenCancelTouchesNothing) {
-  UpdatePackage package;
-  package.WriteList("[Main]\r\nFOLDER=NoSuchFolder\r\nFILE01=A.dll\r\n");
-  package.WriteUpdate("A.dll", "new A");
+  UpdatePackage package(Installer::kHalting);
+  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
+  package.WriteGoneUpdate("A.dll");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   auto before = Snapshot(package.ep);
   SetupResult result = RunSetup(package, "ok\nc\n");
   EXPECT_EQ(result.status, 3);
-  EXPECT_THAT(result.output, HasSubstr("To File  : " + package.ep + "/NoSuchFolder/\n\n 2 "));
+  EXPECT_THAT(result.output, HasSubstr("To File  : " + package.ep + "/Bin/\n\n 2 "));
   EXPECT_EQ(Snapshot(package.ep), before);
+}
+
+// Found before the first change: nothing is touched and no failure dialog
+// offers a Retry that cannot help.
+TEST(UpdateProgramTest, AMissingPackageFileOrTargetFolderIsRefusedBeforeAnyChange) {
+  struct Case {
+    std::string list;
+    std::string error;  // after the package's or installation's folder
+  };
+  const Case cases[] = {
+      {"[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=Missing.dll\r\n",
+       "/package/Missing.dll cannot be found: No such file or directory"},
+      {"[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n[Other]\r\nFOLDER=NoSuchFolder\r\nFILE01=B.dll\r\n",
+       "/ep/NoSuchFolder/ of section Other cannot be found: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    UpdatePackage package;
+    package.WriteList(c.list);
+    package.WriteUpdate("A.dll", "new A");
+    package.WriteUpdate("B.dll", "new B");
+    WriteFile(package.ep + "/Bin/A.dll", "old A");
+    auto before = Snapshot(package.ep);
+    RunningSetup running(package.Program(), package.environment);
+    running.Input("ok\nok\n");
+    EXPECT_EQ(running.Finish(), 2);
+    EXPECT_THAT(running.Output(), HasSubstr(c.error + "\n[O]K: "));
+    EXPECT_THAT(running.Errors(), HasSubstr(c.error + "\n"));
+    EXPECT_THAT(running.Output(), Not(HasSubstr("Instalation Update failed.")));
+    EXPECT_EQ(Snapshot(package.ep), before);
+  }
 }
 
 // Entries 0 to 2 replace files of different owners and modes, entry 3 has no
 // source; Cancel gives back every byte, owner and mode.
 TEST(UpdateProgramTest, CancelAfterThreeReplacedFilesRestoresEveryByte) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList(
       "[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\n"
       "[Help]\r\nFOLDER=Help\r\nFILE01=C.hlp\r\nFILE02=D.hlp\r\n");
@@ -155,6 +187,7 @@ TEST(UpdateProgramTest, CancelAfterThreeReplacedFilesRestoresEveryByte) {
   package.WriteUpdate("A.dll", "new A");
   package.WriteUpdate("B.dll", "new B");
   package.WriteUpdate("C.hlp", "new C");
+  package.WriteGoneUpdate("D.hlp");
   auto before = Snapshot(package.ep);
   SetupResult result = RunSetup(package, "ok\nc\n");
   EXPECT_EQ(result.status, 3) << result.output;
@@ -166,28 +199,38 @@ TEST(UpdateProgramTest, CancelAfterThreeReplacedFilesRestoresEveryByte) {
                         "/Help/\nSystem: Rolling back Main | From File: B.dll"));
 }
 
+// The cause: a read-only target outside the installation, which the scan
+// leaves alone; made writable while the failure box waits.
 TEST(UpdateProgramTest, RetryAfterTheCauseIsGoneGoesOn) {
   UpdatePackage package;
-  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\n");
-  WriteFile(package.ep + "/Bin/A.dll", "old A");
+  package.WriteList(
+      "[Main]\r\nFOLDER=%SETUP_TEST_SYSTEM%\r\nFILE01=A.dll\r\n"
+      "[Bin]\r\nFOLDER=Bin\r\nFILE01=B.dll\r\n");
+  std::string system = package.temp / "system";
+  package.environment["SETUP_TEST_SYSTEM"] = system;
+  WriteFile(system + "/A.dll", "old A", 0444);
+  std::filesystem::create_directories(package.ep + "/Bin");
+  package.WriteUpdate("A.dll", "new A");
   package.WriteUpdate("B.dll", "new B");
   RunningSetup running(package.Program(), package.environment);
   running.Answer("ok");
   ASSERT_TRUE(running.WaitForOutput("[R]etry / [C]ancel: "));
-  package.WriteUpdate("A.dll", "new A");
+  ASSERT_EQ(::chmod((system + "/A.dll").c_str(), 0644), 0);
   running.Answer("r");
   running.Answer("ok");
   EXPECT_EQ(running.Finish(), 0) << running.Output();
-  EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
+  EXPECT_EQ(ReadFile(system + "/A.dll"), "new A");
   EXPECT_EQ(ReadFile(package.ep + "/Bin/B.dll"), "new B");
-  EXPECT_EQ(NamesIn(package.ep + "/Bin"), (std::vector<std::string>{"A.dll", "B.dll"}));
+  EXPECT_EQ(NamesIn(system), std::vector<std::string>{"A.dll"});
+  EXPECT_EQ(NamesIn(package.ep + "/Bin"), std::vector<std::string>{"B.dll"});
 }
 
 TEST(UpdateProgramTest, ATargetNamedTwiceGetsItsOriginalBackOnCancel) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList(
       "[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n"
       "[Again]\r\nFOLDER=Bin\\\r\nFILE01=A.dll\r\nFILE02=Missing.dll\r\n");
+  package.WriteGoneUpdate("Missing.dll");
   WriteFile(package.ep + "/Bin/A.dll", "the original");
   package.WriteUpdate("A.dll", "new A");
   auto before = Snapshot(package.ep);
@@ -197,9 +240,10 @@ TEST(UpdateProgramTest, ATargetNamedTwiceGetsItsOriginalBackOnCancel) {
 }
 
 TEST(UpdateProgramTest, CancelRemovesTheFilesTheRunCreated) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kHalting);
   package.WriteList(
       "[Main]\r\nFOLDER=Bin\r\nFILE01=New.dll\r\nFILE02=Other.dll\r\nFILE03=Missing.dll\r\n");
+  package.WriteGoneUpdate("Missing.dll");
   std::filesystem::create_directories(package.ep + "/Bin");
   package.WriteUpdate("New.dll", "new", 0444);
   package.WriteUpdate("Other.dll", "other");
@@ -222,7 +266,8 @@ TEST(UpdateProgramTest, ASymbolicLinkLoopInTheInstallationIsNotFollowed) {
 
 TEST(UpdateProgramTest, AMissingInstallationFolderIsAScanFailure) {
   UpdatePackage package;
-  package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
+  // No file to install, which would be refused first for its folder.
+  package.WriteList("[Main]\r\nFOLDER=Bin\r\n");
   package.WriteUpdate("A.dll", "new A");
   std::filesystem::remove(package.ep);
   SetupResult result = RunSetup(package, "ok\nok\n");
@@ -253,14 +298,18 @@ TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheL
 // The halts are the crash tests' build's alone: the shipped installer runs
 // to its end whatever the environment says.
 TEST(UpdateProgramTest, TheShippedInstallerNeverHaltsItself) {
-  UpdatePackage package;
+  UpdatePackage package(Installer::kShippedProgram);
   package.WriteList("[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\n");
   WriteFile(package.ep + "/Bin/A.dll", "old A");
   package.WriteUpdate("A.dll", "new A");
-  SetupResult result =
-      RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}});
+  package.HandToServiceAccount();
+  SetupResult result = RunSetup(
+      package, "ok\nok\n",
+      {{"SETUP_TEST_KILL_AT", "1"}, {"SETUP_TEST_PAUSE_AT", "2"}, {"SETUP_TEST_GONE", "A.dll"}});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");
+  // Run by another user, its lock is in that user's state home.
+  EXPECT_FALSE(NamesIn(package.temp / "state-home/tarnwick-setup").empty());
 }
 
 // Memory running out where nothing expects it (here in the scan, right after
@@ -312,6 +361,7 @@ TEST(UpdateProgramTest, AnInterruptDuringTheRollbackWaitsForItsEnd) {
   UpdatePackage package(Installer::kHalting);
   package.WriteList(
       "[Main]\r\nFOLDER=Bin\r\nFILE01=A.dll\r\nFILE02=B.dll\r\nFILE03=Missing.dll\r\n");
+  package.WriteGoneUpdate("Missing.dll");
   for (const char* name : {"A.dll", "B.dll"}) {
     WriteFile(package.ep + "/Bin/" + name, std::string("old ") + name);
     package.WriteUpdate(name, std::string("new ") + name);
@@ -364,7 +414,7 @@ TEST(UpdateProgramTest, ABackupLeftByAKilledRunStopsTheNextRun) {
   // Killed once A's backup has its name.
   SetupResult killed = RunSetup(package, "ok\nok\n", {{"SETUP_TEST_KILL_AT", "4"}});
   ASSERT_EQ(killed.status, -SIGKILL);
-  ASSERT_TRUE(std::filesystem::remove(package.ep + "/.setup-journal"));
+  ASSERT_TRUE(std::filesystem::remove(runtest::JournalPath(package.state, package.ep)));
   SetupResult next = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(next.status, 2);
   EXPECT_THAT(
@@ -403,6 +453,7 @@ TEST_P(CrashTest, AKillAtAnyPointLosesNoOriginalAndTearsNoFile) {
   for (int kill_at = 1;; ++kill_at) {
     UpdatePackage package(Installer::kHalting, Storage::kMemory);
     package.WriteList(list);
+    if (cancelled) package.WriteGoneUpdate("Missing.dll");
     for (const Target& target : targets) {
       std::string name = std::filesystem::path(target.path).filename();
       package.WriteUpdate(name, target.new_content);

@@ -1,10 +1,17 @@
-// Where a character a family lacks is found: the faces fontconfig offers for
-// it, in its order of preference, kept to those this program can embed.
+// Which faces a text in a family may print with: the faces fontconfig
+// offers for the family, weight and slant, in its order of preference,
+// asked for once and kept to those this program can embed. Which of them
+// has a character is then a look at their character sets in memory, not
+// another question to fontconfig.
 #ifndef QUILLMARK_FONTS_FALLBACK_FACES_H_
 #define QUILLMARK_FONTS_FALLBACK_FACES_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+struct _FcCharSet;
+struct _FcFontSet;
 
 namespace quillmark {
 
@@ -15,11 +22,34 @@ struct FaceFile {
   auto operator<=>(const FaceFile&) const = default;
 };
 
-// The faces fontconfig offers for character c in text asked for in family
-// (bold or regular), best first: only faces that have c, TrueType outlines
-// and no colour (a colour emoji face draws bitmaps, which print as nothing
-// on paper and embed as no outline).
-std::vector<FaceFile> FallbackFacesFor(char32_t c, const std::string& family, bool bold);
+class FallbackFaces {
+ public:
+  // Upright text in family, bold or regular.
+  FallbackFaces(const std::string& family, bool bold);
+  ~FallbackFaces();
+  FallbackFaces(const FallbackFaces&) = delete;
+  FallbackFaces& operator=(const FallbackFaces&) = delete;
+
+  // The best face for the family itself: the first fontconfig offers that
+  // this program can embed. Empty path when there is none at all.
+  FaceFile Best() const;
+  // The faces that have character c, best first, at most limit of them:
+  // only faces with outlines and no colour (a colour emoji face draws
+  // bitmaps, which print as nothing on paper and embed as no outline).
+  std::vector<FaceFile> With(char32_t c, std::size_t limit = 3) const;
+  // How many faces are looked at for a character (each adds characters
+  // that none before it has).
+  std::size_t size() const { return candidates_.size(); }
+
+ private:
+  struct Candidate {
+    FaceFile file;
+    _FcCharSet* characters;  // owned by fonts_
+  };
+  _FcFontSet* fonts_ = nullptr;
+  std::vector<Candidate> candidates_;
+  _FcCharSet* all_ = nullptr;  // every character of every candidate
+};
 
 }  // namespace quillmark
 

@@ -1,16 +1,8 @@
 #include "fonts/font_chain.h"
 
-#include <QRawFont>
+#include "run_error.h"
 
 namespace quillmark {
-namespace {
-
-QString RawFontKey(const QRawFont& raw) {
-  return raw.familyName() + '/' + raw.styleName() + '/' + QString::number(raw.weight()) + '/' +
-         QString::number(raw.style());
-}
-
-}  // namespace
 
 bool IsDefaultIgnorable(char32_t c) {
   // Unicode's Default_Ignorable_Code_Point property.
@@ -22,11 +14,10 @@ bool IsDefaultIgnorable(char32_t c) {
          (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-FontChain::FontChain(FontFaces& faces, std::unique_ptr<TrueTypeFace> main, std::string family,
-                     bool bold)
-    : faces_(faces), main_(std::move(main)), family_(std::move(family)), bold_(bold) {}
+FontChain::FontChain(FontFaces& faces, Face& main, std::unique_ptr<FallbackFaces> fallbacks)
+    : faces_(faces), main_(main), fallbacks_(std::move(fallbacks)) {}
 
-const CharGlyph& FontChain::Resolve(char32_t c) {
+CharGlyph FontChain::Resolve(char32_t c) {
   if (c < 256) {
     if (!latin1_known_[c]) {
       latin1_[c] = Look(c);
@@ -35,57 +26,50 @@ const CharGlyph& FontChain::Resolve(char32_t c) {
     return latin1_[c];
   }
   auto it = others_.find(c);
-  if (it == others_.end()) it = others_.emplace(c, Look(c)).first;
-  return it->second;
+  if (it != others_.end()) return it->second;
+  // Forgetting all at once costs a look-up each again, which is cheap
+  // next to memory that grows with a hostile file.
+  if (others_.size() >= kRemembered) others_.clear();
+  return others_.emplace(c, Look(c)).first->second;
 }
 
 CharGlyph FontChain::Look(char32_t c) {
-  auto in = [](TrueTypeFace& face, std::uint16_t glyph) {
+  auto in = [](Face& face, std::uint16_t glyph) {
     const int advance = face.Advance(glyph);
     return CharGlyph{CharGlyph::Kind::kGlyph, &face, glyph, advance,
                      advance / static_cast<double>(face.units_per_em())};
   };
-  if (std::uint16_t glyph = main_->GlyphFor(c)) return in(*main_, glyph);
+  if (std::uint16_t glyph = main_.GlyphFor(c)) return in(main_, glyph);
   if (IsDefaultIgnorable(c)) return {CharGlyph::Kind::kInvisible, nullptr, 0, 0, 0};
-  for (const FaceFile& file : FallbackFacesFor(c, family_, bold_)) {
-    TrueTypeFace* face = faces_.FaceOfFile(file);
+  for (const FaceFile& file : fallbacks_->With(c)) {
+    Face* face = faces_.FaceOfFile(file);
     if (face == nullptr) continue;
     if (std::uint16_t glyph = face->GlyphFor(c)) return in(*face, glyph);
   }
-  const int advance = main_->Advance(0);
+  const int advance = main_.Advance(0);
   return {CharGlyph::Kind::kUndrawable, nullptr, 0, advance,
-          advance / static_cast<double>(main_->units_per_em())};
+          advance / static_cast<double>(main_.units_per_em())};
 }
 
-FontChain& FontFaces::ChainFor(const QFont& font) {
-  auto key = std::make_pair(font.family(), font.bold());
+FontChain& FontFaces::ChainFor(const std::string& family, bool bold) {
+  auto key = std::make_pair(family, bold);
   auto it = chains_.find(key);
   if (it != chains_.end()) return *it->second;
-  // The face Qt resolves the family to: the same that windows and Qt's
-  // own printing use.
-  QFont query = font;
-  query.setPixelSize(1000);
-  QRawFont raw = QRawFont::fromFont(query);
-  auto main = std::make_unique<TrueTypeFace>(raw);
-  raw_faces_.emplace(RawFontKey(raw), main.get());
-  auto chain =
-      std::make_unique<FontChain>(*this, std::move(main), font.family().toStdString(), font.bold());
+  // fontconfig's best face for the family: the same that windows use.
+  auto fallbacks = std::make_unique<FallbackFaces>(family, bold);
+  Face* main = fallbacks->Best().path.empty() ? nullptr : FaceOfFile(fallbacks->Best());
+  // A best face that cannot be read after all: the best that draws Latin.
+  for (const FaceFile& file : fallbacks->With(U'A'))
+    if (main == nullptr) main = FaceOfFile(file);
+  if (main == nullptr) throw RunError("no font with outlines is installed for " + family);
+  auto chain = std::make_unique<FontChain>(*this, *main, std::move(fallbacks));
   return *chains_.emplace(key, std::move(chain)).first->second;
 }
 
-TrueTypeFace* FontFaces::FaceOfRawFont(const QRawFont& raw) {
-  TrueTypeFace*& face = raw_faces_[RawFontKey(raw)];
-  if (face == nullptr) {
-    other_raw_faces_.push_back(std::make_unique<TrueTypeFace>(raw));
-    face = other_raw_faces_.back().get();
-  }
-  return face;
-}
-
-TrueTypeFace* FontFaces::FaceOfFile(const FaceFile& file) {
+Face* FontFaces::FaceOfFile(const FaceFile& file) {
   auto it = files_.find(file);
   if (it == files_.end()) {
-    std::unique_ptr<TrueTypeFace> face = TrueTypeFace::FromFile(file.path, file.index);
+    std::unique_ptr<Face> face = Face::FromFile(file.path, file.index);
     if (face && !face->has_outlines()) face.reset();
     it = files_.emplace(file, std::move(face)).first;
   }

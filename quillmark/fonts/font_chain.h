@@ -5,20 +5,16 @@
 #ifndef QUILLMARK_FONTS_FONT_CHAIN_H_
 #define QUILLMARK_FONTS_FONT_CHAIN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
-#include <QFont>
-#include <QRawFont>
-#include <QString>
-
+#include "fonts/face.h"
 #include "fonts/fallback_faces.h"
-#include "fonts/truetype_face.h"
 
 namespace quillmark {
 
@@ -30,10 +26,10 @@ struct CharGlyph {
     kUndrawable,  // no installed face has it: an empty gap, as wide as the missing-glyph box
   };
   Kind kind = Kind::kUndrawable;
-  TrueTypeFace* face = nullptr;  // kGlyph only
-  std::uint16_t glyph = 0;       // kGlyph only
-  int advance = 0;               // where the next character starts, in the face's units
-  double advance_em = 0;         // the same in ems
+  Face* face = nullptr;      // kGlyph only
+  std::uint16_t glyph = 0;   // kGlyph only
+  int advance = 0;           // where the next character starts, in the face's units
+  double advance_em = 0;     // the same in ems
 };
 
 class FontFaces;
@@ -41,19 +37,22 @@ class FontFaces;
 // One family and weight with the faces that stand in for it.
 class FontChain {
  public:
-  FontChain(FontFaces& faces, std::unique_ptr<TrueTypeFace> main, std::string family, bool bold);
+  FontChain(FontFaces& faces, Face& main, std::unique_ptr<FallbackFaces> fallbacks);
 
   // The face the family resolved to.
-  TrueTypeFace& main_face() { return *main_; }
-  const CharGlyph& Resolve(char32_t c);
+  Face& main_face() { return main_; }
+  CharGlyph Resolve(char32_t c);
+
+  // At most this many characters beyond Latin-1 are remembered: a file of
+  // distinct characters must not grow the memory without end.
+  static constexpr std::size_t kRemembered = 4096;
 
  private:
   CharGlyph Look(char32_t c);
 
   FontFaces& faces_;
-  std::unique_ptr<TrueTypeFace> main_;
-  std::string family_;
-  bool bold_;
+  Face& main_;
+  std::unique_ptr<FallbackFaces> fallbacks_;
   CharGlyph latin1_[256];
   bool latin1_known_[256] = {};
   std::unordered_map<char32_t, CharGlyph> others_;
@@ -62,20 +61,16 @@ class FontChain {
 // Every face of a run, each read once, and a chain per family and weight.
 class FontFaces {
  public:
-  // The chain for text in font's family and weight.
-  FontChain& ChainFor(const QFont& font);
+  // The chain for text in family, bold or regular. Throws RunError when
+  // no face with outlines is installed at all.
+  FontChain& ChainFor(const std::string& family, bool bold);
   // The face of a font file, read once; nullptr when it cannot be read or
-  // has no TrueType outlines.
-  TrueTypeFace* FaceOfFile(const FaceFile& file);
-  // The face Qt resolved a font to, read once: the same as a chain's own
-  // face when that is the one.
-  TrueTypeFace* FaceOfRawFont(const QRawFont& raw);
+  // has no outlines a PDF file can embed.
+  Face* FaceOfFile(const FaceFile& file);
 
  private:
-  std::map<std::pair<QString, bool>, std::unique_ptr<FontChain>> chains_;
-  std::map<FaceFile, std::unique_ptr<TrueTypeFace>> files_;
-  std::map<QString, TrueTypeFace*> raw_faces_;  // by family, style and weight
-  std::vector<std::unique_ptr<TrueTypeFace>> other_raw_faces_;
+  std::map<std::pair<std::string, bool>, std::unique_ptr<FontChain>> chains_;
+  std::map<FaceFile, std::unique_ptr<Face>> files_;
 };
 
 // Characters that are never drawn, only steer the text around them (zero

@@ -1,8 +1,8 @@
 // Text that prints right only when shaped as a whole: right-to-left
-// scripts (placed in visual order), and scripts whose letters join, stack
-// or reorder. Qt's text layout shapes it, with the faces Qt picks for its
-// characters; its width and the place of every glyph both come from that
-// one layout.
+// scripts (placed in visual order by the bidirectional algorithm, fribidi),
+// and scripts whose letters join, stack or reorder (shaped by HarfBuzz),
+// with the faces of the family's chain. Its width and the place of every
+// glyph both come from that one shaping.
 #ifndef QUILLMARK_FONTS_SHAPED_TEXT_H_
 #define QUILLMARK_FONTS_SHAPED_TEXT_H_
 
@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <QFont>
-
+#include "fonts/face.h"
 #include "fonts/font_chain.h"
-#include "fonts/truetype_face.h"
 
 namespace quillmark {
 
@@ -23,27 +21,25 @@ bool NeedsShaping(char32_t c);
 bool NeedsShaping(const std::string& utf8);
 
 struct ShapedGlyph {
-  TrueTypeFace* face;
+  Face* face;
   std::uint16_t glyph;  // never 0: what no face draws is left out
-  std::u32string text;  // the characters it stands for (more than one for a ligature)
-  double x_em, y_em;    // its origin from the text's, in ems; y downwards
+  // The characters it stands for (more than one for a ligature; none for
+  // the second and later glyphs of one character).
+  std::u32string text;
+  double x_em, y_em;  // its origin from the text's, in ems; y downwards
 };
 
 struct ShapedText {
-  // From left to right; what no face with TrueType outlines draws (a
-  // colour emoji, say) is left out, leaving its room empty.
+  // From left to right; what no face draws is left out, leaving its room
+  // empty (as wide as the missing-glyph box of the family's face).
   std::vector<ShapedGlyph> glyphs;
   double width_em = 0;
-  // False when a face Qt picked has outlines other than TrueType (CFF),
-  // which only Qt's writer embeds.
-  bool embeddable = true;
 };
 
-// Lays out UTF-8 text as one line in font's family and weight (its size
-// does not matter), in the direction of its first strong character (a
-// Hebrew name with a Latin word in it reads from the right), starting at
-// its left end.
-ShapedText Shape(FontFaces& faces, const QFont& font, const std::string& utf8);
+// Lays out UTF-8 text as one line with chain's faces (design advances, no
+// kerning), in the direction of its first strong character (a Hebrew name
+// with a Latin word in it reads from the right), starting at its left end.
+ShapedText Shape(FontChain& chain, const std::string& utf8);
 
 }  // namespace quillmark
 

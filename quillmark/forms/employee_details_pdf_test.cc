@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "printers/pdf_page_origin.h"
+
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
 
-float Points(float mm) { return mm * 72 / 25.4f; }
+// A form position in the PDF file's points: from the PDF printer's origin.
+float Points(float mm) { return static_cast<float>((kPdfOriginMm + mm) * 72 / 25.4); }
 
 struct Word {
   int page;

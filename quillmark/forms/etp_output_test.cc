@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "job/text_metrics.h"
+#include "printers/pdf_page_origin.h"
 #include "testing/test_etp_form.h"
+#include "testing/test_pdf.h"
 
 namespace quillmark {
 namespace {
@@ -50,7 +52,8 @@ std::string Unescape(std::string s) {
   return s;
 }
 
-// The words of each page, with their boxes in millimetres.
+// The words of each page, with their boxes in millimetres from the PDF
+// printer's origin, as the form places them.
 std::vector<std::vector<Word>> ReadWords(const fs::path& pdf) {
   fs::path html = pdf;
   html.replace_extension(".html");
@@ -68,8 +71,10 @@ std::vector<std::vector<Word>> ReadWords(const fs::path& pdf) {
       continue;
     }
     if (pages.empty()) continue;
-    pages.back().push_back({Unescape(m[4]), std::stod(m[1]) / kPointsPerMm,
-                            std::stod(m[2]) / kPointsPerMm, std::stod(m[3]) / kPointsPerMm});
+    const double origin = kPdfOriginMm;
+    pages.back().push_back({Unescape(m[4]), std::stod(m[1]) / kPointsPerMm - origin,
+                            std::stod(m[2]) / kPointsPerMm - origin,
+                            std::stod(m[3]) / kPointsPerMm - origin});
   }
   return pages;
 }
@@ -197,6 +202,19 @@ TEST_F(EtpOutputTest, EachMarkOutcomeIsATwoPagePdfLaidOutAsTheForm) {
                           metrics);
   }
   EXPECT_FALSE(fs::exists(dir_ / "etp-0004.pdf"));
+}
+
+// Printed at its true size, a file keeps its ink where an ordinary laser
+// reaches: the heading and the copy caption no longer sit at the top edge.
+TEST_F(EtpOutputTest, NoInkWithinSixMillimetresOfTheTopOrLeftEdge) {
+  ASSERT_EQ(PrintToPdf({etp_form::Record("T")}), 0) << ReadFile(dir_ / "stderr.txt");
+  std::string pdf = (dir_ / "etp-0001.pdf").string();
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    EXPECT_EQ(PdfInkIn(pdf, page, 0, 0, 210, 6), 0);
+    EXPECT_EQ(PdfInkIn(pdf, page, 0, 0, 6, 297), 0);
+    EXPECT_GT(PdfInkIn(pdf, page, 0, 6, 210, 6), 0) << "the heading just below";
+  }
 }
 
 TEST_F(EtpOutputTest, RecordMissingItsLastFieldLeavesNoPdf) {

@@ -86,7 +86,7 @@ TEST_F(LayoutTest, PresetsSetTimesNewRomanSizeAndWeight) {
   for (const Case& c : cases) {
     (layout.*c.preset)();
     layout.Print("x");
-    const Recorded& r = surface.texts().back();
+    const Recorded r = surface.texts().back();  // a copy: texts() is a new vector
     EXPECT_EQ(r.font.name, "Times New Roman");
     EXPECT_EQ(r.font.points, c.points);
     EXPECT_EQ(r.font.bold, c.bold);

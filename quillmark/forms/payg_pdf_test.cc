@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "printers/pdf_page_origin.h"
+
 namespace quillmark {
 namespace {
 
@@ -42,7 +44,8 @@ struct Word {
   double x_min, y_min, x_max, y_max;  // mm
 };
 
-// The words of page 1 with their boxes, as pdftotext -bbox reports them.
+// The words of page 1 with their boxes, as pdftotext -bbox reports them,
+// in mm from the PDF printer's origin, as the form places them.
 std::vector<Word> WordsOf(const fs::path& pdf) {
   std::string html = Output("pdftotext -bbox '" + pdf.string() + "' -");
   static const std::regex word(
@@ -50,8 +53,9 @@ std::vector<Word> WordsOf(const fs::path& pdf) {
   std::vector<Word> words;
   for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
     const std::smatch& m = *it;
-    words.push_back({m[5], std::stod(m[1]) / kPointsPerMm, std::stod(m[2]) / kPointsPerMm,
-                     std::stod(m[3]) / kPointsPerMm, std::stod(m[4]) / kPointsPerMm});
+    const double o = kPdfOriginMm;
+    words.push_back({m[5], std::stod(m[1]) / kPointsPerMm - o, std::stod(m[2]) / kPointsPerMm - o,
+                     std::stod(m[3]) / kPointsPerMm - o, std::stod(m[4]) / kPointsPerMm - o});
   }
   return words;
 }

@@ -23,6 +23,9 @@ struct PlacedField {
   // onto the paper: from the start of its first character that is not a
   // blank to the end of its last. Blanks at either end carry no ink.
   float left = 0, right = 0;
+  // Visible characters of it were left out: more text on the paper than
+  // a text item holds (kMaxShapedBytes).
+  bool cut = false;
 };
 
 struct PageItem {

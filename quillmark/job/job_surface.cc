@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text_decoding.h"
+#include "job/mark_runs.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -77,11 +78,17 @@ void JobSurface::Print(const std::string& text, std::span<const FieldSpan> field
     item.width = 0;
   }
   // Only characters that take no room (marks, joiners) make so much text
-  // fit on the paper; what is past the limit would not be seen anyway.
+  // fit on the paper, and their runs are bounded already (PrintableText);
+  // a field that still loses visible characters here says so.
   if (item.text.size() > kMaxShapedBytes) {
     std::size_t end = 0;
     for (std::size_t next = 0; next <= kMaxShapedBytes; common::NextCodePoint(item.text, next))
       end = next;
+    for (PlacedField& f : item.fields) {
+      std::size_t from = std::clamp(f.begin, kept + end, kept + item.text.size()) - kept;
+      std::size_t to = std::clamp(f.end, kept + end, kept + item.text.size()) - kept;
+      f.cut = HasVisibleCharacter(std::string_view(item.text).substr(from, to - from));
+    }
     item.text.resize(end);
     item.width = metrics_.WidthMm(font_, item.text);
   }

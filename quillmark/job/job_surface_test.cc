@@ -1,5 +1,6 @@
 #include "job/job_surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -156,6 +157,43 @@ TEST_F(JobSurfaceTest, AMegabyteOfShapedTextOrOfMarksIsLaidOutOnlyAsFarAsAPageSh
     EXPECT_LE(item.text.size(), kMaxShapedBytes);
     EXPECT_EQ(text.compare(0, item.text.size(), item.text), 0) << "whole characters from the start";
     EXPECT_LT(item.x + item.width, 215) << "no more than its last character past the edge";
+  }
+}
+
+// A field's characters that take no room are kept up to a bound per
+// character, so that what follows them still reaches the page; a field
+// that still holds more than a text item takes says that it was cut.
+TEST_F(JobSurfaceTest, MarksNeverHideTheTextAfterThemAndACutFieldIsTold) {
+  std::string zero_width, accents = "a", interleaved;
+  for (int i = 0; i < 2731; ++i) zero_width += "\u200b";
+  for (int i = 0; i < 4100; ++i) accents += "\u0301";
+  // Narrow letters in a small size: all of it lies on the paper.
+  while (interleaved.size() <= kMaxShapedBytes) interleaved += "i" + zero_width.substr(0, 90);
+  struct Case {
+    const char* what;
+    std::string field;
+    bool tail_printed;
+  };
+  const Case kCases[] = {
+      {"2,731 zero-width spaces", zero_width, true},
+      {"a letter with 4,100 combining accents", accents, true},
+      {"letters, each with 30 zero-width spaces, past a text item's bytes", interleaved, false},
+  };
+  for (const Case& c : kCases) {
+    const Fields fields(std::vector<std::string>{"1", c.field + "VISIBLETAIL"});
+    layout.SetFont6();
+    surface.SetCurrentX(20);
+    surface.SetCurrentY(50);
+    layout.PrintField(fields, 1);
+    surface.EndJob();
+    const PageItem& item = printer.jobs.back().pages[0].items[0];
+    const std::vector<JobWarning> warnings = surface.TakeJobWarnings();
+    const bool cut_told = std::any_of(warnings.begin(), warnings.end(), [](const JobWarning& w) {
+      return w.kind == JobWarning::Kind::kCut && w.field == 1;
+    });
+    EXPECT_LE(item.text.size(), kMaxShapedBytes) << c.what;
+    EXPECT_EQ(item.text.ends_with("VISIBLETAIL"), c.tail_printed) << c.what;
+    EXPECT_EQ(cut_told, !c.tail_printed) << c.what;
   }
 }
 

@@ -96,6 +96,7 @@ class JobCheck {
         item.font, item.text.substr(field.begin, field.end - field.begin));
     if (!undrawable.empty())
       Add({JobWarning::Kind::kUndrawable, field.field, std::move(undrawable), {}});
+    if (field.cut) Add({JobWarning::Kind::kCut, field.field, {}, {}});
 
     const Box laid_out{field.left, item.y, field.right, item.y + LineHeightMm(item.font)};
     if (laid_out.left < 0 || laid_out.right > area_.width || laid_out.top < 0 ||

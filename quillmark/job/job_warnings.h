@@ -1,8 +1,9 @@
 // What a finished job shows of its record's fields that the user would not
 // see without looking hard at the paper: characters no installed face can
-// draw (left as empty gaps), text past the paper's edges (cut off), and text
-// over other text (unreadable). The job is printed as the form lays it out
-// all the same; these are told so that nothing vanishes silently.
+// draw (left as empty gaps), text past the paper's edges (cut off), text
+// cut for holding more than a line can print, and text over other text
+// (unreadable). The job is printed as the form lays it out all the same;
+// these are told so that nothing vanishes silently.
 //
 // Only the record's fields are judged: the form's own words may touch and
 // sit close by design, and rectangles and lines never count, since texts
@@ -24,6 +25,7 @@ struct JobWarning {
     kUndrawable,  // characters: each once, in the order they appear
     kPastEdge,    // the field's ink reaches beyond an edge of the printable area
     kOverlap,     // other_text: the text item its box crosses, as printed
+    kCut,         // visible characters left out: more than a text item holds
   };
   Kind kind = Kind::kUndrawable;
   int field = -1;  // numbered from 0, as the record counts them

@@ -128,5 +128,34 @@ TEST_F(JobWarningsTest, AFieldOnBothCopiesOfAnEtpSummaryIsToldOnce) {
             (Warnings{{Kind::kUndrawable, etp::kPayeeSurname, U"\U0010FFFD", {}}}));
 }
 
+// A field that reaches below the printable area's bottom edge, or above its
+// top, is cut off by the paper or the printer as surely as one past a side.
+TEST_F(JobWarningsTest, AFieldPastTheTopOrBottomEdgeIsTold) {
+  struct Case {
+    const char* what;
+    float y;
+    PageArea area;
+    bool told;
+  };
+  // clang-format off
+  const Case kCases[] = {
+    {"a line 10 mm above the foot of A4", 287, {}, false},
+    {"a line whose descent reaches below A4", 295, {}, true},
+    {"a line clear of A4's foot but below a printer's 283 mm", 281, {210, 283}, true},
+    {"a line starting above the top edge", -1, {}, true},
+  };
+  // clang-format on
+  const Fields fields(std::vector<std::string>{"1", "MARSHALL"});
+  for (const Case& c : kCases) {
+    layout_.SetFont10();
+    surface_.SetCurrentX(20);
+    surface_.SetCurrentY(c.y);
+    layout_.PrintField(fields, 1);
+    surface_.EndJob();
+    const Warnings expected = c.told ? Warnings{{Kind::kPastEdge, 1, {}, {}}} : Warnings{};
+    EXPECT_EQ(CheckJob(printer_.jobs.back(), c.area, metrics_), expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quillmark

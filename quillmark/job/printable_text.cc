@@ -1,8 +1,11 @@
 #include "job/printable_text.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
-#include <QString>
+#include "common/text_decoding.h"
+#include "job/mark_runs.h"
 
 namespace quillmark {
 namespace {
@@ -16,11 +19,19 @@ bool IsPlainAscii(const std::string& utf8) {
 std::string PrintableText(const std::string& utf8) {
   // Export files are nearly all plain ASCII, which is composed already.
   if (IsPlainAscii(utf8)) return utf8;
-  QString text = QString::fromStdString(utf8);
   // Controls go first: one between a letter and its accent would keep
-  // them apart.
-  text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-  return text.normalized(QString::NormalizationForm_C).toStdString();
+  // them apart. A byte that is not UTF-8 stands as U+FFFD.
+  std::string text;
+  for (char32_t c : common::CodePoints(utf8)) {
+    if (g_unichar_type(c) == G_UNICODE_CONTROL) continue;
+    char bytes[6];
+    text.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+  }
+  gchar* composed = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
+  if (composed == nullptr) return text;
+  std::string printable(composed);
+  g_free(composed);
+  return BoundMarkRuns(printable);
 }
 
 std::string PrintableText(const std::string& utf8, std::span<const FieldSpan> fields,

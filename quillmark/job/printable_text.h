@@ -1,7 +1,8 @@
 // Text as it is printed, measured and copied from the page: composed (NFC),
 // so that a letter typed with a combining accent prints as the accented
 // letter the font draws, and without control characters, which no face
-// draws and which would otherwise take room or reach the copied text.
+// draws and which would otherwise take room or reach the copied text,
+// and with no more marks on one character than could be seen (mark_runs.h).
 // The printer surface applies it where text enters a job, so that every
 // printer and every width sees the same characters.
 #ifndef QUILLMARK_JOB_PRINTABLE_TEXT_H_
@@ -15,7 +16,8 @@
 
 namespace quillmark {
 
-// UTF-8 text without C0 and C1 controls and DEL, in normalisation form C.
+// UTF-8 text without C0 and C1 controls and DEL, in normalisation form C,
+// its runs of characters that take no room bounded (BoundMarkRuns).
 std::string PrintableText(const std::string& utf8);
 
 // The same for text with stretches from fields: each stretch, and each part

@@ -12,42 +12,32 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 
 }  // namespace
 
-QFont MakeQFont(const FontSpec& wanted) {
-  QFont font(QString::fromStdString(wanted.name));
-  font.setPointSizeF(wanted.points);
-  font.setBold(wanted.bold);
-  font.setKerning(false);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoSubpixelAntialias));
-  return font;
-}
-
 FontChain& TextMetrics::ChainFor(const FontSpec& wanted) {
   // Every text is measured, and documents keep to one family: the last
   // chain of each weight answers without building a key.
   LastChain& last = last_chains_[wanted.bold ? 1 : 0];
   if (last.chain != nullptr && last.name == wanted.name) return *last.chain;
   FontChain*& chain = chains_[std::make_pair(wanted.name, wanted.bold)];
-  if (chain == nullptr) chain = &faces_.ChainFor(MakeQFont(wanted));
+  if (chain == nullptr) chain = &faces_.ChainFor(wanted.name, wanted.bold);
   last = {wanted.name, chain};
   return *chain;
 }
 
 ShapedText TextMetrics::Shaped(const FontSpec& wanted, const std::string& text) {
-  return Shape(faces_, MakeQFont(wanted), text);
+  return Shape(ChainFor(wanted), text);
 }
 
 float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
   if (text.size() <= kMaxShapedBytes && NeedsShaping(text))
     return static_cast<float>(Shaped(wanted, text).width_em * wanted.points * kMmPerPoint);
   FontChain& chain = ChainFor(wanted);
-  TrueTypeFace& main = chain.main_face();
+  Face& main = chain.main_face();
   // The resolved face's advances add up in its own units, as they always
   // have; only characters from elsewhere add fractions of an em.
   long main_units = 0;
   double other_em = 0;
   auto add = [&](char32_t c) {
-    const CharGlyph& g = chain.Resolve(c);
+    const CharGlyph g = chain.Resolve(c);
     if (g.face == &main)
       main_units += g.advance;
     else
@@ -66,14 +56,14 @@ float TextMetrics::WidthMm(const FontSpec& wanted, const std::string& text) {
 TextSpan TextMetrics::SpanWithin(const FontSpec& wanted, const std::string& text, float from_mm,
                                  float to_mm) {
   FontChain& chain = ChainFor(wanted);
-  TrueTypeFace& main = chain.main_face();
+  Face& main = chain.main_face();
   const double mm_per_em = wanted.points * kMmPerPoint;
   TextSpan span{text.size(), text.size(), 0};
   double at = 0;  // where the character at i starts
   // Shaped text is cut by the advances its characters have on their own: a
   // cut run is shaped again, and only text that reaches past an edge is cut.
   for (std::size_t i = 0, next = 0; i < text.size() && at < to_mm; i = next) {
-    const CharGlyph& g = chain.Resolve(common::NextCodePoint(text, next));
+    const CharGlyph g = chain.Resolve(common::NextCodePoint(text, next));
     double advance =
         (g.face == &main ? static_cast<double>(g.advance) / main.units_per_em() : g.advance_em) *
         mm_per_em;

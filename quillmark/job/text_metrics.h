@@ -11,8 +11,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <QFont>
-
 #include "fonts/font_chain.h"
 #include "fonts/shaped_text.h"
 
@@ -23,10 +21,6 @@ struct FontSpec {
   float points = 10;
   bool bold = false;
 };
-
-// The QFont a document asks for: the named family at the size, with shaping,
-// kerning and hinting off so that glyphs advance by their design widths.
-QFont MakeQFont(const FontSpec& wanted);
 
 // A run of whole characters of a text: bytes [begin, end), the first
 // standing offset_mm to the right of where the text starts.
@@ -45,8 +39,8 @@ class TextMetrics {
  public:
   // Width of printable UTF-8 text (PrintableText) in millimetres: each
   // character by the advance of the face that draws it, or, for text that
-  // must be shaped (and is no longer than kMaxShapedBytes), as wide as Qt's
-  // layout of it.
+  // must be shaped (and is no longer than kMaxShapedBytes), as wide as its
+  // shaping.
   float WidthMm(const FontSpec& wanted, const std::string& text);
   // The characters of UTF-8 text that reach into the stretch from from_mm to
   // to_mm, counted from where the text starts: from the first that ends
@@ -59,14 +53,14 @@ class TextMetrics {
   // Windows descent of the resolved face, as a fraction of the em.
   double DescentEm(const FontSpec& wanted);
   // The characters of UTF-8 text that no usable face can draw (neither the
-  // resolved face nor a fallback with TrueType outlines), each once, in the
+  // resolved face nor a fallback with outlines), each once, in the
   // order they first appear. Control characters are not printed at all and
   // so are not among them.
   std::u32string UndrawableCharacters(const FontSpec& wanted, const std::string& text);
 
   // The faces text in wanted is printed with.
   FontChain& ChainFor(const FontSpec& wanted);
-  // Text that must be shaped (NeedsShaping) as Qt lays it out in wanted.
+  // Text that must be shaped (NeedsShaping), shaped with wanted's faces.
   ShapedText Shaped(const FontSpec& wanted, const std::string& text);
 
  private:

@@ -13,18 +13,6 @@ constexpr double kLineWidthPt = 0.1 * kPointsPerMm;
 
 }  // namespace
 
-bool JobPdfWriter::CanWrite(const Job& job) {
-  for (const Page& page : job.pages) {
-    for (const PageItem& item : page.items) {
-      if (item.kind != PageItem::Kind::kText) continue;
-      if (!metrics_.ChainFor(item.font).main_face().has_outlines()) return false;
-      if (NeedsShaping(item.text) && !metrics_.Shaped(item.font, item.text).embeddable)
-        return false;
-    }
-  }
-  return true;
-}
-
 void JobPdfWriter::WriteShapedText(PdfDocument& document, const PageItem& item, double x_pt,
                                    double baseline_pt) {
   const double size = item.font.points;
@@ -39,7 +27,7 @@ void JobPdfWriter::WriteShapedText(PdfDocument& document, const PageItem& item, 
 void JobPdfWriter::WriteText(PdfDocument& document, const PageItem& item, double dx_pt,
                              double dy_pt) {
   FontChain& chain = metrics_.ChainFor(item.font);
-  TrueTypeFace& main = chain.main_face();
+  Face& main = chain.main_face();
   // Top-left placement: the baseline sits one Windows ascent down.
   const double baseline_mm = item.y + main.WinAscentEm() * item.font.points / kPointsPerMm;
   const double x_pt = item.x * kPointsPerMm + dx_pt,
@@ -50,7 +38,7 @@ void JobPdfWriter::WriteText(PdfDocument& document, const PageItem& item, double
   glyphs.reserve(text.size());
   bool gaps = false;
   for (char32_t c : text) {
-    const CharGlyph& g = chain.Resolve(c);
+    const CharGlyph g = chain.Resolve(c);
     switch (g.kind) {
       case CharGlyph::Kind::kGlyph: glyphs.push_back({g.face, g.glyph, c}); break;
       case CharGlyph::Kind::kInvisible: break;
@@ -64,7 +52,7 @@ void JobPdfWriter::WriteText(PdfDocument& document, const PageItem& item, double
   document.Text(item.font.points, x_pt, baseline_pt, glyphs, gaps ? text : std::u32string());
 }
 
-QByteArray JobPdfWriter::Write(const Job& job, double dx_mm, double dy_mm) {
+std::string JobPdfWriter::Write(const Job& job, double dx_mm, double dy_mm) {
   PdfDocument document(kA4WidthPt, kA4HeightPt, cache_);
   document.SetTitle("quillmark - " + job.title);
   WritePages(document, job, dx_mm * kPointsPerMm, dy_mm * kPointsPerMm);
@@ -77,11 +65,11 @@ void JobPdfWriter::Begin(const std::string& title, ObjectWriter::Sink sink) {
   book_empty_ = true;
 }
 
-void JobPdfWriter::Append(const Job& job) {
+void JobPdfWriter::Append(const Job& job, double dx_mm, double dy_mm) {
   if (job.pages.empty()) return;
   if (!book_empty_) book_->NewPage();  // the document starts with a page of its own
   book_empty_ = false;
-  WritePages(*book_, job, 0, 0);
+  WritePages(*book_, job, dx_mm * kPointsPerMm, dy_mm * kPointsPerMm);
 }
 
 void JobPdfWriter::Finish() {

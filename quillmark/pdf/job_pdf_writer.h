@@ -1,15 +1,13 @@
 // The program's own PDF writer for finished jobs, for PDF files and CUPS
 // queues alike: one page per job page, each text from the faces the layout
 // measured it with (the family's face, fallback faces for what it lacks,
-// or the faces and glyph places of Qt's layout for text that must be
+// or the faces and glyph places of the shaping of text that must be
 // shaped), so that every text ends where the layout says.
 #ifndef QUILLMARK_PDF_JOB_PDF_WRITER_H_
 #define QUILLMARK_PDF_JOB_PDF_WRITER_H_
 
 #include <optional>
 #include <string>
-
-#include <QByteArray>
 
 #include "job/job.h"
 #include "job/text_metrics.h"
@@ -21,20 +19,17 @@ class JobPdfWriter {
  public:
   explicit JobPdfWriter(TextMetrics& metrics) : metrics_(metrics) {}
 
-  // Whether this writer can put the job on paper as laid out: false when a
-  // face without TrueType outlines would have to be embedded, the family's
-  // own or one Qt picked for text it shaped. Such jobs go to Qt's writer.
-  bool CanWrite(const Job& job);
   // The job as a PDF file titled "quillmark - <job title>", every item
   // moved by (dx_mm, dy_mm): the corner of a printer's printable area.
-  QByteArray Write(const Job& job, double dx_mm = 0, double dy_mm = 0);
+  std::string Write(const Job& job, double dx_mm = 0, double dy_mm = 0);
 
   // Jobs one after another as the pages of one file titled
   // "quillmark - <title>": Begin, Append for each job, then Finish. The
   // file goes to sink as it grows, each job's pages as they are done, so
   // that a file of any length takes the same memory.
   void Begin(const std::string& title, ObjectWriter::Sink sink);
-  void Append(const Job& job);
+  // Each job's items moved by (dx_mm, dy_mm), as in Write.
+  void Append(const Job& job, double dx_mm = 0, double dy_mm = 0);
   void Finish();
   // Drops the file begun, after its sink failed.
   void Abandon() { book_.reset(); }

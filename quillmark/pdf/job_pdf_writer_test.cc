@@ -10,10 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QXmlStreamReader>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
@@ -49,9 +46,9 @@ class JobPdfWriterTest : public ::testing::Test {
   }
 
   std::string Save(const Job& job, const std::string& name = "job.pdf") {
-    QByteArray bytes = writer_.Write(job);
+    std::string bytes = writer_.Write(job);
     std::string path = temp_ / name;
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
@@ -145,13 +142,49 @@ TEST_F(JobPdfWriterTest, RightToLeftTextIsShapedWhereTheLayoutMeasuredItAndReads
     // Word boxes list the letters as they stand, from the left.
     std::u32string letters = common::CodePoints(word);
     std::reverse(letters.begin(), letters.end());
-    const PdfWord* w = FindWord(pages[0], QString::fromStdU32String(letters).toStdString());
+    std::string visual;
+    for (char32_t c : letters) {
+      char bytes[6];
+      visual.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+    }
+    const PdfWord* w = FindWord(pages[0], visual);
     ASSERT_NE(w, nullptr) << word;
     EXPECT_NEAR(w->x_max, 30 + Width(word == hebrew ? hebrew + " 12" : arabic), 0.05) << word;
     EXPECT_GT(PdfInkIn(path, 1, w->x_min, w->y_min, w->x_max - w->x_min, w->y_max - w->y_min), 50);
   }
   for (const std::string& name : PdfFontNames(path))
     EXPECT_EQ(name.size() > 7 ? name[6] : ' ', '+') << "the own writer's subset: " << name;
+}
+
+TEST_F(JobPdfWriterTest, ACffFaceIsEmbeddedAsItsCffProgramAndReadsBackWhereItWasLaidOut) {
+  const FontSpec cantarell{"Cantarell", 10, false};
+  ASSERT_EQ(metrics_.ChainFor(cantarell).main_face().outlines(), Face::Outlines::kCff)
+      << "install fonts-cantarell";
+  Job job;
+  job.title = "PAYG payment summary 1";
+  job.pages.emplace_back();
+  PageItem item;
+  item.x = 30, item.y = 49;
+  item.font = cantarell;
+  item.text = "Outlined Zo\u00EB";
+  job.pages[0].items.push_back(item);
+  const std::string path = Save(job);
+
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string fonts = RunProcess({"/usr/bin/pdffonts", path}, "", "/").out;
+  EXPECT_NE(fonts.find("Cantarell-Regular"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("CID Type 0C"), std::string::npos) << "embedded as CFF: " << fonts;
+  auto pages = PdfWords(path);
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* outlined = FindWord(pages[0], "Outlined");
+  const PdfWord* zoe = FindWord(pages[0], "Zo\u00EB");
+  ASSERT_TRUE(outlined && zoe) << RunProcess({"/usr/bin/pdftotext", path, "-"}, "", "/").out;
+  EXPECT_NEAR(outlined->x_min, 30, 0.01);
+  EXPECT_NEAR(zoe->x_max, 30 + metrics_.WidthMm(cantarell, item.text), 0.01);
+  EXPECT_GT(PdfInkIn(path, 1, outlined->x_min, outlined->y_min, outlined->x_max - outlined->x_min,
+                     outlined->y_max - outlined->y_min),
+            50)
+      << "the glyphs have their outlines";
 }
 
 TEST_F(JobPdfWriterTest, TheFileIsIdentifiedAndDescribedAlikeInItsInformationAndItsMetadata) {
@@ -163,19 +196,37 @@ TEST_F(JobPdfWriterTest, TheFileIsIdentifiedAndDescribedAlikeInItsInformationAnd
   EXPECT_EQ(PdfInfoField(first, "Title"), "quillmark - ETP payment summary 4 <O'Brien & Zo\u00EB>");
   EXPECT_EQ(PdfInfoField(first, "Producer"), "quillmark");
   // The XMP packet says the same as the information dictionary.
-  std::map<std::string, std::string> xmp;
-  QXmlStreamReader reader(QString::fromStdString(PdfMetadata(first)));
-  for (std::string element; !reader.atEnd();) {
-    reader.readNext();
-    if (reader.isStartElement()) element = reader.qualifiedName().toString().toStdString();
-    if (reader.isCharacters() && !reader.isWhitespace())
-      xmp[element] += reader.text().toString().toStdString();
-  }
-  ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-  EXPECT_EQ(xmp["rdf:li"], PdfInfoField(first, "Title")) << "dc:title";
-  EXPECT_EQ(xmp["xmp:CreateDate"], PdfInfoField(first, "CreationDate"));
-  EXPECT_EQ(xmp["xmp:CreatorTool"], PdfInfoField(first, "Creator"));
-  EXPECT_EQ(xmp["pdf:Producer"], PdfInfoField(first, "Producer"));
+  struct Xmp {
+    std::map<std::string, std::string> text;  // by element
+    std::string element;
+  } xmp;
+  GMarkupParser parser{};
+  parser.start_element = [](GMarkupParseContext*, const gchar* name, const gchar**, const gchar**,
+                            gpointer data, GError**) { static_cast<Xmp*>(data)->element = name; };
+  parser.text = [](GMarkupParseContext*, const gchar* text, gsize length, gpointer data, GError**) {
+    std::string t(text, length);
+    if (t.find_first_not_of(" \t\n") != std::string::npos)
+      static_cast<Xmp*>(data)->text[static_cast<Xmp*>(data)->element] += t;
+  };
+  std::string packet = PdfMetadata(first);
+  // The packet's processing instructions are no elements: the XML between them.
+  packet = packet.substr(packet.find("<x:xmpmeta"));
+  packet = packet.substr(0, packet.rfind("<?xpacket"));
+  GMarkupParseContext* context = g_markup_parse_context_new(&parser, GMarkupParseFlags(0), &xmp, nullptr);
+  GError* error = nullptr;
+  const bool parsed =
+      g_markup_parse_context_parse(context, packet.data(), static_cast<gssize>(packet.size()), &error) &&
+      g_markup_parse_context_end_parse(context, &error);
+  g_markup_parse_context_free(context);
+  ASSERT_TRUE(parsed) << (error ? error->message : "") << packet;
+  const std::map<std::string, std::string>& text = xmp.text;
+  auto in_xmp = [&](const char* element) {
+    return text.count(element) ? text.at(element) : std::string();
+  };
+  EXPECT_EQ(in_xmp("rdf:li"), PdfInfoField(first, "Title")) << "dc:title";
+  EXPECT_EQ(in_xmp("xmp:CreateDate"), PdfInfoField(first, "CreationDate"));
+  EXPECT_EQ(in_xmp("xmp:CreatorTool"), PdfInfoField(first, "Creator"));
+  EXPECT_EQ(in_xmp("pdf:Producer"), PdfInfoField(first, "Producer"));
 
   // Both halves of the identifier, and another file's differs.
   auto id = [](const std::string& path) {
@@ -191,33 +242,27 @@ TEST_F(JobPdfWriterTest, TheFileIsIdentifiedAndDescribedAlikeInItsInformationAnd
 
 TEST_F(JobPdfWriterTest, TheOutputIntentIsAnSrgbProfileThatColourManagementReadsAsSrgb) {
   std::string path = Save(Texts({{30, 49, "Colour"}}));
-  std::string json =
-      RunProcess({"/usr/bin/qpdf", "--json=2", "--json-key=qpdf", path}, "", "/").out;
-  // An object's value as JSON: path names the keys down to it.
-  auto at = [](QJsonValue v, std::initializer_list<const char*> path) {
-    for (const char* key : path) v = v.toObject().value(QLatin1String(key));
-    return v;
+  auto object = [&](const std::string& which) {
+    return RunProcess({"/usr/bin/qpdf", "--show-object=" + which, path}, "", "/").out;
   };
-  const QJsonArray objects =
-      QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().value("qpdf").toArray();
-  ASSERT_EQ(objects.size(), 2);
-  const QJsonObject all = objects.at(1).toObject();
-  QString root;
-  for (auto it = all.begin(); it != all.end(); ++it)
-    if (at(it.value(), {"value", "/Type"}).toString() == "/Catalog") root = it.key();
-  ASSERT_FALSE(root.isEmpty()) << json;
-  const QJsonArray intents = at(all.value(root), {"value", "/OutputIntents"}).toArray();
-  ASSERT_EQ(intents.size(), 1);
-  EXPECT_EQ(at(intents.at(0), {"/S"}).toString(), "/GTS_PDFA1");
-  EXPECT_EQ(at(intents.at(0), {"/OutputConditionIdentifier"}).toString(), "u:sRGB IEC61966-2.1");
-  const QString profile = at(intents.at(0), {"/DestOutputProfile"}).toString();  // "5 0 R"
-  ASSERT_TRUE(profile.endsWith(" 0 R")) << profile.toStdString();
-  EXPECT_EQ(at(all.value("obj:" + profile), {"stream", "dict", "/N"}).toInt(), 3);
+  std::smatch m;
+  const std::string trailer = object("trailer");
+  ASSERT_TRUE(std::regex_search(trailer, m, std::regex(R"(/Root (\d+) 0 R)"))) << trailer;
+  const std::string catalog = object(m[1].str());
+  ASSERT_NE(catalog.find("/Type /Catalog"), std::string::npos) << catalog;
+  ASSERT_TRUE(std::regex_search(catalog, m, std::regex(R"(/OutputIntents \[ <<(.*?)>> \])")))
+      << catalog;
+  const std::string intent = m[1].str();
+  EXPECT_NE(intent.find("/S /GTS_PDFA1"), std::string::npos) << intent;
+  EXPECT_NE(intent.find("/OutputConditionIdentifier (sRGB IEC61966-2.1)"), std::string::npos)
+      << intent;
+  ASSERT_TRUE(std::regex_search(intent, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)"))) << intent;
+  const std::string profile = m[1].str();
+  EXPECT_NE(object(profile).find("/N 3"), std::string::npos) << object(profile);
 
   std::string icc = temp_ / "profile.icc";
   common::test::WriteFile(
-      icc, RunProcess({"/usr/bin/qpdf", "--show-object=" + profile.section(' ', 0, 0).toStdString(),
-                       "--filtered-stream-data", path},
+      icc, RunProcess({"/usr/bin/qpdf", "--show-object=" + profile, "--filtered-stream-data", path},
                       "", "/")
                .out);
   // White, mid grey and the primaries land where Little CMS's own sRGB puts
@@ -323,6 +368,57 @@ TEST_F(JobPdfWriterTest, TheSamplesFilesAreSoundAndSmall) {
     EXPECT_LE(fs::file_size(path), most.at(title.substr(12)));
   }
   EXPECT_EQ(files, 9);
+}
+
+}  // namespace
+}  // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+// Names in scripts that no face the install script brings has: the run
+// warns of each character and prints the rest, the name an empty gap.
+TEST_F(JobPdfWriterTest, NamesInScriptsNoInstalledFaceHasAreWarnedOfAndLeftAsGaps) {
+  struct Script {
+    const char* name;
+    const char* surname;  // two letters
+    char32_t first, second;
+  };
+  // clang-format off
+  const Script kScripts[] = {
+      {"Devanagari", "\u0928\u092E", U'\u0928', U'\u092E'},
+      {"Tamil",      "\u0BA8\u0BAE", U'\u0BA8', U'\u0BAE'},
+      {"Bengali",    "\u09A8\u09AE", U'\u09A8', U'\u09AE'},
+      {"Gurmukhi",   "\u0A28\u0A2E", U'\u0A28', U'\u0A2E'},
+      {"Gujarati",   "\u0AA8\u0AAE", U'\u0AA8', U'\u0AAE'},
+      {"Oriya",      "\u0B28\u0B2E", U'\u0B28', U'\u0B2E'},
+      {"Telugu",     "\u0C28\u0C2E", U'\u0C28', U'\u0C2E'},
+      {"Kannada",    "\u0CA8\u0CAE", U'\u0CA8', U'\u0CAE'},
+      {"Malayalam",  "\u0D28\u0D2E", U'\u0D28', U'\u0D2E'},
+      {"Sinhala",    "\u0DB1\u0DB8", U'\u0DB1', U'\u0DB8'},
+      {"Khmer",      "\u1793\u1798", U'\u1793', U'\u1798'},
+      {"Syriac",     "\u0722\u0721", U'\u0722', U'\u0721'},
+      {"Thaana",     "\u0782\u0789", U'\u0782', U'\u0789'},
+  };
+  // clang-format on
+  common::test::WriteFile(temp_.path() / "blank.txt", PaygRecord({{8, ""}}));
+  ASSERT_EQ(PrintToPdfFiles(temp_.path(), "blank.txt").status, 0);
+  const int blank_ink = PdfInkIn(temp_ / "blank-0001.pdf", 1, 0, 0, 210, 297);
+  for (const Script& script : kScripts) {
+    SCOPED_TRACE(script.name);
+    const std::string name = std::string("names-") + script.name;
+    common::test::WriteFile(temp_.path() / (name + ".txt"), PaygRecord({{8, script.surname}}));
+    ProcessResult r = PrintToPdfFiles(temp_.path(), name + ".txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    char expected[64];
+    std::snprintf(expected, sizeof expected,
+                  "field 8 has characters no installed font can draw: U+%04X U+%04X",
+                  static_cast<unsigned>(script.first), static_cast<unsigned>(script.second));
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    const std::string path = temp_ / (name + "-0001.pdf");
+    EXPECT_EQ(QpdfProblems(path), "");
+    EXPECT_EQ(PdfInkIn(path, 1, 0, 0, 210, 297), blank_ink) << "no boxes where the name stands";
+  }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 using common::test::RunProcess;
 
 // Bytes that do not compress, as a page's deflated contents.
-QByteArray Noise(std::mt19937& random, int size) {
-  QByteArray bytes(size, Qt::Uninitialized);
+std::string Noise(std::mt19937& random, std::size_t size) {
+  std::string bytes(size, '\0');
   for (char& b : bytes) b = static_cast<char>(random());
   return bytes;
 }
@@ -38,8 +38,8 @@ TEST(ObjectWriterTest, AFileHandedOnGrowsAsObjectsComeAndReadsBack) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::string file;
-    ObjectWriter w([&](const char* data, qsizetype size) {
-      file.append(data, static_cast<std::size_t>(size));
+    ObjectWriter w([&](const char* data, std::size_t size) {
+      file.append(data, size);
     });
     const int catalog = w.Reserve(), pages = w.Reserve(), info = w.Reserve();
     std::mt19937 random(7);
@@ -60,7 +60,7 @@ TEST(ObjectWriterTest, AFileHandedOnGrowsAsObjectsComeAndReadsBack) {
     w.Object(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
     w.Object(pages, "<< /Type /Pages /Kids [ ] /Count 0 >>");
     w.Object(info, "<< /Producer (quillmark) >>");
-    EXPECT_EQ(w.Finish(catalog, info).size(), 0);
+    w.Finish(catalog, info);
 
     common::test::TempDir temp;
     const std::string path = temp / "objects.pdf";

@@ -6,8 +6,10 @@
 #include <ctime>
 
 #include "common/text_decoding.h"
+#include "pdf/font_subset.h"
 #include "pdf/object_writer.h"
 #include "pdf/srgb_profile.h"
+#include "run_error.h"
 
 namespace quillmark {
 namespace {
@@ -85,6 +87,24 @@ std::string TextString(const std::u32string& text) {
   return out + ">";
 }
 
+// The title as the document information and the XMP packet both carry it:
+// valid UTF-8, whatever bytes an export's name held (U+FFFD for a byte
+// that starts no character), without the control characters and the two
+// non-characters XML cannot hold.
+std::string CarriedTitle(const std::string& title) {
+  std::string carried;
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t start = at;
+    const char32_t c = common::NextCodePoint(title, at);
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) continue;
+    if (c == U'\uFFFD')
+      carried += "\xEF\xBF\xBD";
+    else
+      carried.append(title, start, at - start);
+  }
+  return carried;
+}
+
 std::string XmlEscaped(const std::string& utf8) {
   std::string out;
   for (char c : utf8) {
@@ -101,7 +121,7 @@ std::string XmlEscaped(const std::string& utf8) {
 
 // Six capitals that tell this subset from others: of other faces, and of
 // the same face with other glyphs.
-std::string SubsetTag(const TrueTypeFace& face, const GlyphList& glyphs) {
+std::string SubsetTag(const Face& face, const GlyphList& glyphs) {
   std::uint64_t h = 1469598103934665603ull;
   for (char c : face.postscript_name()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   for (const auto& entry : glyphs) h = (h ^ entry.first) * 1099511628211ull;
@@ -110,31 +130,66 @@ std::string SubsetTag(const TrueTypeFace& face, const GlyphList& glyphs) {
   return tag;
 }
 
-std::string ToUnicodeCMap(const GlyphList& glyphs) {
-  std::string map =
-      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  // Code 0 is the missing glyph, which stands for nothing.
-  for (std::size_t first = 1; first < glyphs.size(); first += 100) {
-    const std::size_t end = std::min(glyphs.size(), first + 100);
-    map += std::to_string(end - first) + " beginbfchar\n";
-    for (std::size_t code = first; code < end; ++code) {
-      map += '<';
-      AppendHex16(map, static_cast<unsigned>(code));
-      map += "> <";
-      for (char32_t c : glyphs[code].second) AppendUtf16(map, c);
-      map += ">\n";
-    }
-    map += "endbfchar\n";
+// A character map, in blocks of at most 100 entries as readers take them:
+// entry(code, out) writes the code's line, or nothing to leave it out.
+template <typename Entry>
+std::string CMapBody(std::size_t count, const char* kind, Entry entry) {
+  std::string map;
+  for (std::size_t first = 0; first < count; first += 100) {
+    const std::size_t end = std::min(count, first + 100);
+    std::string block;
+    std::size_t lines = 0;
+    for (std::size_t code = first; code < end; ++code) lines += entry(code, block);
+    if (lines == 0) continue;
+    map += std::to_string(lines) + " begin" + kind + "\n" + block + "end" + kind + "\n";
   }
-  return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return map;
+}
+
+std::string CMapHeader(const std::string& name, const char* ordering, int type) {
+  return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+         std::string(ordering) + ") /Supplement 0 >> def\n/CMapName /" + name +
+         " def\n/CMapType " + std::to_string(type) +
+         " def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+}
+
+constexpr char kCMapEnd[] = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+std::string ToUnicodeCMap(const GlyphList& glyphs) {
+  // Code 0 is the missing glyph, and the second glyph of one character
+  // stands for nothing: neither is in the map.
+  return CMapHeader("Adobe-Identity-UCS", "UCS", 2) +
+         CMapBody(glyphs.size(), "bfchar",
+                  [&](std::size_t code, std::string& out) -> std::size_t {
+                    if (code == 0 || glyphs[code].second.empty()) return 0;
+                    out += '<';
+                    AppendHex16(out, static_cast<unsigned>(code));
+                    out += "> <";
+                    for (char32_t c : glyphs[code].second) AppendUtf16(out, c);
+                    out += ">\n";
+                    return 1;
+                  }) +
+         kCMapEnd;
+}
+
+// The file's codes of a CFF face, numbered as it first shows its glyphs,
+// to the glyphs of the subset, which keeps the face's order.
+std::string EncodingCMap(const std::string& name, const std::vector<std::uint16_t>& numbers) {
+  return CMapHeader(name, "Identity", 1) +
+         CMapBody(numbers.size(), "cidchar",
+                  [&](std::size_t code, std::string& out) -> std::size_t {
+                    out += '<';
+                    AppendHex16(out, static_cast<unsigned>(code));
+                    out += "> " + std::to_string(numbers[code]) + "\n";
+                    return 1;
+                  }) +
+         kCMapEnd;
 }
 
 // The run's sRGB profile, compressed once.
-const QByteArray& DeflatedSrgbProfile() {
-  static const QByteArray profile = Deflate(SrgbProfile());
+const std::string& DeflatedSrgbProfile() {
+  static const std::string profile = Deflate(SrgbProfile());
   return profile;
 }
 
@@ -158,7 +213,7 @@ std::string XmpPacket(const std::string& title, const std::string& date) {
 
 }  // namespace
 
-const PdfFontCache::Embedding& PdfFontCache::For(const TrueTypeFace& face,
+const PdfFontCache::Embedding& PdfFontCache::For(const Face& face,
                                                  const GlyphList& glyphs) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it) {
     if (it->first.first == &face && it->first.second == glyphs) {
@@ -166,29 +221,51 @@ const PdfFontCache::Embedding& PdfFontCache::For(const TrueTypeFace& face,
       return it->second;
     }
   }
-  std::unique_ptr<TrueTypeSubsetter>& subsetter = subsetters_[&face];
-  if (!subsetter) subsetter = std::make_unique<TrueTypeSubsetter>(face);
   std::vector<std::uint16_t> ids;
-  // Codes run from 0 without a hole: one range of widths.
+  for (const auto& entry : glyphs) ids.push_back(entry.first);
+  FontSubset subset = SubsetOf(face, ids);
+  if (subset.program.empty())
+    throw RunError("cannot embed a subset of the font " + face.postscript_name());
+  const bool cff = face.outlines() == Face::Outlines::kCff;
+  // Widths by CID, from 0 without a hole: one range. A TrueType font's
+  // CIDs are the file's codes, mapped to the subset's glyphs by a table; a
+  // CFF program's are its glyphs, which an embedded encoding maps the
+  // codes to.
   std::string widths = "0 [";
   const double em = 1000.0 / face.units_per_em();
-  for (const auto& entry : glyphs) {
-    ids.push_back(entry.first);
-    widths += Format(face.Advance(entry.first) * em) + ' ';
+  if (cff) {
+    for (int advance : subset.advances) widths += Format(advance * em) + ' ';
+  } else {
+    for (const auto& entry : glyphs) widths += Format(face.Advance(entry.first) * em) + ' ';
   }
   widths.back() = ']';
-  QByteArray program = subsetter->Subset(ids);
-  Embedding e{SubsetTag(face, glyphs), Deflate(program), program.size(),
-              Deflate(ToUnicodeCMap(glyphs)), widths};
+  const std::string tag = SubsetTag(face, glyphs);
+  std::string glyph_map;
+  if (cff) {
+    glyph_map = EncodingCMap(tag + "-" + face.postscript_name(), subset.numbers);
+  } else {
+    for (std::uint16_t number : subset.numbers) {
+      glyph_map += static_cast<char>(number >> 8);
+      glyph_map += static_cast<char>(number & 0xFF);
+    }
+  }
+  Embedding e{tag,
+              face.outlines(),
+              Deflate(subset.program),
+              subset.program.size(),
+              Deflate(ToUnicodeCMap(glyphs)),
+              Deflate(glyph_map),
+              widths};
   recent_.emplace_front(std::make_pair(&face, glyphs), std::move(e));
   if (recent_.size() > kKept) recent_.pop_back();
   return recent_.front().second;
 }
 
+// A file of its own goes through the same writer as a file of any length,
+// into memory.
 PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache)
-    : width_(width_pt), height_(height_pt), cache_(cache) {
-  NewPage();
-}
+    : PdfDocument(width_pt, height_pt, cache,
+                  [this](const char* data, std::size_t size) { memory_.append(data, size); }) {}
 
 PdfDocument::PdfDocument(double width_pt, double height_pt, PdfFontCache& cache,
                          ObjectWriter::Sink sink)
@@ -207,7 +284,7 @@ PdfDocument::~PdfDocument() = default;
 void PdfDocument::NewPage() {
   if (!pages_.empty()) {
     EndText();
-    if (streamed_) WritePageOut();
+    WritePageOut();
   }
   pages_.emplace_back();
   // Graphics state does not carry from page to page.
@@ -233,16 +310,14 @@ void PdfDocument::EndText() {
   in_text_ = false;
 }
 
-PdfDocument::FontUse& PdfDocument::UseOf(const TrueTypeFace& face) {
+PdfDocument::FontUse& PdfDocument::UseOf(const Face& face) {
   auto [it, added] = fonts_.try_emplace(&face);
   if (added) {
     it->second.index = static_cast<int>(fonts_.size());
-    if (streamed_) {
-      // Five numbers in a row for objects written at the end, when the
-      // subset holds every glyph the file shows.
-      it->second.number = streamed_->Reserve();
-      for (int i = 1; i < 5; ++i) streamed_->Reserve();
-    }
+    // Numbers in a row for objects written at the end, when the subset
+    // holds every glyph the file shows.
+    it->second.number = streamed_->Reserve();
+    for (int i = 1; i < kObjectsPerFont; ++i) streamed_->Reserve();
     it->second.glyphs.emplace_back(0, U"");  // code 0: the missing glyph
   }
   return it->second;
@@ -258,7 +333,7 @@ std::uint16_t PdfDocument::CodeFor(FontUse& use, std::uint16_t glyph, std::u32st
   return code;
 }
 
-void PdfDocument::SelectFont(const TrueTypeFace& face, double size_pt) {
+void PdfDocument::SelectFont(const Face& face, double size_pt) {
   if (current_font_ == &face && current_size_ == size_pt) return;
   std::string& page = pages_.back();
   page += "/F" + std::to_string(UseOf(face).index) + ' ';
@@ -279,7 +354,7 @@ void PdfDocument::Text(double size_pt, double x, double y, const std::vector<Sho
   // array with the gap's move in it. Codes are written as the bytes they
   // are, in a literal string: half the size of hexadecimal.
   for (std::size_t i = 0; i < glyphs.size();) {
-    const TrueTypeFace& face = *glyphs[i].face;
+    const Face& face = *glyphs[i].face;
     SelectFont(face, size_pt);
     FontUse& use = UseOf(face);
     std::string shown;
@@ -393,12 +468,12 @@ void PdfDocument::WriteDocumentObjects(ObjectWriter& w, const std::string& page_
   gmtime_r(&now, &utc);
   std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", &utc);
   std::strftime(xmp_date, sizeof xmp_date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  std::u32string title = common::CodePoints(title_);
-  w.Object(3, "<< /Title " + TextString(title) +
+  const std::string title = CarriedTitle(title_);
+  w.Object(3, "<< /Title " + TextString(common::CodePoints(title)) +
                   " /Creator (quillmark) /Producer (quillmark) /CreationDate " + date + " >>");
-  std::string xmp = XmpPacket(title_, xmp_date);
+  std::string xmp = XmpPacket(title, xmp_date);
   // Left uncompressed, so that tools that know nothing of PDF find it.
-  w.Stream(4, "/Type /Metadata /Subtype /XML", QByteArray(xmp.data(), xmp.size()));
+  w.Stream(4, "/Type /Metadata /Subtype /XML", xmp);
   w.Stream(5, "/N 3 /Filter /FlateDecode", DeflatedSrgbProfile());
 }
 
@@ -406,62 +481,50 @@ std::string PdfDocument::FontResource(const FontUse& use, int number) {
   return "/F" + std::to_string(use.index) + " " + std::to_string(number) + " 0 R ";
 }
 
-void PdfDocument::WriteFont(ObjectWriter& w, int n, const TrueTypeFace& face, const FontUse& use) {
+void PdfDocument::WriteFont(ObjectWriter& w, int n, const Face& face, const FontUse& use) {
   const PdfFontCache::Embedding& e = cache_.For(face, use.glyphs);
   const std::string name = "/" + e.tag + "+" + face.postscript_name();
-  const TrueTypeFace::Descriptor d = face.descriptor();
+  const Face::Descriptor d = face.descriptor();
   bool latin = true;
   for (const auto& entry : use.glyphs)
     for (char32_t c : entry.second) latin = latin && c < 0x250;
   const int flags = (latin ? 32 : 4) | (d.serif ? 2 : 0);
 
-  w.Object(n, "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
-                  " /Encoding /Identity-H /DescendantFonts [ " + std::to_string(n + 1) +
-                  " 0 R ] /ToUnicode " + std::to_string(n + 4) + " 0 R >>");
-  w.Object(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+  const bool cff = e.outlines == Face::Outlines::kCff;
+  const std::string glyph_map = std::to_string(n + 5) + " 0 R";
+  w.Object(n, "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding " +
+                  (cff ? glyph_map : "/Identity-H") + " /DescendantFonts [ " +
+                  std::to_string(n + 1) + " 0 R ] /ToUnicode " + std::to_string(n + 4) + " 0 R >>");
+  w.Object(n + 1, std::string("<< /Type /Font /Subtype ") +
+                      (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont " + name +
                       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                       " /FontDescriptor " +
-                      std::to_string(n + 2) + " 0 R /CIDToGIDMap /Identity /W [ " + e.widths +
-                      " ] >>");
+                      std::to_string(n + 2) + " 0 R" + (cff ? "" : " /CIDToGIDMap " + glyph_map) +
+                      " /W [ " + e.widths + " ] >>");
   w.Object(n + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags " +
                       std::to_string(flags) + " /FontBBox [ " + Format(d.x_min) + " " +
                       Format(d.y_min) + " " + Format(d.x_max) + " " + Format(d.y_max) +
                       " ] /ItalicAngle " + Format(d.italic_angle) + " /Ascent " + Format(d.ascent) +
                       " /Descent " + Format(d.descent) + " /CapHeight " + Format(d.cap_height) +
-                      " /StemV " + (d.bold ? "140" : "80") + " /FontFile2 " +
+                      " /StemV " + (d.bold ? "140" : "80") + (cff ? " /FontFile3 " : " /FontFile2 ") +
                       std::to_string(n + 3) + " 0 R >>");
-  w.Stream(n + 3, "/Filter /FlateDecode /Length1 " + std::to_string(e.program_length), e.program);
+  w.Stream(n + 3,
+           cff ? std::string("/Subtype /CIDFontType0C /Filter /FlateDecode")
+               : "/Filter /FlateDecode /Length1 " + std::to_string(e.program_length),
+           e.program);
   w.Stream(n + 4, "/Filter /FlateDecode", e.to_unicode);
+  w.Stream(n + 5,
+           cff ? "/Type /CMap /CMapName /" + e.tag + "-" + face.postscript_name() +
+                     " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                     " /Filter /FlateDecode"
+               : std::string("/Filter /FlateDecode"),
+           e.encoding);
 }
 
-QByteArray PdfDocument::Finish() {
+std::string PdfDocument::Finish() {
   EndText();
-  if (streamed_) return FinishStreamed();
-  // 1 catalog, 2 page tree, 3 information, 4 metadata, 5 colour profile;
-  // five objects per font; two per page.
-  const int first_font = 6;
-  const int first_page = first_font + 5 * static_cast<int>(fonts_.size());
-  const int count = first_page + 2 * static_cast<int>(pages_.size()) - 1;
-  ObjectWriter w(count);
-
-  std::string kids, font_resources;
-  for (std::size_t p = 0; p < pages_.size(); ++p)
-    kids += std::to_string(first_page + 2 * p) + " 0 R ";
-  WriteDocumentObjects(
-      w, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
-  for (auto& [face, use] : fonts_) {
-    const int n = first_font + 5 * (use.index - 1);
-    font_resources += FontResource(use, n);
-    WriteFont(w, n, *face, use);
-  }
-  for (std::size_t p = 0; p < pages_.size(); ++p) {
-    const int n = first_page + 2 * static_cast<int>(p);
-    w.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + Format(width_) + " " +
-                    Format(height_) + " ] /Resources << /Font << " + font_resources +
-                    ">> >> /Contents " + std::to_string(n + 1) + " 0 R >>");
-    w.Stream(n + 1, "/Filter /FlateDecode", Deflate(pages_[p]));
-  }
-  return w.Finish(1, 3);
+  WriteRest();
+  return std::move(memory_);
 }
 
 // A page goes to the file as soon as it is done. Pages hang from nodes of
@@ -490,7 +553,7 @@ void PdfDocument::WriteNodeOut() {
   node_pages_ = 0;
 }
 
-QByteArray PdfDocument::FinishStreamed() {
+void PdfDocument::WriteRest() {
   ObjectWriter& w = *streamed_;
   if (!pages_.empty()) WritePageOut();
   WriteNodeOut();
@@ -503,9 +566,8 @@ QByteArray PdfDocument::FinishStreamed() {
                               std::to_string(pages_written_) + " /MediaBox [ 0 0 " +
                               Format(width_) + " " + Format(height_) +
                               " ] /Resources << /Font << " + font_resources + ">> >> >>");
-  QByteArray rest = w.Finish(1, 3);
+  w.Finish(1, 3);
   streamed_.reset();
-  return rest;
 }
 
 }  // namespace quillmark

@@ -1,6 +1,6 @@
-// A PDF file of pages of text, outlines and lines, with each TrueType face
-// embedded as a subset of the glyphs the file shows: built in memory, or
-// written out page by page for a file of any length. Text is
+// A PDF file of pages of text, outlines and lines, with each face embedded
+// as a subset of the glyphs the file shows, written out page by page: into
+// memory for a file of one job, to a sink for a file of any length. Text is
 // written with the faces' own advance widths, so it extracts and measures
 // as the documents laid it out. The file carries what an archive asks of
 // it: an identifier, XMP metadata that repeats the document information,
@@ -17,11 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include <QByteArray>
-
-#include "fonts/truetype_face.h"
+#include "fonts/face.h"
 #include "pdf/object_writer.h"
-#include "pdf/truetype_subset.h"
 
 namespace quillmark {
 
@@ -35,26 +32,27 @@ using GlyphList = std::vector<std::pair<std::uint16_t, std::u32string>>;
 class PdfFontCache {
  public:
   struct Embedding {
-    std::string tag;           // the subset's six capitals
-    QByteArray program;        // deflated font program
-    qsizetype program_length;  // before compression
-    QByteArray to_unicode;     // deflated character map
-    std::string widths;        // the /W array's contents
+    std::string tag;                 // the subset's six capitals
+    Face::Outlines outlines;         // which font program it is
+    std::string program;             // deflated font program
+    std::size_t program_length;      // before compression
+    std::string to_unicode;          // deflated character map: codes to text
+    std::string encoding;            // deflated map of codes to the subset's glyphs
+    std::string widths;              // the /W array's contents
   };
   // glyphs[0] is the missing glyph; a file's characters are numbered as
   // the list's indexes.
-  const Embedding& For(const TrueTypeFace& face, const GlyphList& glyphs);
+  const Embedding& For(const Face& face, const GlyphList& glyphs);
 
  private:
   static constexpr std::size_t kKept = 32;
-  std::map<const TrueTypeFace*, std::unique_ptr<TrueTypeSubsetter>> subsetters_;
-  std::list<std::pair<std::pair<const TrueTypeFace*, GlyphList>, Embedding>> recent_;
+  std::list<std::pair<std::pair<const Face*, GlyphList>, Embedding>> recent_;
 };
 
 // One glyph of a text: shown from face, standing for c in copied text; or,
 // glyph 0, not shown but moving the next glyph by gap_em ems.
 struct ShownGlyph {
-  const TrueTypeFace* face;
+  const Face* face;
   std::uint16_t glyph;
   char32_t c;
   double gap_em = 0;
@@ -63,7 +61,7 @@ struct ShownGlyph {
 // A glyph placed by a text layout: from face, standing for text, its
 // origin (dx, dy) points right of and below the text's.
 struct PlacedGlyph {
-  const TrueTypeFace* face;
+  const Face* face;
   std::uint16_t glyph;
   std::u32string text;
   double dx, dy;
@@ -102,7 +100,7 @@ class PdfDocument {
 
   // The whole file; for a document handed to a sink, the sink has had it
   // all and nothing is returned.
-  QByteArray Finish();
+  std::string Finish();
 
  private:
   struct FontUse {
@@ -112,33 +110,36 @@ class PdfDocument {
     int number = 0;                    // its first object, when written out
   };
   static constexpr int kPagesPerNode = 1000;
+  // The font, its CIDFont, descriptor, program, text map and glyph map.
+  static constexpr int kObjectsPerFont = 6;
   std::uint16_t CodeFor(FontUse& use, std::uint16_t glyph, std::u32string_view text);
-  FontUse& UseOf(const TrueTypeFace& face);
-  void SelectFont(const TrueTypeFace& face, double size_pt);
+  FontUse& UseOf(const Face& face);
+  void SelectFont(const Face& face, double size_pt);
   void BeginTextAt(double x, double y);
   void EndText();
   void Number(double v);
   void Point(double x, double y);
   void WriteDocumentObjects(ObjectWriter& w, const std::string& page_tree) const;
   static std::string FontResource(const FontUse& use, int number);
-  void WriteFont(ObjectWriter& w, int n, const TrueTypeFace& face, const FontUse& use);
+  void WriteFont(ObjectWriter& w, int n, const Face& face, const FontUse& use);
   void WritePageOut();
   void WriteNodeOut();
-  QByteArray FinishStreamed();
+  void WriteRest();
 
   double width_, height_;
   PdfFontCache& cache_;
   std::string title_;
   std::vector<std::string> pages_;  // content streams; only the last when written out
-  std::map<const TrueTypeFace*, FontUse> fonts_;
+  std::map<const Face*, FontUse> fonts_;
   // Graphics and text state of the page being written.
-  const TrueTypeFace* current_font_ = nullptr;
+  const Face* current_font_ = nullptr;
   double current_size_ = -1;
   double line_width_ = -1;
   bool in_text_ = false;
   long line_x_ = 0, line_y_ = 0;  // start of the text line, hundredths of a point
   // Written out: the file so far, and the page tree node being filled.
   std::unique_ptr<ObjectWriter> streamed_;
+  std::string memory_;  // the file, when it is built in memory
   int node_ = 0, node_pages_ = 0;
   long pages_written_ = 0;
   std::string node_kids_, root_kids_;

@@ -4,15 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
-#include <QFont>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
-#include "job/text_metrics.h"
+#include "common/text_decoding.h"
+#include "fonts/fallback_faces.h"
 #include "testing/test_pdf.h"
 
 namespace quillmark {
@@ -24,26 +24,26 @@ constexpr double kPt = 25.4 / 72;  // millimetres per point
 
 class PdfDocumentTest : public ::testing::Test {
  protected:
-  static QRawFont Raw(bool bold) {
-    QFont font = MakeQFont({"Times New Roman", 10, bold});
-    font.setPixelSize(100);
-    return QRawFont::fromFont(font);
+  static std::unique_ptr<Face> Times(bool bold) {
+    FaceFile file = FallbackFaces("Times New Roman", bold).Best();
+    return Face::FromFile(file.path, file.index);
   }
 
   void Save(PdfDocument& document) {
-    QByteArray bytes = document.Finish();
-    std::ofstream(path_, std::ios::binary).write(bytes.constData(), bytes.size());
+    std::string bytes = document.Finish();
+    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   // The glyphs of text in face, each standing for its character.
-  static std::vector<ShownGlyph> Shown(TrueTypeFace& face, const std::u32string& text) {
+  static std::vector<ShownGlyph> Shown(Face& face, const std::u32string& text) {
     std::vector<ShownGlyph> glyphs;
     for (char32_t c : text) glyphs.push_back({&face, face.GlyphFor(c), c});
     return glyphs;
   }
 
   PdfFontCache cache_;
-  TrueTypeFace regular_{Raw(false)}, bold_{Raw(true)};
+  std::unique_ptr<Face> regular_face_ = Times(false), bold_face_ = Times(true);
+  Face &regular_ = *regular_face_, &bold_ = *bold_face_;
   common::test::TempDir temp_;
   std::string path_ = temp_ / "document.pdf";
 };
@@ -103,8 +103,8 @@ TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
   std::string file;
   std::size_t handed_on_by_last_page = 0;
   {
-    PdfDocument document(595.276, 841.89, cache_, [&](const char* data, qsizetype size) {
-      file.append(data, static_cast<std::size_t>(size));
+    PdfDocument document(595.276, 841.89, cache_, [&](const char* data, std::size_t size) {
+      file.append(data, size);
     });
     document.SetTitle("quillmark - payroll");
     for (int k = 1; k <= kPages; ++k) {
@@ -142,6 +142,57 @@ TEST_F(PdfDocumentTest, AWrittenOutDocumentHandsOnItsPagesAsTheyAreDone) {
   const std::string trailer =
       common::test::RunProcess({"/usr/bin/qpdf", "--show-object=trailer", path_}, "", "/").out;
   EXPECT_NE(trailer.find("/ID [ <"), std::string::npos) << trailer;
+}
+
+// A file's glyphs are shown by their codes, two bytes each, in literal
+// strings: with more than 256 glyphs on a page the low byte takes every
+// value, the string's delimiters, its escape and both line ends among them.
+// Both readers must read every character back as it was shown; a line end
+// written bare reads as another under Ghostscript.
+TEST_F(PdfDocumentTest, EveryByteOfAGlyphCodeReadsBackThroughBothReaders) {
+  std::u32string characters;
+  std::set<std::uint16_t> glyphs;  // one character each, for copied text to tell them apart
+  for (auto [first, last] :
+       {std::pair<char32_t, char32_t>{0x21, 0x7E}, {0xA1, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}})
+    for (char32_t c = first; c <= last; ++c)
+      if (c != 0xAD && regular_.GlyphFor(c) != 0 && glyphs.insert(regular_.GlyphFor(c)).second)
+        characters += c;
+  ASSERT_GT(characters.size(), 300u) << "codes past 256 on one page";
+  PdfDocument document(595.276, 841.89, cache_);
+  constexpr std::size_t kPerLine = 40;
+  for (std::size_t at = 0; at < characters.size(); at += kPerLine)
+    document.Text(10, 40, 60 + 14 * static_cast<double>(at / kPerLine),
+                  Shown(regular_, characters.substr(at, kPerLine)));
+  Save(document);
+
+  const std::vector<std::string> poppler = PdfPagesText(path_, 1, 1);
+  const std::vector<std::string> gs = GhostscriptPagesText(path_, 1, 1);
+  ASSERT_EQ(poppler.size(), 1u);
+  ASSERT_EQ(gs.size(), 1u);
+  EXPECT_TRUE(CharactersShown(poppler[0]) == characters) << poppler[0];
+  EXPECT_TRUE(CharactersShown(gs[0]) == characters) << gs[0];
+}
+
+// An export's name may hold any bytes; the file's two titles hold the
+// same well-formed text.
+TEST_F(PdfDocumentTest, BothTitlesCarryTheSameValidTextWhateverBytesTheNameHeld) {
+  struct Case {
+    std::string title, carried;
+  };
+  const Case kCases[] = {
+      {"quillmark - pay\xffroll\xc3(.txt", "quillmark - pay\uFFFDroll\uFFFD(.txt"},
+      {"quillmark - l\x01ine\x1b[2J \u00e9t\u00e9", "quillmark - line[2J \u00e9t\u00e9"},
+  };
+  for (const Case& c : kCases) {
+    PdfDocument document(595.276, 841.89, cache_);
+    document.SetTitle(c.title);
+    document.Text(10, 50, 50, Shown(regular_, U"x"));
+    Save(document);
+    const std::string xmp = PdfMetadata(path_);
+    EXPECT_TRUE(common::IsValidUtf8(xmp)) << c.carried;
+    EXPECT_NE(xmp.find(">" + c.carried + "<"), std::string::npos) << xmp;
+    EXPECT_EQ(PdfInfoField(path_, "Title"), c.carried);
+  }
 }
 
 TEST_F(PdfDocumentTest, RecordsOfTheSameGlyphsShareOneEmbedding) {

@@ -1,12 +1,18 @@
 // The program printing on CUPS as a printer gets it: a private spooler whose
 // queues keep every job's document and title as they arrived, read back with
 // poppler.
+#include "printers/cups_printer.h"
+
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -23,8 +29,11 @@
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
 #include "forms/documents.h"
+#include "job/text_metrics.h"
+#include "printers/pdf_page_origin.h"
 #include "reader/record_type.h"
 #include "testing/test_pdf.h"
+#include "testing/test_records.h"
 #include "testing/test_spooler.h"
 
 namespace quillmark {
@@ -37,9 +46,9 @@ using common::test::RunProcess;
 constexpr double kMmPerPoint = 25.4 / 72;
 
 std::string Payg(int count = 78) {
-  std::string line =
-      "1\tv1\tv2\tv3\tv4\tv5\tv6\tv7\tv8\tv9\tv10\tv11\tv12\tv13\tv14\tv15\tv16\tv17";
-  for (int i = 18; i < count; ++i) line += i == 23 ? "\t31,406.00" : "\tv" + std::to_string(i);
+  std::string line = "1";
+  for (int i = 1; i < count; ++i)
+    line += i == 23 ? "\t31,406.00" : "\t" + test::PaygFieldOr(i, "v" + std::to_string(i));
   return line;
 }
 
@@ -81,14 +90,17 @@ std::string PageSize(const std::string& pdf) {
   return std::regex_search(info, m, size) ? m[1].str() : "";
 }
 
-// Every word of job at the place of the same word in reference, a PDF of
-// the same pages with its origin at the paper's corner, moved by (dx, dy).
+// Every word of job at the place of the same word in reference, a PDF file
+// of the same pages from the PDF printer, moved by (dx, dy) from the
+// paper's corner (the PDF printer's own origin taken away).
 // Within one text Qt places the glyphs by its own advances, which drift from
 // the design widths by up to 0.2 mm along a long line.
 void ExpectWordsMovedBy(const std::string& job, const std::string& reference, double dx,
                         double dy) {
   auto pages = PdfWords(job);
   auto expected = PdfWords(reference);
+  dx -= kPdfOriginMm;
+  dy -= kPdfOriginMm;
   ASSERT_EQ(pages.size(), expected.size()) << job;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     std::vector<PdfWord> left = pages[p];
@@ -224,7 +236,7 @@ TEST_F(CupsPrinterTest, TheSampleIsOneJobPerRecordWithItsTitlePagesAndWordsInPla
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("\n  2) Capture (default)\n"), std::string::npos) << r.out;
   std::vector<CapturedJob> jobs = spooler_->Jobs();
-  // The same records as PDF files, whose origin is the paper's corner.
+  // The same records as PDF files, drawn from their own origin.
   ASSERT_EQ(Quillmark("1\n").status, 0);
 
   ASSERT_EQ(jobs.size(), records.size());
@@ -274,7 +286,9 @@ TEST_F(CupsPrinterTest, AFieldPastThePrintableAreaIsToldThoughItIsOnThePaper) {
   spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
   std::string record = SampleRecords().front().text;
   ASSERT_TRUE(record.ends_with('\t'));
-  WriteExport({record + "RRRRRR"});  // the lump sum A type, from x = 189 to 204 mm
+  // The lump sum A type, from x = 189 to 203.1 mm: past the queue's area,
+  // within the 203.65 mm from the PDF files' origin to the sheet's edge.
+  WriteExport({record + "RRRRRI"});
 
   ProcessResult r = Quillmark("\n", "Margins");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -331,8 +345,198 @@ TEST_F(CupsPrinterTest, AJobTheSpoolerRefusesStopsTheRun) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.starts_with("quillmark: payroll.txt:1: printer Capture did not take the job: "))
       << r.err;
-  EXPECT_TRUE(r.err.ends_with("; 0 records printed before it\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("; 0 records printed before it; --lines 1- prints the rest\n"))
+      << r.err;
   EXPECT_TRUE(spooler_->Jobs().empty());
+}
+
+}  // namespace
+}  // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+// Spoolers of other sizes and speeds than the stock one.
+class SmallSpoolerTest : public CupsPrinterTest {
+ protected:
+  void SetUp() override {
+    if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
+  }
+  void Start(const std::vector<std::string>& conf) {
+    spooler_ = std::make_unique<CaptureSpooler>(conf);
+    cupsSetServer(spooler_->socket().c_str());
+  }
+};
+
+// A spooler that keeps five active jobs at most stands in for a year end
+// of thousands on a slow printer.
+TEST_F(SmallSpoolerTest, AQueueThatTakesFiveJobsAtATimeStillTakesTwentyRecordsWhole) {
+  Start({"MaxJobs 5"});
+  spooler_->SlowDown(0.3);
+  std::vector<std::string> lines(20, Payg());
+  WriteExport(lines);
+
+  ProcessResult r = Quillmark("2\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Sent 20 jobs to Capture\n"), std::string::npos) << r.out;
+  std::vector<std::string> titles = Titles();
+  ASSERT_EQ(titles.size(), 20u);
+  for (int k = 0; k < 20; ++k)
+    EXPECT_EQ(titles[k], "quillmark - PAYG payment summary " + std::to_string(k + 1));
+}
+
+// A full queue that does not move (the printer is stopped) keeps the run
+// waiting; an interrupt then ends it as a cancel before the record that
+// waited, naming where to go on.
+TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRecord) {
+  Start({"MaxJobs 3"});
+  spooler_->Admin({"/usr/sbin/cupsdisable", "Capture"});
+  WriteExport(std::vector<std::string>(6, Payg()));
+  std::string output = (dir_ / "output.txt").string();
+  pid_t pid = common::test::StartProcess(
+      {QUILLMARK_BIN, "--printer", "Capture", (dir_ / "payroll.txt").string()},
+      common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()}}), output);
+  // Three jobs in the queue, then a while of waiting for room.
+  for (int i = 0; i < 200; ++i) {
+    std::string queued =
+        RunProcess({"/usr/bin/lpstat", "-h", spooler_->socket(), "-o"}, "", "/").out;
+    if (common::test::SplitLines(queued).size() >= 3) break;
+    usleep(100000);
+  }
+  usleep(1500000);
+  kill(pid, SIGINT);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(100000);
+  }
+  if (!ended) {  // still waiting: the interrupt was not heard
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
+    FAIL() << "the run went on waiting after the interrupt";
+  }
+  std::ifstream in(output);
+  std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << shown;
+  EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Cancelled before line 4; --lines 4- prints the rest.\n"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("did not take"), std::string::npos) << shown;
+  spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
+  EXPECT_EQ(Titles().size(), 3u);
+}
+
+TEST_F(CupsPrinterTest, AStoppedQueueIsListedAsSuchAndTheRunSaysItsJobsWait) {
+  spooler_->Admin({"/usr/sbin/cupsdisable", "-r", "toner low", "Capture"});
+  spooler_->Admin({"/usr/sbin/lpadmin", "-p", "Other", "-E", "-v", "capture:/", "-m", "raw"});
+  spooler_->Admin({"/usr/sbin/cupsreject", "Other"});
+  WriteExport({Payg()});
+
+  ProcessResult r = Quillmark("\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  2) Capture (default, stopped: toner low)\n"
+                       "  3) Other (rejecting jobs)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Sent 1 job to Capture\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "quillmark: printer Capture is stopped: toner low; the jobs wait in its queue until "
+            "it is started\n");
+  spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
+  EXPECT_EQ(Titles().size(), 1u);
+}
+
+TEST_F(CupsPrinterTest, TheFormStandsAtTheOriginOfANarrowMarginQueue) {
+  // 2 mm from the left edge, 1.5 mm from the top: less than the 3.53 mm
+  // Qt keeps at the least.
+  spooler_->AddQueue("Narrow", PassThroughPpd("A4", 595, 842, "5.67 0 595 837.75"));
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Narrow");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  auto pages = PdfWords(jobs[0].pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* title = FindWord(pages[0], "PAYG");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->x_min, 37 + 2.0, 0.05);
+  EXPECT_NEAR(title->y_min, 15 + 1.5, 0.05);
+}
+
+TEST_F(CupsPrinterTest, ADuplexDefaultPostScriptQueueGetsOneSidedJobs) {
+  std::string ppd = GenericPostScriptPpd();
+  if (ppd.empty()) GTEST_SKIP() << "ppdc is not installed";
+  spooler_->AddQueue("Laser", ppd, {"PageSize=A4", "Option1=True", "Duplex=DuplexNoTumble"});
+  std::vector<SampleRecord> records = SampleRecords();
+  auto etp = std::find_if(records.begin(), records.end(),
+                          [](const SampleRecord& r) { return r.type == 3; });
+  ASSERT_NE(etp, records.end());
+  WriteExport({etp->text});
+
+  ProcessResult r = Quillmark("\n", "Laser");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  std::ifstream in(jobs[0].pdf, std::ios::binary);
+  std::string postscript((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(postscript.starts_with("%!PS")) << "through the real filters";
+  EXPECT_EQ(postscript.find("/Duplex true"), std::string::npos);
+  EXPECT_NE(postscript.find("/Duplex false"), std::string::npos);
+}
+
+// The program's printer in this process, on the spooler's raw queue.
+class CupsPrinterInProcessTest : public CupsPrinterTest {
+ protected:
+  Job PaygJob() {
+    Job job;
+    job.title = "PAYG payment summary 1";
+    PageItem text;
+    text.x = 37, text.y = 15;
+    text.font = {"Times New Roman", 10, true};
+    text.text = "PAYG";
+    text.width = metrics_.WidthMm(text.font, text.text);
+    job.pages.push_back({{text}});
+    return job;
+  }
+  TextMetrics metrics_;
+};
+
+TEST_F(CupsPrinterInProcessTest, EveryJobAsksForTheCopiesOneSidedUnscaledA4Portrait) {
+  CupsPrinter printer("Capture", metrics_, CupsJobSettings{2});
+  printer.PrintJob(PaygJob());
+  printer.PrintJob(PaygJob());
+  std::ostringstream out, err;
+  printer.Finish(true, out, err);
+  EXPECT_EQ(out.str(), "Sent 2 jobs to Capture, 2 copies each\n");
+  EXPECT_EQ(err.str(), "");
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const CapturedJob& job : jobs) {
+    EXPECT_EQ(job.copies, "2");
+    for (const char* option :
+         {"sides=one-sided", "print-scaling=none", "media=A4", "orientation-requested=3"})
+      EXPECT_NE((" " + job.options + " ").find(std::string(" ") + option + " "), std::string::npos)
+          << option << " in " << job.options;
+  }
+  EXPECT_EQ(PdfPageCount(jobs[0].pdf), 1) << "the copies are the spooler's, not pages";
+}
+
+TEST_F(CupsPrinterInProcessTest, ThePrintableAreaIsTheDriversWhenItReportsOneElseQts) {
+  spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
+  CupsPrinter margins("Margins", metrics_);
+  EXPECT_TRUE(margins.printable_area_from_cups());
+  PageArea area = margins.PrintableArea();
+  EXPECT_NEAR(area.width, (583 - 12) * kMmPerPoint, 0.02);
+  EXPECT_NEAR(area.height, (824 - 18) * kMmPerPoint, 0.02);
+  // A raw queue reports nothing of the printer behind it.
+  CupsPrinter raw("Capture", metrics_);
+  EXPECT_FALSE(raw.printable_area_from_cups());
+  EXPECT_GT(raw.PrintableArea().width, 0);
 }
 
 }  // namespace

@@ -5,12 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-
+#include "message_text.h"
 #include "printers/payee_file_name.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 namespace {
@@ -47,7 +44,7 @@ std::optional<int> JobNumberOfFile(const std::string& file, const std::string& s
 }
 
 PdfFilesPrinter::PdfFilesPrinter(PdfOutput output, TextMetrics& metrics, bool payee_names)
-    : painter_(metrics), folder_(std::move(output)), writer_(metrics), payee_names_(payee_names) {}
+    : folder_(std::move(output)), writer_(metrics), payee_names_(payee_names) {}
 
 std::string PdfFilesPrinter::FileName(int k, const std::string& payee) {
   std::string name = folder_.stem() + "-" + NumberText(k);
@@ -68,32 +65,10 @@ void PdfFilesPrinter::Prepare() {
     if (JobNumberOfFile(name, folder_.stem())) folder_.RefuseToReplaceExport(name);
 }
 
-QByteArray PdfFilesPrinter::Render(const Job& job) {
-  if (writer_.CanWrite(job)) return writer_.Write(job);
-  // A face without TrueType outlines, the family's own or one Qt picked for
-  // shaped text: Qt's own writer embeds any face, at a cost per file.
-  return RenderWithQt(job);
-}
-
-QByteArray PdfFilesPrinter::RenderWithQt(const Job& job) {
-  constexpr int kResolution = 1200;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(kResolution);
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-  writer.setTitle(QString::fromStdString("quillmark - " + job.title));
-  writer.setCreator("quillmark");
-  painter_.Paint(job, writer, [&] { return writer.newPage(); });
-  return bytes;
-}
-
 void PdfFilesPrinter::PrintJob(const Job& job) {
   int number = job.number > 0 ? job.number : last_number_ + 1;
   std::string path = FileName(number, job.payee);
-  WriteFile(path.substr(folder_.folder().size()), Render(job));
+  WriteFile(path.substr(folder_.folder().size()), writer_.Write(job, kPdfOriginMm, kPdfOriginMm));
   if (written_ == 0) first_name_ = path;
   in_sequence_ = in_sequence_ && (written_ == 0 || number == last_number_ + 1);
   last_name_ = path;
@@ -101,22 +76,25 @@ void PdfFilesPrinter::PrintJob(const Job& job) {
   ++written_;
 }
 
-void PdfFilesPrinter::WriteFile(const std::string& name, const QByteArray& bytes) {
+void PdfFilesPrinter::WriteFile(const std::string& name, const std::string& bytes) {
   std::unique_ptr<common::PendingFile> file = folder_.Create(name);
-  folder_.Write(*file, name, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  folder_.Write(*file, name, bytes.data(), bytes.size());
   folder_.Commit(*file, name);
 }
 
 void PdfFilesPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& err) {
   folder_.FlushToDisk();
+  // The names hold the export's, which may hold anything: one line each.
+  const std::string first = EscapeControlCharacters(first_name_);
+  const std::string last = EscapeControlCharacters(last_name_);
   if (written_ == 0)
     out << "Wrote no PDF files\n";
   else if (first_name_ == last_name_)
-    out << "Wrote " << first_name_ << "\n";
+    out << "Wrote " << first << "\n";
   else if (in_sequence_)
-    out << "Wrote " << first_name_ << " to " << last_name_ << "\n";
+    out << "Wrote " << first << " to " << last << "\n";
   else
-    out << "Wrote " << first_name_ << " to " << last_name_ << " (" << written_ << " files)\n";
+    out << "Wrote " << first << " to " << last << " (" << written_ << " files)\n";
   if (whole_file) WarnOfStaleFiles(err);
 }
 
@@ -132,10 +110,10 @@ void PdfFilesPrinter::WarnOfStaleFiles(std::ostream& err) {
   std::sort(stale.begin(), stale.end());
   err << "quillmark: warning: ";
   if (stale.size() == 1)
-    err << stale.front().second << " is";
+    err << EscapeControlCharacters(stale.front().second) << " is";
   else
-    err << stale.size() << " files, " << stale.front().second << " to " << stale.back().second
-        << ", are";
+    err << stale.size() << " files, " << EscapeControlCharacters(stale.front().second) << " to "
+        << EscapeControlCharacters(stale.back().second) << ", are";
   err << " left from an earlier run\n";
 }
 

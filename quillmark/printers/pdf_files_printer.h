@@ -8,12 +8,10 @@
 #include <optional>
 #include <string>
 
-#include <QByteArray>
-
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
-#include "printers/job_painter.h"
 #include "printers/pdf_folder.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 
@@ -27,6 +25,8 @@ class PdfFilesPrinter : public Printer {
   std::string FileName(int k, const std::string& payee = {});
 
   void SelectA4() override {}  // a PDF page is whatever size it is told
+  // From the documents' origin on the page to the sheet's edge.
+  PageArea PrintableArea() override { return PdfPrintableArea(); }
   // Makes the folder when asked to, tries a file in it, and refuses a run
   // whose files could replace the export file.
   void Prepare() override;
@@ -37,14 +37,8 @@ class PdfFilesPrinter : public Printer {
   void Finish(bool whole_file, std::ostream& out, std::ostream& err) override;
 
  private:
-  void WriteFile(const std::string& name, const QByteArray& bytes);
+  void WriteFile(const std::string& name, const std::string& bytes);
   void WarnOfStaleFiles(std::ostream& err);
-
-  // The job as a PDF file's bytes: the own writer, or Qt's for a face it
-  // cannot take.
-  QByteArray Render(const Job& job);
-  QByteArray RenderWithQt(const Job& job);
-  JobPainter painter_;  // for Qt's writer
 
   PdfFolder folder_;
   JobPdfWriter writer_;

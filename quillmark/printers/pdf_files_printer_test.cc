@@ -11,13 +11,12 @@
 #include <iostream>
 #include <sstream>
 
-#include <QFont>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
-#include "fonts/truetype_face.h"
+#include "fonts/face.h"
+#include "printers/pdf_page_origin.h"
 #include "run_error.h"
 #include "testing/test_pdf.h"
 
@@ -155,12 +154,14 @@ TEST_F(PdfFilesPrinterTest, TextStandsWhereThePageSaysInTheTimesMetricFace) {
   ASSERT_EQ(pages.size(), 1u);
   const PdfWord* title = FindWord(pages[0], "Page");
   ASSERT_NE(title, nullptr);
-  EXPECT_NEAR(title->x_min, 37, 0.1);
-  EXPECT_NEAR(title->y_min, 15, 0.1) << "the line's top, one Windows ascent above the baseline";
+  // Form positions from the printable area's origin.
+  const double o = kPdfOriginMm;
+  EXPECT_NEAR(title->x_min, o + 37, 0.1);
+  EXPECT_NEAR(title->y_min, o + 15, 0.1) << "the line's top, one Windows ascent above the baseline";
   const PdfWord* number = FindWord(pages[0], "31,406.00");
   ASSERT_NE(number, nullptr);
-  EXPECT_NEAR(number->x_max, 95, 0.1);
-  EXPECT_NEAR(number->y_min, 108, 0.1);
+  EXPECT_NEAR(number->x_max, o + 95, 0.1);
+  EXPECT_NEAR(number->y_min, o + 108, 0.1);
   for (const std::string& font : PdfFontNames(base_ + "-0001.pdf"))
     EXPECT_NE(font.find("LiberationSerif"), std::string::npos) << font;
 }
@@ -244,8 +245,8 @@ TEST_F(PdfFilesPrinterTest, TextOutsideTheLatinFaceIsPrintedAndExtractsAsWritten
     EXPECT_NE(FindWord(pages[0], word), nullptr) << word;
   const PdfWord* first = FindWord(pages[0], "Zo\u00eb");
   ASSERT_NE(first, nullptr);
-  EXPECT_NEAR(first->x_min, 30, 0.1);
-  EXPECT_NEAR(first->y_min, 49, 0.1);
+  EXPECT_NEAR(first->x_min, kPdfOriginMm + 30, 0.1);
+  EXPECT_NEAR(first->y_min, kPdfOriginMm + 49, 0.1);
   EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
   EXPECT_EQ(PdfPageCount(base_ + "-0002.pdf"), 1);
 }
@@ -268,12 +269,9 @@ TEST_F(PdfFilesPrinterTest, RightToLeftTextReadsInItsOwnOrder) {
 
 TEST_F(PdfFilesPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
   // The documents ask for Times New Roman only; a machine whose Times is a
-  // CFF face must still get its text, through Qt's own PDF writer.
-  QFont query = MakeQFont({"C059", 10, false});
-  query.setPixelSize(100);
-  QRawFont raw = QRawFont::fromFont(query);
-  if (raw.familyName() != "C059" || TrueTypeFace(raw).has_outlines())
-    GTEST_SKIP() << "no CFF face here";
+  // CFF face must still get its text, embedded as the face's CFF program.
+  if (metrics_.ChainFor({"C059", 10, false}).main_face().outlines() != Face::Outlines::kCff)
+    GTEST_SKIP() << "no CFF face C059 here";
 
   PdfFilesPrinter printer({base_, 0644}, metrics_);
   Job job = TextJob("PAYG payment summary 1");
@@ -289,7 +287,7 @@ TEST_F(PdfFilesPrinterTest, AFaceWithoutTrueTypeOutlinesIsStillPrinted) {
     ASSERT_EQ(pages.size(), 1u);
     const PdfWord* word = FindWord(pages[0], "Outlined");
     ASSERT_NE(word, nullptr) << name;
-    EXPECT_NEAR(word->x_min, 20, 0.1);
+    EXPECT_NEAR(word->x_min, kPdfOriginMm + 20, 0.1) << "Qt's writer from the same origin";
     EXPECT_NE(FindWord(pages[0], "Page"), nullptr);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "message_text.h"
+#include "printers/pdf_page_origin.h"
 #include "run_error.h"
 
 namespace quillmark {
@@ -19,14 +21,9 @@ void SingleFilePdfPrinter::Prepare() {
 }
 
 void SingleFilePdfPrinter::PrintJob(const Job& job) {
-  // Qt's writer makes files of their own only.
-  if (!writer_.CanWrite(job))
-    throw RunError(
-        "the record needs a font without TrueType outlines, which only a PDF file of "
-        "its own can take: print it without --single-file");
   try {
     if (!file_) Begin();
-    writer_.Append(job);
+    writer_.Append(job, kPdfOriginMm, kPdfOriginMm);
   } catch (const RunError& e) {
     // Half a page may be in the file: it cannot be finished.
     GiveUp(e.what());
@@ -39,8 +36,8 @@ void SingleFilePdfPrinter::PrintJob(const Job& job) {
 
 void SingleFilePdfPrinter::Begin() {
   file_ = folder_.Create(Name());
-  writer_.Begin(folder_.stem(), [this](const char* data, qsizetype size) {
-    folder_.Write(*file_, Name(), data, static_cast<std::size_t>(size));
+  writer_.Begin(folder_.stem(), [this](const char* data, std::size_t size) {
+    folder_.Write(*file_, Name(), data, size);
   });
 }
 
@@ -69,7 +66,7 @@ void SingleFilePdfPrinter::Finish(bool, std::ostream& out, std::ostream&) {
     GiveUp(e.what());
   }
   folder_.FlushToDisk();
-  out << "Wrote " << FileName() << "\n";
+  out << "Wrote " << EscapeControlCharacters(FileName()) << "\n";
 }
 
 }  // namespace quillmark

@@ -12,6 +12,7 @@
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
 #include "printers/pdf_folder.h"
+#include "printers/pdf_page_origin.h"
 
 namespace quillmark {
 
@@ -25,6 +26,8 @@ class SingleFilePdfPrinter : public Printer {
   std::string FileName() const { return folder_.base() + ".pdf"; }
 
   void SelectA4() override {}  // a PDF page is whatever size it is told
+  // From the documents' origin on the page to the sheet's edge.
+  PageArea PrintableArea() override { return PdfPrintableArea(); }
   // Makes the folder when asked to, tries a file in it, and refuses a file
   // that would replace the export file.
   void Prepare() override;

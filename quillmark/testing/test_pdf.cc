@@ -1,12 +1,17 @@
 #include "testing/test_pdf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "common/text_decoding.h"
 
 namespace quillmark {
 namespace {
@@ -17,6 +22,54 @@ using common::test::SplitLines;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
 std::string Tool(const std::vector<std::string>& argv) { return RunProcess(argv, "", "/").out; }
+
+// A character no face can draw: the writer leaves a gap for it, which only
+// the copied text (an /ActualText span) holds. Ghostscript's text reads
+// the glyphs alone and so leaves it out.
+bool DrawsNothing(char32_t c) {
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_PRIVATE_USE:
+    case G_UNICODE_UNASSIGNED: return true;
+    default: return false;
+  }
+}
+
+std::string Utf8(const std::u32string& text) {
+  std::string utf8;
+  for (char32_t c : text) {
+    char bytes[6];
+    utf8.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+    utf8 += ' ';
+  }
+  return utf8;
+}
+
+// Both readers must find the same characters on each page (poppler_pages
+// from page first on), but for those that draw nothing; where they stand
+// may differ with the readers' layout of lines and words.
+void ExpectGhostscriptReadsTheSame(const std::string& path,
+                                   const std::vector<std::string>& poppler_pages, int first) {
+  const int last = first + static_cast<int>(poppler_pages.size()) - 1;
+  std::vector<std::string> gs_pages = GhostscriptPagesText(path, first, last);
+  EXPECT_EQ(gs_pages.size(), poppler_pages.size()) << "pages Ghostscript read of " << path;
+  for (std::size_t i = 0; i < std::min(gs_pages.size(), poppler_pages.size()); ++i) {
+    std::u32string poppler = CharactersShown(poppler_pages[i]);
+    std::u32string gs = CharactersShown(gs_pages[i]);
+    std::erase_if(poppler, DrawsNothing);
+    std::sort(poppler.begin(), poppler.end());
+    std::sort(gs.begin(), gs.end());
+    std::u32string only_poppler, only_gs;
+    std::set_difference(poppler.begin(), poppler.end(), gs.begin(), gs.end(),
+                        std::back_inserter(only_poppler));
+    std::set_difference(gs.begin(), gs.end(), poppler.begin(), poppler.end(),
+                        std::back_inserter(only_gs));
+    EXPECT_TRUE(only_poppler.empty() && only_gs.empty())
+        << path << " page " << first + static_cast<int>(i) << ": only poppler reads "
+        << Utf8(only_poppler) << "\nonly Ghostscript reads " << Utf8(only_gs)
+        << "\nGhostscript's text:\n"
+        << gs_pages[i];
+  }
+}
 
 std::string Unescape(std::string text) {
   static const std::pair<const char*, const char*> kEntities[] = {
@@ -45,6 +98,13 @@ std::vector<std::vector<PdfWord>> PdfWords(const std::string& path) {
                             std::stod(m[3].str()) * kMmPerPoint,
                             std::stod(m[4].str()) * kMmPerPoint});
   }
+  std::vector<std::string> pages_text;
+  for (const std::vector<PdfWord>& page : pages) {
+    std::string text;
+    for (const PdfWord& w : page) text += w.text + " ";
+    pages_text.push_back(text);
+  }
+  if (!pages.empty()) ExpectGhostscriptReadsTheSame(path, pages_text, 1);
   return pages;
 }
 
@@ -67,7 +127,35 @@ std::vector<std::string> PdfPagesText(const std::string& path, int first, int la
   std::vector<std::string> pages;
   std::stringstream split(text);
   for (std::string page; std::getline(split, page, '\f');) pages.push_back(page);
+  if (!pages.empty()) ExpectGhostscriptReadsTheSame(path, pages, first);
   return pages;
+}
+
+std::vector<std::string> GhostscriptPagesText(const std::string& path, int first, int last) {
+  common::test::TempDir out;
+  common::test::ProcessResult r =
+      RunProcess({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                  "-dFirstPage=" + std::to_string(first), "-dLastPage=" + std::to_string(last),
+                  "-sOutputFile=" + (out / "page-%d.txt"), path},
+                 "", "/");
+  EXPECT_EQ(r.status, 0) << "gs on " << path << ": " << r.out << r.err;
+  std::vector<std::string> pages;
+  for (int k = 1; k <= last - first + 1; ++k) {
+    std::ifstream page(out / ("page-" + std::to_string(k) + ".txt"), std::ios::binary);
+    if (!page) break;
+    std::stringstream text;
+    text << page.rdbuf();
+    pages.push_back(text.str());
+  }
+  return pages;
+}
+
+std::u32string CharactersShown(const std::string& utf8) {
+  std::u32string shown;
+  for (char32_t c : common::CodePoints(utf8))
+    if (c != U' ' && c != U'\n' && c != U'\r' && c != U'\t' && c != U'\f' && c != U'\u00A0')
+      shown += c;
+  return shown;
 }
 
 std::vector<std::string> PdfFontNames(const std::string& path) {

@@ -13,8 +13,9 @@ struct PdfWord {
 };
 
 // Every word of every page, page by page (pdftotext -bbox). A file a test
-// reads must also be one qpdf finds nothing wrong with: that is checked
-// here too, as a failure of the test.
+// reads must also be one qpdf finds nothing wrong with, and Ghostscript
+// (the reader CUPS's filters print with) must read the same characters on
+// each page as poppler: both are checked here too, as failures of the test.
 std::vector<std::vector<PdfWord>> PdfWords(const std::string& path);
 // The first word equal to text on a page; nullptr when there is none.
 const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& text);
@@ -22,7 +23,13 @@ const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& te
 int PdfPageCount(const std::string& path);
 // The text of pages first to last, a string each (pdftotext -f -l): a few
 // pages of a long file, which poppler would take seconds to read whole.
+// Ghostscript must read the same characters on each, as for PdfWords.
 std::vector<std::string> PdfPagesText(const std::string& path, int first, int last);
+// Ghostscript's text of pages first to last, a string each
+// (gs -sDEVICE=txtwrite), laid out as it places it.
+std::vector<std::string> GhostscriptPagesText(const std::string& path, int first, int last);
+// The characters of text other than white space, in their order.
+std::u32string CharactersShown(const std::string& utf8);
 // The names of the fonts pdffonts lists.
 std::vector<std::string> PdfFontNames(const std::string& path);
 // What qpdf --check finds wrong with the file; empty when it finds nothing.

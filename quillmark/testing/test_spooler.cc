@@ -35,11 +35,13 @@ bool CaptureSpooler::CupsdInstalled() {
   return access("/usr/sbin/cupsd", X_OK) == 0 && access("/usr/sbin/lpadmin", X_OK) == 0;
 }
 
-CaptureSpooler::CaptureSpooler() {
+CaptureSpooler::CaptureSpooler(const std::vector<std::string>& conf) {
   char pattern[] = "/tmp/quillmark-spooler-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
   dir_ = pattern;
-  ProcessResult r = RunProcess({kScript, "start", dir_}, "", "/");
+  std::vector<std::string> command{kScript, "start", dir_};
+  command.insert(command.end(), conf.begin(), conf.end());
+  ProcessResult r = RunProcess(command, "", "/");
   if (r.status != 0) {
     RunProcess({kScript, "stop", dir_}, "", "/");
     fs::remove_all(dir_);
@@ -57,11 +59,17 @@ CaptureSpooler::~CaptureSpooler() {
   fs::remove_all(dir_, ignored);
 }
 
-void CaptureSpooler::AddQueue(const std::string& name, const std::string& ppd) {
+void CaptureSpooler::AddQueue(const std::string& name, const std::string& ppd,
+                              const std::vector<std::string>& options) {
   std::string path = dir_ + "/" + name + ".ppd";
   std::ofstream(path) << ppd;
-  Admin({"/usr/sbin/lpadmin", "-p", name, "-E", "-v", "capture:/", "-P", path});
+  std::vector<std::string> command{"/usr/sbin/lpadmin", "-p", name, "-E", "-v",
+                                   "capture:/",         "-P", path};
+  for (const std::string& option : options) command.insert(command.end(), {"-o", option});
+  Admin(command);
 }
+
+void CaptureSpooler::SlowDown(double seconds) { std::ofstream(dir_ + "/delay") << seconds << "\n"; }
 
 void CaptureSpooler::Admin(const std::vector<std::string>& argv) {
   std::vector<std::string> command = argv;
@@ -88,6 +96,18 @@ std::vector<CapturedJob> CaptureSpooler::Jobs() {
     jobs.push_back({Contents(stem + ".title"), stem + ".pdf", options[0], options[1]});
   }
   return jobs;
+}
+
+std::string GenericPostScriptPpd() {
+  if (access("/usr/bin/ppdc", X_OK) != 0) return "";
+  char pattern[] = "/tmp/quillmark-ppd-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+  ProcessResult r =
+      RunProcess({"/usr/bin/ppdc", "-d", pattern, "/usr/share/cups/drv/sample.drv"}, "", "/");
+  std::string ppd = r.status == 0 ? Contents(std::string(pattern) + "/generic.ppd") : "";
+  fs::remove_all(pattern);
+  if (ppd.empty()) throw std::runtime_error("ppdc made no generic.ppd: " + r.err);
+  return ppd;
 }
 
 std::string PassThroughPpd(const std::string& page_size, int width, int height,

@@ -20,9 +20,10 @@ class CaptureSpooler {
  public:
   static bool CupsdInstalled();
 
-  // Starts a spooler with the raw queue "Capture" as its default. Throws
+  // Starts a spooler with the raw queue "Capture" as its default, with the
+  // lines conf added to its cupsd.conf ("MaxJobs 5"). Throws
   // std::runtime_error when it does not start.
-  CaptureSpooler();
+  explicit CaptureSpooler(const std::vector<std::string>& conf = {});
   // Stops it and removes its folder.
   ~CaptureSpooler();
   CaptureSpooler(const CaptureSpooler&) = delete;
@@ -30,8 +31,12 @@ class CaptureSpooler {
 
   // For CUPS_SERVER.
   std::string socket() const { return dir_ + "/cups.sock"; }
-  // A queue on the same backend, driven by the PPD text ppd.
-  void AddQueue(const std::string& name, const std::string& ppd);
+  // A queue on the same backend, driven by the PPD text ppd, with lpadmin's
+  // options ("Duplex=DuplexNoTumble") as its defaults.
+  void AddQueue(const std::string& name, const std::string& ppd,
+                const std::vector<std::string>& options = {});
+  // The backend takes this long for each job from now on: a slow printer.
+  void SlowDown(double seconds);
   // Runs a CUPS administration command (cupsreject, lpadmin, ...) on it.
   void Admin(const std::vector<std::string>& argv);
   // Waits until the queues are empty; the jobs in the order they came.
@@ -40,6 +45,11 @@ class CaptureSpooler {
  private:
   std::string dir_;
 };
+
+// The Generic PostScript printer's PPD as CUPS's sample driver makes it
+// (ppdc), with its real filters: PDF reaches the backend as PostScript.
+// Empty when ppdc is not installed.
+std::string GenericPostScriptPpd();
 
 // A PPD for a printer that passes PDF documents through unchanged, whose
 // only paper is page_size (a PPD name such as "A4") of width x height points

@@ -36,6 +36,7 @@ struct PrinterChoice {
   enum class Kind { kPdfFiles, kQueue };
   Kind kind = Kind::kPdfFiles;
   std::string name;  // the PDF files' base, or the queue's name
+  int copies = 1;    // of every job on a queue, from 1
 };
 
 class FrontEnd {
@@ -52,6 +53,9 @@ class FrontEnd {
   // prints (0 when not known). Returns false when the user asked to stop
   // (Cancel, or an interrupt).
   virtual bool ShowProgress(std::int64_t printed, std::int64_t total) = 0;
+  // While a printer waits (for room in its queue): what it waits for, shown
+  // with the progress. Returns false when the user asked to stop.
+  virtual bool ShowWaiting(const std::string& why) = 0;
   // Takes the progress away, for lines on stderr or the end of the run.
   virtual void HideProgress() = 0;
 

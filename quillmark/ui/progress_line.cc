@@ -12,6 +12,8 @@ double ProgressLine::SteadySeconds() {
 
 void ProgressLine::Show(std::int64_t printed, std::int64_t total) {
   if (!on_terminal_) return;
+  printed_ = printed;
+  waiting_.clear();
   double now = clock_();
   if (start_ < 0) start_ = now;
   if (now - start_ < kQuietSeconds || (shown_ && now - drawn_at_ < kRedrawSeconds)) return;
@@ -29,7 +31,17 @@ void ProgressLine::Show(std::int64_t printed, std::int64_t total) {
        << " a second" << std::flush;
 }
 
+void ProgressLine::ShowWaiting(const std::string& why) {
+  if (!on_terminal_ || why == waiting_) return;
+  waiting_ = why;
+  drawn_at_ = clock_();
+  shown_ = true;
+  err_ << "\r\033[KPrinted " << printed_ << (printed_ == 1 ? " record; " : " records; ") << why
+       << std::flush;
+}
+
 void ProgressLine::Hide() {
+  waiting_.clear();
   if (!shown_) return;
   err_ << "\r\033[K" << std::flush;
   shown_ = false;

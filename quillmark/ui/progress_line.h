@@ -3,13 +3,15 @@
 //   [#####...............] 1,234 of 4,000 (30%), about 6 s left
 // or, when the number of records to print is not known,
 //   Printed 1234 records, 456 a second
-// A run shorter than a second shows nothing.
+//   Printed 500 records; waiting for office-laser to take more jobs (...)
+// A run shorter than a second shows nothing; a wait shows at once.
 #ifndef QUILLMARK_UI_PROGRESS_LINE_H_
 #define QUILLMARK_UI_PROGRESS_LINE_H_
 
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace quillmark {
 
@@ -27,6 +29,9 @@ class ProgressLine {
   // at most ten times a second. total: the records the run prints, 0 when
   // not known.
   void Show(std::int64_t printed, std::int64_t total = 0);
+  // The run waits for the printer, after the records last shown; redrawn
+  // when why changes.
+  void ShowWaiting(const std::string& why);
   void Hide();
 
  private:
@@ -37,6 +42,8 @@ class ProgressLine {
   bool on_terminal_;
   Clock clock_;
   double start_ = -1, drawn_at_ = -1;
+  std::int64_t printed_ = 0;
+  std::string waiting_;  // what the line says the run waits for
   bool shown_ = false;
 };
 

@@ -42,6 +42,28 @@ TEST(ProgressLineTest, WithATotalTheLineShowsABarTheShareAndTheTimeLeft) {
   EXPECT_EQ(err.str(), "\r\033[K[#####...............] 1,000 of 4,000 (25%), about 6 s left");
 }
 
+TEST(ProgressLineTest, AWaitShowsAtOnceAfterTheRecordsPrintedAndOnlyWhenItChanges) {
+  std::ostringstream err;
+  double now = 100;
+  ProgressLine line(err, true, [&] { return now; });
+  line.Show(0);
+  now = 100.2;
+  line.Show(5);
+  line.ShowWaiting("waiting for Capture to take more jobs (5 of this run's in its queue)");
+  line.ShowWaiting("waiting for Capture to take more jobs (5 of this run's in its queue)");
+  EXPECT_EQ(err.str(),
+            "\r\033[KPrinted 5 records; waiting for Capture to take more jobs (5 of this run's "
+            "in its queue)");
+  err.str("");
+  line.ShowWaiting("waiting for Capture to take more jobs (4 of this run's in its queue)");
+  EXPECT_EQ(err.str(),
+            "\r\033[KPrinted 5 records; waiting for Capture to take more jobs (4 of this run's "
+            "in its queue)");
+  err.str("");
+  line.Hide();
+  EXPECT_EQ(err.str(), "\r\033[K");
+}
+
 TEST(ProgressLineTest, ShowsNothingOffATerminalOrInAShortRun) {
   std::ostringstream err;
   double now = 0;

@@ -1,5 +1,6 @@
 #include "ui/qt_front_end.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QSvgRenderer>
 
 #include "common/stop_signals.h"
@@ -45,6 +47,12 @@ class AskingProgressDialog : public QProgressDialog {
   std::function<void()> on_stop_;
 };
 
+bool PageRangeChosen(const QPrintDialog& dialog) {
+  auto* range = dialog.findChild<QRadioButton*>("printRange");
+  return (range != nullptr && range->isChecked()) ||
+         dialog.printRange() == QAbstractPrintDialog::PageRange;
+}
+
 }  // namespace
 
 QtFrontEnd::QtFrontEnd() { QApplication::setWindowIcon(ProgramIcon()); }
@@ -71,24 +79,33 @@ std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
   QPrintDialog dialog(&chosen);
   dialog.setWindowTitle(QString::fromStdString(title));
   // Every job is printed whole: there is no range of pages, current page or
-  // selection to print. Copies cannot be hidden; one is printed.
+  // selection to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  // Only the printer is taken from the dialog. Copies and orientation stay
-  // behind with `chosen`: every job sets up a printer of its own with one
-  // copy of all its pages, portrait.
+  // Qt offers its page range whatever the options say, and then prints
+  // every page: a range chosen is refused with a word, not ignored.
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!PageRangeChosen(dialog)) break;
+    QMessageBox::warning(nullptr, "quillmark",
+                         "Every record is printed whole: a range of pages cannot be printed. "
+                         "Choose all pages.");
+  }
+  // The printer and its copies are taken from the dialog. Orientation and
+  // two-sided printing stay behind with `chosen`: every job asks for A4
+  // portrait, one-sided, as the documents are drawn.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return PrinterChoice{PrinterChoice::Kind::kPdfFiles,
                          PdfBaseForChosenFile(chosen.outputFileName().toStdString())};
-  return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString()};
+  return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString(),
+                       CopiesChosen(chosen)};
 }
 
-bool QtFrontEnd::ShowProgress(std::int64_t printed, std::int64_t total) {
+QProgressDialog& QtFrontEnd::Progress() {
   if (!progress_) {
     progress_ = std::make_unique<AskingProgressDialog>([this] { stop_asked_ = true; });
     // A bar that fills when the total is known, a busy one otherwise; the
     // range stays within what the bar holds.
-    if (total > 0 && total <= INT32_MAX) progress_->setRange(0, static_cast<int>(total));
+    if (total_ > 0 && total_ <= INT32_MAX) progress_->setRange(0, static_cast<int>(total_));
     progress_->setWindowTitle("quillmark");
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setMinimumDuration(1000);
@@ -98,19 +115,12 @@ bool QtFrontEnd::ShowProgress(std::int64_t printed, std::int64_t total) {
     since_start_.start();
     since_events_.start();
   }
-  if (since_events_.elapsed() >= kEventsEveryMs) {
-    if (progress_->maximum() > 0) {
-      progress_->setValue(static_cast<int>(printed));
-      progress_->setLabelText(QString::fromStdString(
-          "Printed " +
-          ProgressText(printed, total, static_cast<double>(since_start_.elapsed()) / 1000)));
-    } else {
-      progress_->setLabelText(
-          QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
-    }
-    QApplication::processEvents();
-    since_events_.restart();
-  }
+  return *progress_;
+}
+
+bool QtFrontEnd::KeepUp() {
+  QApplication::processEvents();
+  since_events_.restart();
   if (common::StopSignals::Requested()) return false;
   return !AgreesToStop();
 }
@@ -122,6 +132,37 @@ bool QtFrontEnd::AgreesToStop() {
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   stop_asked_ = false;
   return answer == QMessageBox::Yes;
+}
+
+bool QtFrontEnd::ShowProgress(std::int64_t printed, std::int64_t total) {
+  printed_ = printed;
+  if (!progress_) total_ = total;
+  QProgressDialog& progress = Progress();
+  if (since_events_.elapsed() >= kEventsEveryMs) {
+    if (progress.maximum() > 0) {
+      progress.setValue(static_cast<int>(std::min(printed, total_)));
+      progress.setLabelText(QString::fromStdString(
+          "Printed " +
+          ProgressText(printed, total_, static_cast<double>(since_start_.elapsed()) / 1000)));
+    } else {
+      progress.setLabelText(
+          QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    }
+    return KeepUp();
+  }
+  if (common::StopSignals::Requested()) return false;
+  return !AgreesToStop();
+}
+
+bool QtFrontEnd::ShowWaiting(const std::string& why) {
+  QProgressDialog& progress = Progress();
+  // A wait lasts: the dialog shows at once.
+  if (!progress.isVisible()) progress.show();
+  progress.setLabelText(QString("Printed %1 record%2;\n%3")
+                            .arg(printed_)
+                            .arg(printed_ == 1 ? "" : "s")
+                            .arg(QString::fromStdString(why)));
+  return KeepUp();
 }
 
 // A window is not disturbed by lines on stderr: the dialog stays until the
@@ -147,6 +188,8 @@ void QtFrontEnd::ShowDone(const std::string& report, const std::vector<std::stri
   }
   box.exec();
 }
+
+int CopiesChosen(const QPrinter& chosen) { return std::max(1, chosen.copyCount()); }
 
 std::string PdfBaseForChosenFile(const std::string& file_name) {
   std::string base = file_name;

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QPrinter>
 #include <QProgressDialog>
 
 #include "ui/front_end.h"
@@ -31,6 +32,8 @@ class QtFrontEnd : public FrontEnd {
   // this record?" and stops only on Yes; a stop signal stops the run at
   // once. It stays until the end message replaces it.
   bool ShowProgress(std::int64_t printed, std::int64_t total) override;
+  // The same dialog saying what the printer waits for.
+  bool ShowWaiting(const std::string& why) override;
   void HideProgress() override;
   // A critical message box whose text is the stderr line.
   void ShowError(const std::string& message) override;
@@ -38,14 +41,25 @@ class QtFrontEnd : public FrontEnd {
   void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override;
 
  private:
+  // The progress dialog, made when first needed.
+  QProgressDialog& Progress();
+  // Keeps the window alive; false when interrupted or the user agreed to
+  // stop.
+  bool KeepUp();
   // Whether the user asked to stop, and still has to say so for sure.
   bool AgreesToStop();
 
   std::unique_ptr<QProgressDialog> progress_;
+  std::int64_t printed_ = 0;
+  std::int64_t total_ = 0;
   bool stop_asked_ = false;
   QElapsedTimer since_start_;
   QElapsedTimer since_events_;  // the window is kept alive a few times a second
 };
+
+// What the officer asked for in the dialog beyond the printer: the copies
+// of every job, from 1.
+int CopiesChosen(const QPrinter& chosen);
 
 // The PDF printer's base for a file chosen in the dialog's print-to-file:
 // the name without a final ".pdf" in any case.

@@ -187,11 +187,11 @@ TEST_F(QtWindowOnXvfb, CancelInThePrinterDialogEndsTheRunQuietly) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
+TEST_F(QtWindowOnXvfb, ThePrinterAndItsCopiesAreTakenFromTheDialog) {
   if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
   CaptureSpooler spooler;
   cupsSetServer(spooler.socket().c_str());
-  std::string chosen;
+  std::string chosen, refusal;
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
     chosen = Child<QComboBox>(dialog, "printers")->currentText().toStdString();
     // Three copies of page 2, landscape. Qt keeps its page range, but has
@@ -209,8 +209,18 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
     dialog->accept();
     EXPECT_EQ(dialog->printer()->copyCount(), 3);
     EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    // The range is refused with a word, and the dialog comes back for all
+    // pages.
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      refusal = box->text().toStdString();
+      WhenShown<QPrintDialog>([&](QPrintDialog* again) {
+        Child<QRadioButton>(again, "printAll")->setChecked(true);
+        again->accept();
+        CloseTheEndMessage();
+      });
+      box->button(QMessageBox::Ok)->click();
+    });
   });
-  CloseTheEndMessage();
   // A two-page ETP payment summary.
   int status = Run(SampleRecord('3'));
   std::vector<CapturedJob> jobs = spooler.Jobs();
@@ -218,9 +228,13 @@ TEST_F(QtWindowOnXvfb, OnlyThePrinterIsTakenFromTheDialog) {
 
   EXPECT_EQ(status, kExitDone) << err_.str();
   EXPECT_EQ(chosen, "Capture");
+  EXPECT_EQ(refusal,
+            "Every record is printed whole: a range of pages cannot be printed. Choose all "
+            "pages.");
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].title, "quillmark - ETP payment summary 1");
-  EXPECT_EQ(jobs[0].copies, "1");
+  EXPECT_EQ(jobs[0].copies, "3") << "asked of the spooler";
+  EXPECT_EQ(out_.str(), "Sent 1 job to Capture, 3 copies each\n");
   EXPECT_EQ(jobs[0].options.find("page-ranges"), std::string::npos) << jobs[0].options;
   EXPECT_EQ(jobs[0].options.find("landscape"), std::string::npos) << jobs[0].options;
   EXPECT_EQ(PdfPageCount(jobs[0].pdf), 2);
@@ -348,7 +362,11 @@ TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
   });
   CloseTheEndMessage();
   std::string record = SampleRecord('1');
-  record.replace(record.find('\t'), 1, "\t" + std::string(3000, 'B'));  // the first field
+  // The payer's name (field 5) past the edge: a field whose number no
+  // check reads.
+  std::size_t tab = 0;
+  for (int field = 0; field < 5; ++field) tab = record.find('\t', tab) + 1;
+  record.insert(tab, std::string(3000, 'B'));
   EXPECT_EQ(Run(record), kExitDone) << err_.str();
   EXPECT_EQ(end_icon_, QMessageBox::Warning);
   EXPECT_EQ(end_message_,

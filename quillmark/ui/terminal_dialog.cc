@@ -1,9 +1,41 @@
 #include "ui/terminal_dialog.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "message_text.h"
 
 namespace quillmark {
 namespace {
+
+// No entry's number or queue's name comes near this; a longer line is no
+// answer, and is not kept in memory whole (stdin may be a file of any size).
+constexpr std::size_t kMaxAnswerBytes = 512;
+
+// The next line of input without its line feed; nothing at the end of
+// input. A line longer than kMaxAnswerBytes is read to its end and comes
+// back as `too_long`.
+struct AnswerLine {
+  std::string text;
+  bool too_long = false;
+};
+std::optional<AnswerLine> ReadAnswerLine(std::istream& in) {
+  AnswerLine line;
+  bool any = false;
+  for (int c; (c = in.get()) != std::istream::traits_type::eof();) {
+    any = true;
+    if (c == '\n') return line;
+    line.text += static_cast<char>(c);
+    if (line.text.size() > kMaxAnswerBytes) {
+      line.too_long = true;
+      line.text.clear();
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      return line;
+    }
+  }
+  if (!any) return std::nullopt;
+  return line;
+}
 
 std::string Trim(const std::string& line) {
   const char* blanks = " \t\r";
@@ -53,19 +85,23 @@ std::optional<int> QueueNamed(const std::string& answer, const std::vector<std::
 
 std::optional<int> AskForPrinter(std::istream& in, std::ostream& out, const std::string& title,
                                  const std::vector<std::string>& entries, int default_entry,
-                                 int first_queue) {
+                                 int first_queue, const std::vector<std::string>& notes) {
   const int count = static_cast<int>(entries.size());
   out << title << "\n";
   for (int i = 0; i < count; ++i) {
-    out << "  " << (i + 1) << ") " << entries[i];
-    if (i == default_entry) out << " (default)";
+    std::string note = i < static_cast<int>(notes.size()) ? notes[i] : "";
+    if (i == default_entry) note = note.empty() ? "default" : "default, " + note;
+    // The first entry holds the export's path, which may hold anything.
+    out << "  " << (i + 1) << ") " << EscapeControlCharacters(entries[i]);
+    if (!note.empty()) out << " (" << note << ")";
     out << "\n";
   }
   for (;;) {
     out << "Printer [" << (default_entry + 1) << "]: " << std::flush;
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    std::string answer = Trim(line);
+    std::optional<AnswerLine> line = ReadAnswerLine(in);
+    if (!line) return std::nullopt;
+    std::string answer = Trim(line->text);
+    if (line->too_long) answer = "?";  // answers nothing
     if (answer.empty()) return default_entry;
     std::string lower = Lower(answer);
     if (lower == "c" || lower == "cancel") return std::nullopt;

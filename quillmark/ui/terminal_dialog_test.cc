@@ -37,6 +37,23 @@ TEST(TerminalDialogTest, ShowsTheTitleTheEntriesAndThePrompt) {
   EXPECT_NE(Ask("\n", 0).shown.find("Printer [1]: "), std::string::npos);
 }
 
+TEST(TerminalDialogTest, AQueuesStateStandsAfterItsName) {
+  std::istringstream in("\n");
+  std::ostringstream out;
+  std::optional<int> choice = AskForPrinter(in, out, "Select Printer For PAYGW Summaries", kEntries,
+                                            2, 1, {"", "stopped: toner low", "rejecting jobs"});
+  EXPECT_EQ(choice, 2);
+  EXPECT_EQ(out.str(),
+            "Select Printer For PAYGW Summaries\n"
+            "  1) PDF files  ./payroll-NNNN.pdf\n"
+            "  2) office-laser (stopped: toner low)\n"
+            "  3) front-desk (default, rejecting jobs)\n"
+            "Printer [3]: ");
+  std::istringstream by_name("office-laser\n");
+  EXPECT_EQ(AskForPrinter(by_name, out, "T", kEntries, 0, 1, {"", "stopped", ""}), 1)
+      << "the name without its state chooses it";
+}
+
 TEST(TerminalDialogTest, ANumberChoosesItsEntry) {
   EXPECT_EQ(Ask("1\n").choice, 0);
   EXPECT_EQ(Ask("3\n").choice, 2);
@@ -66,6 +83,40 @@ TEST(TerminalDialogTest, AnythingElseAsksAgain) {
     ++asked;
   EXPECT_EQ(asked, 8u);
   EXPECT_EQ(Ask("nonsense\n").choice, std::nullopt) << "then the end of input cancels";
+}
+
+// stdin may be a file of any size: an answer is a short line, and a longer
+// one is no answer, however it would read trimmed.
+TEST(TerminalDialogTest, ALineTooLongForAnAnswerAsksAgain) {
+  const std::string again =
+      "Please answer with a number from 1 to 3, or c to cancel.\nPrinter [2]: ";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::optional<int> choice;
+    bool asked_again;
+  };
+  const Case kCases[] = {
+      {"a number after 500 blanks", std::string(500, ' ') + "3\n", 2, false},
+      {"a number after 600 blanks, then 1", std::string(600, ' ') + "3\n1\n", 0, true},
+      {"a megabyte of NUL bytes, then 3", std::string(1 << 20, '\0') + "\n3\n", 2, true},
+      {"a megabyte of NUL bytes to the end", std::string(1 << 20, '\0'), std::nullopt, true},
+  };
+  for (const Case& c : kCases) {
+    Answer a = Ask(c.input);
+    EXPECT_EQ(a.choice, c.choice) << c.what;
+    EXPECT_EQ(a.shown.find(again) != std::string::npos, c.asked_again) << c.what;
+  }
+}
+
+TEST(TerminalDialogTest, AnEntrysControlCharactersAreShownEscaped) {
+  std::istringstream in("1\n");
+  std::ostringstream out;
+  AskForPrinter(in, out, "Select", {"PDF files  ./pay\nroll\x1b[2J-NNNN.pdf", "office-laser"}, 0,
+                1);
+  EXPECT_NE(out.str().find("  1) PDF files  ./pay\\nroll\\x1b[2J-NNNN.pdf (default)\n"),
+            std::string::npos)
+      << out.str();
 }
 
 TEST(TerminalDialogTest, AQueueNameChoosesItsQueueExactlyThenIgnoringCase) {

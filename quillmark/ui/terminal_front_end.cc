@@ -27,14 +27,24 @@ std::optional<PrinterChoice> TerminalFrontEnd::ChoosePrinter(const std::string& 
   std::vector<std::string> entries{PdfEntry(offer)};
   entries.insert(entries.end(), printers.cups_names.begin(), printers.cups_names.end());
 
-  std::optional<int> choice = AskForPrinter(in_, out_, title, entries, printers.default_entry, 1);
+  std::vector<std::string> notes{""};
+  notes.insert(notes.end(), printers.cups_notes.begin(), printers.cups_notes.end());
+
+  std::optional<int> choice =
+      AskForPrinter(in_, out_, title, entries, printers.default_entry, 1, notes);
   if (!choice) return std::nullopt;
   if (*choice == 0) return PrinterChoice{PrinterChoice::Kind::kPdfFiles, offer.pdf_base};
+  // The terminal asks for no copies: one of each.
   return PrinterChoice{PrinterChoice::Kind::kQueue, printers.cups_names[*choice - 1]};
 }
 
 bool TerminalFrontEnd::ShowProgress(std::int64_t printed, std::int64_t total) {
   progress_.Show(printed, total);
+  return !common::StopSignals::Requested();
+}
+
+bool TerminalFrontEnd::ShowWaiting(const std::string& why) {
+  progress_.ShowWaiting(why);
   return !common::StopSignals::Requested();
 }
 

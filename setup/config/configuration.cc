@@ -7,6 +7,7 @@
 
 #include "config/entry_paths.h"
 #include "config/ini_file.h"
+#include "config/trust_check.h"
 
 namespace setup {
 namespace {
@@ -22,11 +23,6 @@ std::string EndingInSlash(std::string folder) {
   return folder;
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 std::string CorvaleIniPath() {
   const char* value = std::getenv("KXWINIPATH");
   if (value == nullptr || *value == '\0')
@@ -35,10 +31,20 @@ std::string CorvaleIniPath() {
 }
 
 std::string ReadEpFolder(const std::string& corvale_ini) {
-  if (!IsRegularFile(corvale_ini)) throw ConfigurationError(corvale_ini + " not found.");
-  std::optional<std::string> ep = ReadIniString("CORVALE", "EP", corvale_ini);
+  // The file says where root installs: only root may have written it.
+  CheckTrustedFile(corvale_ini, kMaxCorvaleIniBytes);
+  std::optional<IniFile> ini;
+  try {
+    ini = IniFile::Read(corvale_ini, kMaxCorvaleIniBytes);
+  } catch (const IniFileTooLarge&) {
+    throw ConfigurationError(corvale_ini + " cannot be trusted: it is larger than 1 MiB");
+  }
+  std::optional<std::string> ep;
+  if (ini) ep = ini->String("CORVALE", "EP");
   if (!ep) throw ConfigurationError("EP key value not found in " + corvale_ini);
-  return WithSlashes(*ep);
+  std::string ep_folder = WithSlashes(*ep);
+  CheckInstallationFolder(ep_folder);
+  return ep_folder;
 }
 
 // A "%NAME%" folder must close its name and name a defined variable: the
@@ -196,7 +202,7 @@ void ReadUpdateList(const std::filesystem::path& installer, Configuration& confi
 }
 
 void TakeInstallationLock(Configuration& config) {
-  config.lock = InstallationLock::Take(config.ep_folder);
+  config.lock = InstallationLock::Take(config.ep_folder, config.state_folder);
 }
 
 void CheckNoBackupsInTheWay(const Configuration& config) {

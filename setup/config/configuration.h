@@ -51,6 +51,9 @@ struct Configuration {
   std::string installer_folder;
   // Entries 0 to LastEntry(), in the order of the update list.
   std::vector<UpdateEntry> entries;
+  // Setup's own folder for the run's journal and the installation's lock
+  // (config/state_folder.h), outside the installation.
+  std::string state_folder;
   // Holds the installation's lock for as long as any copy of the
   // configuration lives; empty when none was taken (tests, or an EP folder
   // that cannot be opened, which the attribute scan then reports).
@@ -106,8 +109,9 @@ void ReadUpdateList(const std::filesystem::path& installer, Configuration& confi
 // ReadInstallation, then ReadUpdateList.
 Configuration ReadConfiguration(const std::filesystem::path& installer);
 
-// Takes the installation's lock into `config.lock`. Throws
-// ConfigurationError while another run holds it.
+// Takes the installation's lock in `config.state_folder` into
+// `config.lock`. Throws ConfigurationError while another run holds it, or
+// when the state folder is not to be trusted.
 void TakeInstallationLock(Configuration& config);
 
 // Refuses backups left in the way by an earlier run (one that left no

@@ -310,7 +310,8 @@ class PrepareInstallationTest : public ConfigurationTest {
  protected:
   // The checks that need the installation itself, in the order the
   // start-up makes them around the recovery: the lock, then the backups.
-  static void PrepareInstallation(Configuration& config) {
+  void PrepareInstallation(Configuration& config) {
+    config.state_folder = dir_ / "state";
     TakeInstallationLock(config);
     CheckNoBackupsInTheWay(config);
   }
@@ -354,6 +355,47 @@ TEST_F(PrepareInstallationTest, OneRunAtATimeHoldsTheInstallation) {
   EXPECT_NE(second.lock, nullptr);
   // No lock file: the installation holds what it held before.
   EXPECT_EQ(common::test::SnapshotTree(Ep()).size(), 1u);
+}
+
+// Any account that can read the installation could flock its folder; the
+// lock lives where only root can open it.
+TEST_F(PrepareInstallationTest, AReaderOfTheInstallationCannotHoldTheLock) {
+  Configuration config = Read("[Reports]\nFOLDER=Reports\n");
+  int ep = ::open(Ep().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(ep, 0);
+  ASSERT_EQ(::flock(ep, LOCK_EX | LOCK_NB), 0);
+  EXPECT_NO_THROW(PrepareInstallation(config));
+  EXPECT_NE(config.lock, nullptr);
+  ::close(ep);
+}
+
+// The same installation by another path (a link to it) is the same lock.
+TEST_F(PrepareInstallationTest, TheLockFollowsTheFolderNotItsPath) {
+  Configuration config = Read("[Reports]\nFOLDER=Reports\n");
+  PrepareInstallation(config);
+  std::filesystem::create_directory_symlink(Ep(), dir_ / "alias");
+  Configuration second = config;
+  second.lock.reset();
+  second.ep_folder = dir_ / "alias";
+  EXPECT_THROW(PrepareInstallation(second), ConfigurationError);
+}
+
+// A lock file another account made (or a link planted there) is never
+// shared with it.
+TEST_F(PrepareInstallationTest, ALockFileNotOursIsRefused) {
+  Configuration config = Read("[Reports]\nFOLDER=Reports\n");
+  PrepareInstallation(config);
+  config.lock.reset();
+  std::string lock;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "state"))
+    if (entry.path().filename().string().starts_with("lock-")) lock = entry.path();
+  ASSERT_FALSE(lock.empty());
+  ASSERT_EQ(::chown(lock.c_str(), 1234, 1234), 0);
+  EXPECT_THROW(PrepareInstallation(config), ConfigurationError);
+  ASSERT_EQ(::unlink(lock.c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "elsewhere").c_str(), lock.c_str()), 0);
+  EXPECT_THROW(PrepareInstallation(config), ConfigurationError);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere"));
 }
 
 TEST_F(PrepareInstallationTest, AMissingEpFolderIsLeftToTheAttributeScan) {

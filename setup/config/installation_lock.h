@@ -1,28 +1,33 @@
 // Only one update of an installation runs at a time: the lock is an flock on
-// the EP folder itself (no lock file is ever left in the installation), held
-// until the holder is destroyed or the process ends.
+// the installation's lock file in setup's state folder (config/state_folder.h),
+// where no other account can open it, held until the holder is destroyed or
+// the process ends. Nothing of the lock is ever in the installation.
 #ifndef SETUP_CONFIG_INSTALLATION_LOCK_H_
 #define SETUP_CONFIG_INSTALLATION_LOCK_H_
 
 #include <memory>
 #include <string>
 
+#include "common/unique_fd.h"
+
 namespace setup {
 
 class InstallationLock {
  public:
-  // Takes the lock on `ep_folder`. Returns null when the folder cannot be
+  // Takes the lock of the installation at `ep_folder` in the state folder
+  // at `state_folder`. Returns null when the installation folder cannot be
   // opened (the attribute scan reports a missing EP folder); throws
-  // ConfigurationError when another process holds the lock.
-  static std::unique_ptr<InstallationLock> Take(const std::string& ep_folder);
+  // ConfigurationError when another process holds the lock, or when the
+  // state folder or the lock file there is not to be trusted.
+  static std::unique_ptr<InstallationLock> Take(const std::string& ep_folder,
+                                                const std::string& state_folder);
 
-  ~InstallationLock();
   InstallationLock(const InstallationLock&) = delete;
   InstallationLock& operator=(const InstallationLock&) = delete;
 
  private:
-  explicit InstallationLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit InstallationLock(common::UniqueFd fd) : fd_(std::move(fd)) {}
+  common::UniqueFd fd_;
 };
 
 }  // namespace setup

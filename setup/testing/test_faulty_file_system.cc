@@ -93,6 +93,17 @@ void FaultyFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {
   MaybeFail("mode", file.Path(), true);
 }
 
+std::optional<unsigned long long> FaultyFileSystem::FreeSpace(const Folder& folder) {
+  if (free_space) return free_space;
+  return disk_.FreeSpace(folder);
+}
+
+std::optional<SpaceTaken> FaultyFileSystem::SpaceTakenBy(const Folder& from,
+                                                         const std::string& path,
+                                                         const std::string& name) {
+  return disk_.SpaceTakenBy(from, path, name);
+}
+
 LocatedFile FaultyFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
                                      const std::string& name) {
   MaybeFail("locate", FileLocation{folder, name}.Path());
@@ -156,18 +167,25 @@ class FaultyFileSystem::Journal : public JournalFile {
   std::string path_;
 };
 
+std::shared_ptr<const Folder> FaultyFileSystem::OpenStateFolder(const std::string& path) {
+  return disk_.OpenStateFolder(path);
+}
+
 std::unique_ptr<JournalFile> FaultyFileSystem::OpenJournal(
-    const std::shared_ptr<const Folder>& installation) {
-  std::unique_ptr<JournalFile> disk = disk_.OpenJournal(installation);
+    const std::shared_ptr<const Folder>& state, const std::string& name) {
+  std::unique_ptr<JournalFile> disk = disk_.OpenJournal(state, name);
   if (!disk) return nullptr;
-  return std::make_unique<Journal>(*this, std::move(disk),
-                                   FileLocation{installation, std::string(kJournalName)}.Path());
+  return std::make_unique<Journal>(*this, std::move(disk), FileLocation{state, name}.Path());
 }
 
 std::unique_ptr<JournalFile> FaultyFileSystem::CreateJournal(
-    const std::shared_ptr<const Folder>& installation) {
-  return std::make_unique<Journal>(*this, disk_.CreateJournal(installation),
-                                   FileLocation{installation, std::string(kJournalName)}.Path());
+    const std::shared_ptr<const Folder>& state, const std::string& name) {
+  return std::make_unique<Journal>(*this, disk_.CreateJournal(state, name),
+                                   FileLocation{state, name}.Path());
+}
+
+std::optional<FileFacts> FaultyFileSystem::Examine(const FileLocation& file) {
+  return disk_.Examine(file);
 }
 
 }  // namespace setup::test

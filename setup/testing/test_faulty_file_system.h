@@ -59,10 +59,15 @@ class FaultyFileSystem : public FileSystem {
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
   bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) override;
-  std::unique_ptr<JournalFile> OpenJournal(
-      const std::shared_ptr<const Folder>& installation) override;
-  std::unique_ptr<JournalFile> CreateJournal(
-      const std::shared_ptr<const Folder>& installation) override;
+  std::optional<unsigned long long> FreeSpace(const Folder& folder) override;
+  std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,
+                                         const std::string& name) override;
+  std::shared_ptr<const Folder> OpenStateFolder(const std::string& path) override;
+  std::unique_ptr<JournalFile> OpenJournal(const std::shared_ptr<const Folder>& state,
+                                           const std::string& name) override;
+  std::unique_ptr<JournalFile> CreateJournal(const std::shared_ptr<const Folder>& state,
+                                             const std::string& name) override;
+  std::optional<FileFacts> Examine(const FileLocation& file) override;
 
   // At most this many files held by the scan at once (the disk's own
   // figure when 0).
@@ -71,6 +76,9 @@ class FaultyFileSystem : public FileSystem {
   // the log may then be reached from both threads; before_each and
   // on_fault are for one thread only.
   std::size_t batch_alongside = 0;
+  // The room every file system has left, in bytes (the disk's own figure
+  // when not set).
+  std::optional<unsigned long long> free_space;
 
  private:
   struct Fault {

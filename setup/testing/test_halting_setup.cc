@@ -11,17 +11,44 @@
 //                              any kind: a change as above, a chunk a copy
 //                              wrote, a flush of the journal;
 //   SETUP_TEST_COPY_CHUNK=b    copies b bytes at a time, so that small files
-//                              take several chunks.
-// Built for the tests only; the shipped program knows nothing of these.
+//                              take several chunks;
+//   SETUP_TEST_GONE=name       has the package file `name` gone by the time
+//                              it is copied, as if removed after the checks
+//                              before the first change;
+//   SETUP_TEST_STATE_FOLDER=p  keeps the journal and the lock in p, not in
+//                              setup-state beside the folder it was run
+//                              from (never the system's own state folder).
+// Built for the tests only; the shipped program knows nothing of these. Every
+// test that runs the installer runs this build, so that none of them writes
+// the system's state folder.
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
 
 #include "setup_main.h"
 #include "update/disk_file_system.h"
 
 namespace {
+
+// The disk, with one file that is there for the checks and gone for the
+// copy.
+class DiskLosingAFile : public setup::DiskFileSystem {
+ public:
+  explicit DiskLosingAFile(std::string gone) : gone_(std::move(gone)) {}
+
+  setup::LocatedFile Locate(const std::shared_ptr<const setup::Folder>& folder,
+                            const std::string& name) override {
+    setup::LocatedFile located = DiskFileSystem::Locate(folder, name);
+    if (!gone_.empty() && name == gone_) located.exists = false;
+    return located;
+  }
+
+ private:
+  std::string gone_;
+};
 
 long Number(const char* variable) {
   const char* value = std::getenv(variable);
@@ -44,13 +71,22 @@ void HaltAtStep(setup::DiskFileSystem& disk, long kill_at) {
   });
 }
 
+std::string StateFolder() {
+  if (const char* folder = std::getenv("SETUP_TEST_STATE_FOLDER"); folder && *folder)
+    return folder;
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (program.parent_path().parent_path() / "setup-state").string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  setup::DiskFileSystem disk;
+  const char* gone = std::getenv("SETUP_TEST_GONE");
+  DiskLosingAFile disk(gone == nullptr ? "" : gone);
   HaltAtChange(disk, Number("SETUP_TEST_KILL_AT"), Number("SETUP_TEST_PAUSE_AT"),
                Number("SETUP_TEST_FAIL_AT"));
   HaltAtStep(disk, Number("SETUP_TEST_KILL_AT_STEP"));
   if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
-  return setup::SetupMain(argc, argv, disk);
+  return setup::SetupMain(argc, argv, disk, StateFolder());
 }

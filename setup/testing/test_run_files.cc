@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "config/state_folder.h"
+
 namespace setup::runtest {
 
 namespace fs = std::filesystem;
@@ -39,6 +41,12 @@ void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t
   if (::lchown(link.c_str(), owner, owner) != 0) {
     throw std::runtime_error("cannot give " + link + " away");
   }
+}
+
+std::string JournalPath(const std::string& state, const std::string& ep) {
+  struct stat st;
+  if (::stat(ep.c_str(), &st) != 0) return state + "/journal-of-a-missing-folder";
+  return state + "/" + JournalNameFor(st.st_dev, st.st_ino);
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
@@ -87,6 +95,12 @@ std::ostream& operator<<(std::ostream& out, const FileState& state) {
   return out << "]";
 }
 
+unsigned long long SpaceTakenBy(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot look at " + path);
+  return static_cast<unsigned long long>(st.st_blocks) * 512;
+}
+
 void SetModified(const std::string& path, long seconds) {
   const struct timespec times[2] = {{seconds, 0}, {seconds, 123456789}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -100,6 +114,13 @@ bool SetAttribute(const std::string& path, const std::string& name, const std::s
 
 bool AddAclEntry(const std::string& path, uid_t user) {
   std::string command = "setfacl -m u:" + std::to_string(user) + ":r '" + path + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool AddDefaultAclEntry(const std::string& folder, uid_t user) {
+  std::string command =
+      "setfacl -d -m u:" + std::to_string(user) + ":rwx '" + folder + "' 2>/dev/null";
   int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -26,6 +26,13 @@ void CreateLinkOwnedBy(const std::string& target, const std::string& link, uid_t
 // setup must not follow.
 inline constexpr uid_t kStranger = 4242;
 
+// The path of the journal of the installation at `ep` in the state folder
+// `state` (config/state_folder.h), whether or not it is there.
+std::string JournalPath(const std::string& state, const std::string& ep);
+
+// The bytes a file takes on the disk (st_blocks).
+unsigned long long SpaceTakenBy(const std::string& path);
+
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> NamesIn(const std::string& folder);
 
@@ -56,6 +63,9 @@ bool SetAttribute(const std::string& path, const std::string& name, const std::s
 // Gives `user` read access to a file by an ACL entry (setfacl); false where
 // the file system or the machine has no ACLs.
 bool AddAclEntry(const std::string& path, uid_t user);
+// Gives `user` all access to every file created in `folder` from now on, by a
+// default ACL entry (setfacl -d); false as above.
+bool AddDefaultAclEntry(const std::string& folder, uid_t user);
 
 }  // namespace setup::runtest
 

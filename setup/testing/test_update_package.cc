@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/manifest.h"
+
 namespace setup::runtest {
 
 namespace {
@@ -36,10 +38,24 @@ UpdatePackage::UpdatePackage(Installer installer, Storage storage) : temp(Folder
   package = temp / "package";
   std::filesystem::create_directories(ep);
   std::filesystem::create_directories(package);
-  std::filesystem::copy_file(installer == Installer::kHalting ? SETUP_HALTING_BIN : SETUP_BIN,
-                             Program());
+  std::filesystem::copy_file(
+      installer == Installer::kShippedProgram ? SETUP_BIN : SETUP_HALTING_BIN, Program());
+  state = temp / "setup-state";
   common::test::WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
   environment["KXWINIPATH"] = temp / "ini";
+}
+
+void UpdatePackage::HandToServiceAccount() {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path())) {
+    if (::lchown(entry.path().c_str(), kServiceAccount, kServiceAccount) != 0)
+      throw std::runtime_error("lchown " + entry.path().string());
+  }
+  if (::chown(temp.path().c_str(), kServiceAccount, kServiceAccount) != 0)
+    throw std::runtime_error("chown " + temp.path().string());
+  launcher = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kServiceAccount),
+              "--regid=" + std::to_string(kServiceAccount), "--clear-groups", "--"};
+  environment["HOME"] = temp.path().string();
+  environment["XDG_STATE_HOME"] = temp / "state-home";
 }
 
 void UpdatePackage::WriteList(const std::string& text) const {
@@ -49,6 +65,21 @@ void UpdatePackage::WriteList(const std::string& text) const {
 void UpdatePackage::WriteUpdate(const std::string& name, const std::string& content,
                                 mode_t mode) const {
   common::test::WriteFile(package + "/" + name, content, mode);
+}
+
+void UpdatePackage::WriteGoneUpdate(const std::string& name) {
+  WriteUpdate(name, "there for the checks, gone for the copy");
+  environment["SETUP_TEST_GONE"] = name;
+}
+
+void UpdatePackage::WriteManifest(const std::vector<std::string>& names) const {
+  std::string text = "# package test-update 1.0\n";
+  for (const std::string& name : names) {
+    ManifestFile file = DigestOfFile(package + "/" + name);
+    text += "# size " + std::to_string(file.size) + " " + name + "\n";
+    text += file.sha256 + "  " + name + "\n";
+  }
+  common::test::WriteFile(package + "/setup.sums", text);
 }
 
 RunningSetup::RunningSetup(const std::string& program,
@@ -143,7 +174,10 @@ SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
                      const std::vector<std::string>& arguments) {
   common::test::EnvironmentChanges environment = package.environment;
   for (const auto& [name, value] : extra_environment) environment[name] = value;
-  RunningSetup running(package.Program(), environment, arguments);
+  std::vector<std::string> command = package.launcher;
+  command.push_back(package.Program());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  RunningSetup running(command[0], environment, {command.begin() + 1, command.end()});
   running.Input(answers);
   int status = running.Finish();
   return {status, running.Output()};

@@ -16,10 +16,18 @@
 
 namespace setup::runtest {
 
-// Which build of the installer a package carries: the program as shipped,
-// or the crash tests' build of it (testing/test_halting_setup.cc), which
-// halts at the change SETUP_TEST_KILL_AT or SETUP_TEST_PAUSE_AT names.
-enum class Installer { kShipped, kHalting };
+// How a package's installer is to run: as shipped, or halting at the change
+// SETUP_TEST_KILL_AT or SETUP_TEST_PAUSE_AT names. Both are the tests' build
+// of the program (testing/test_halting_setup.cc), which runs as shipped when
+// no halt is asked for and keeps its state in the package's temporary
+// folder, never in the system's. kShippedProgram is the shipped program
+// itself, which keeps root's state in the system's folder: it is run as the
+// service account kServiceAccount (HandToServiceAccount), whose state home
+// is in the package's temporary folder.
+enum class Installer { kShipped, kHalting, kShippedProgram };
+
+// The fake service account that owns an installation in the tests.
+inline constexpr unsigned kServiceAccount = 1234;
 
 // Where a package and its installation are made: the system's temporary
 // folder, or a file system in memory (/dev/shm, where there is one) for the
@@ -39,14 +47,27 @@ class UpdatePackage {
   void WriteList(const std::string& text) const;
   // Writes an update file into the package.
   void WriteUpdate(const std::string& name, const std::string& content, mode_t mode = 0644) const;
+  // An update file that the checks before the first change find and the
+  // copy does not (the crash tests' build only): the failure dialog, as a
+  // file removed in between brings it.
+  void WriteGoneUpdate(const std::string& name);
+  // Writes the package's manifest, package/setup.sums, for the update files
+  // `names` as they are now.
+  void WriteManifest(const std::vector<std::string>& names) const;
 
   std::string Program() const { return package + "/setup"; }
+  // Gives every file of the package and the installation to
+  // kServiceAccount, and runs the installer as that account from now on.
+  void HandToServiceAccount();
+  // What the installer is started through (empty: started itself).
+  std::vector<std::string> launcher;
   // KXWINIPATH, plus whatever the test adds.
   common::test::EnvironmentChanges environment;
 
   common::test::TempDir temp;
   std::string ep;
   std::string package;
+  std::string state;  // where the installer keeps its journal and lock
 };
 
 // The installer running in the background, stdin a pipe, stdout a file.

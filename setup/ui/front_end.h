@@ -78,6 +78,11 @@ class FrontEnd {
   // the only button.
   virtual Button ShowMessage(const MessageBox& box) = 0;
 
+  // What the next box is about, on one line that names the path concerned,
+  // for a record of the run beside the box (ui/box_report.h): the failure
+  // dialog shows only its entry. A front end without one ignores it.
+  virtual void ReportNextBox(const std::string& line) { (void)line; }
+
   virtual ProgressWindow& Progress() = 0;
 };
 

@@ -102,8 +102,8 @@ std::unique_ptr<FrontEnd> LoadWindowFrontEnd(const std::filesystem::path& path, 
 }  // namespace
 
 std::unique_ptr<FrontEnd> MakeFrontEnd(int argc, char** argv,
-                                       const std::filesystem::path& installer) {
-  if (installer.is_absolute() && common::DisplayAnswers()) {
+                                       const std::filesystem::path& installer, bool unattended) {
+  if (!unattended && installer.is_absolute() && common::DisplayAnswers()) {
     std::filesystem::path module = installer.parent_path() / kWindowModuleFile;
     try {
       if (std::unique_ptr<FrontEnd> windows = LoadWindowFrontEnd(module, argc, argv))
@@ -113,7 +113,7 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(int argc, char** argv,
       std::fputs(line.c_str(), stderr);
     }
   }
-  return MakeTerminalFrontEnd();
+  return MakeTerminalFrontEnd(unattended);
 }
 
 }  // namespace setup

@@ -22,9 +22,12 @@
 namespace setup {
 
 // `installer`: the running executable's absolute path, links resolved
-// (empty when it is not known: then no module is looked for).
+// (empty when it is not known: then no module is looked for). An
+// unattended run always talks on the terminal, without waiting for answers
+// (terminal_front_end.h).
 std::unique_ptr<FrontEnd> MakeFrontEnd(int argc, char** argv,
-                                       const std::filesystem::path& installer);
+                                       const std::filesystem::path& installer,
+                                       bool unattended = false);
 
 }  // namespace setup
 

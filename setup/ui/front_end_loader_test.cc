@@ -82,6 +82,7 @@ TEST(FrontEndLoaderTest, AModuleNotFitToLoadLeavesTheRunToTheTerminal) {
     UpdatePackage package;
     package.WriteList("[Reports]\r\nFOLDER=Reports\r\nFILE01=Rep.dll\r\n");
     package.WriteUpdate("Rep.dll", "new report library");
+    package.WriteManifest({"Rep.dll"});
     common::test::WriteFile(package.ep + "/Reports/Rep.dll", "old report library");
     std::string module = package.package + "/setup-qt.so";
     test.place(module);

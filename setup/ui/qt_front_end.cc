@@ -14,6 +14,7 @@
 #include "common/text_decoding.h"
 #include "ui/program_icon.h"
 #include "ui/progress_window_layout.h"
+#include "ui/shown_text.h"
 
 namespace setup {
 namespace {
@@ -22,8 +23,11 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A file name from the disk may be in the servers' old 8-bit code page.
-QString Shown(const std::string& text) { return QString::fromStdString(common::DecodeLine(text)); }
+// A file name from the disk may be in the servers' old 8-bit code page; its
+// controls and direction overrides are shown escaped.
+QString Shown(const std::string& text, bool line_breaks = false) {
+  return QString::fromStdString(ShownText(common::DecodeLine(text), line_breaks));
+}
 
 std::size_t IndexOf(ValueLabel label) { return static_cast<std::size_t>(label); }
 
@@ -145,7 +149,7 @@ QtFrontEnd::QtFrontEnd() {
 // Closing a box (Esc, the close button) chooses Cancel where it has one,
 // otherwise OK, as the end of input does on a terminal.
 Button QtFrontEnd::ShowMessage(const MessageBox& box) {
-  QString text = Shown(box.text).replace("\r\n", "\n");
+  QString text = Shown(box.text, true).replace("\r\n", "\n");
   QMessageBox dialog(IconOf(box.icon), Shown(box.title), text, StandardButtonsOf(box.buttons));
   dialog.setTextFormat(Qt::PlainText);
   bool has_cancel = box.buttons != Buttons::kOk;

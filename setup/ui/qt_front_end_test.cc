@@ -188,7 +188,7 @@ TEST(QtBoxesTest, WelcomeThenConfigurationError) {
   user.Will("welcome", Press(Qt::Key_Return));
   user.Will("configuration-error", Press(Qt::Key_Escape));
   int status = -1;
-  EXPECT_FALSE(StartUp(front_end, "/nowhere/setup", disk, status));
+  EXPECT_FALSE(StartUp(front_end, {"/nowhere/setup", "/nowhere/state"}, disk, status));
   EXPECT_EQ(status, kExitConfigurationError);
   ASSERT_EQ(user.seen.size(), 2u);
   const SeenBox& welcome = user.seen[0];
@@ -221,7 +221,7 @@ TEST(QtBoxesTest, EscapeOrClosingChoosesCancelOrTheOnlyOk) {
     User user;
     user.Will("welcome-cancelled", answer);
     int status = -1;
-    EXPECT_FALSE(StartUp(front_end, "/nowhere/setup", disk, status));
+    EXPECT_FALSE(StartUp(front_end, {"/nowhere/setup", "/nowhere/state"}, disk, status));
     EXPECT_EQ(status, kExitCancelledAtWelcome);
     EXPECT_EQ(ProgressForm(), nullptr);
   }
@@ -247,6 +247,7 @@ class QtUpdateRunTest : public testing::Test {
     common::test::WriteFile(dir_ / "inst/corvale.ini", "[CORVALE]\r\nEP=" + Ep() + "\r\n");
     setenv("KXWINIPATH", (dir_ / "inst").c_str(), 1);
     config_ = ReadConfiguration(dir_ / "pkg/setup");
+    config_.state_folder = dir_ / "state";
     files_.before_each = [this](const std::string& operation, const std::string&) {
       Watch(operation);
     };

@@ -3,10 +3,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/stop_signals.h"
+#include "ui/shown_text.h"
 
 namespace setup {
 namespace {
@@ -93,6 +98,18 @@ Button AtEndOfInput(const std::vector<Button>& buttons) {
   return Button::kOk;
 }
 
+// The answer an unattended run gives: go on where the box lets it, and no
+// Retry that could loop for ever.
+Button Unattended(Buttons buttons) {
+  return buttons == Buttons::kRetryCancel ? Button::kCancel : Button::kOk;
+}
+
+// Cursor movement only where the terminal says it understands it.
+bool TerminalTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 int TerminalColumns() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -108,28 +125,48 @@ TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, bool ech
 Button TerminalFrontEnd::ShowMessage(const MessageBox& box) {
   progress_->ClearRows();
   std::vector<Button> buttons = ButtonsOf(box.buttons);
-  out_ << "== " << box.title << " ==\n" << IconMark(box.icon) << WithNewlines(box.text) << '\n';
-  for (;;) {
-    out_ << ButtonsLine(buttons) << std::flush;
-    std::string line;
-    bool read = static_cast<bool>(std::getline(in_, line));
-    // End of input typed on a terminal echoes nothing either.
-    if (!echoes_input_ || !read) out_ << '\n';
-    if (!read) {
-      out_ << std::flush;
-      return AtEndOfInput(buttons);
-    }
-    if (std::optional<Button> button = Chosen(TrimAnswer(line), buttons)) return *button;
+  out_ << "== " << ShownText(box.title) << " ==\n"
+       << IconMark(box.icon) << WithNewlines(ShownText(box.text, true)) << '\n';
+  if (unattended_) {
+    Button answer = Unattended(box.buttons);
+    out_ << ButtonsLine(buttons) << NameOf(answer) << '\n' << std::flush;
+    return answer;
   }
+  for (int unusable = 0; unusable < kUnusableAnswers; ++unusable) {
+    out_ << ButtonsLine(buttons) << std::flush;
+    if (std::optional<Button> button = ReadAnswer(buttons)) return *button;
+  }
+  return AtEndOfInput(buttons);
 }
 
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd() {
+// Nothing when the line names no button.
+std::optional<Button> TerminalFrontEnd::ReadAnswer(const std::vector<Button>& buttons) {
+  std::string line;
+  bool stop = stop_requested_ && stop_requested_();
+  bool read = !stop && static_cast<bool>(std::getline(in_, line));
+  // A signal ends a read the way end of input does; asked again, so that
+  // the line read just before it is not taken as the answer.
+  if (stop_requested_ && stop_requested_()) read = false;
+  // End of input typed on a terminal echoes nothing either.
+  if (!echoes_input_ || !read) out_ << '\n';
+  if (!read) {
+    out_ << std::flush;
+    return AtEndOfInput(buttons);
+  }
+  return Chosen(TrimAnswer(line), buttons);
+}
+
+std::unique_ptr<TerminalFrontEnd> MakeTerminalFrontEnd(bool unattended) {
   bool out_is_terminal = isatty(STDOUT_FILENO) == 1;
   bool in_is_terminal = isatty(STDIN_FILENO) == 1;
   auto progress = std::make_unique<TerminalProgress>(
-      std::cout, out_is_terminal, TerminalColumns, [] { return std::chrono::steady_clock::now(); });
-  return std::make_unique<TerminalFrontEnd>(std::cin, std::cout, out_is_terminal && in_is_terminal,
-                                            std::move(progress));
+      std::cout, out_is_terminal && TerminalTakesEscapes(), TerminalColumns,
+      [] { return std::chrono::steady_clock::now(); });
+  auto front_end = std::make_unique<TerminalFrontEnd>(
+      std::cin, std::cout, out_is_terminal && in_is_terminal, std::move(progress));
+  front_end->SetUnattended(unattended);
+  front_end->SetStopCheck(&common::StopSignals::Requested);
+  return front_end;
 }
 
 }  // namespace setup

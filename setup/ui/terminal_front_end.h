@@ -9,13 +9,23 @@
 // The buttons line is what scripts wait for. The answer is a button's name
 // or its first letter in any case; an empty line chooses the first button;
 // end of input chooses Cancel, or OK when OK is the only button; anything
-// else prints the buttons line again.
+// else prints the buttons line again, and the third answer it cannot use
+// counts as end of input, so that input that never fits (`yes | setup`)
+// ends the run rather than asking for ever. A stop asked for by a signal
+// while a box waits counts as end of input too.
+//
+// Unattended (`--yes`), a box is written with its answer after the buttons
+// line and nothing is read: OK where there is an OK, Cancel at the failure
+// dialog's Retry or Cancel.
 #ifndef SETUP_UI_TERMINAL_FRONT_END_H_
 #define SETUP_UI_TERMINAL_FRONT_END_H_
 
+#include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "ui/front_end.h"
 #include "ui/terminal_progress.h"
@@ -33,15 +43,32 @@ class TerminalFrontEnd : public FrontEnd {
   Button ShowMessage(const MessageBox& box) override;
   ProgressWindow& Progress() override { return *progress_; }
 
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
+  // Asked before each answer is read.
+  void SetStopCheck(std::function<bool()> stop_requested) {
+    stop_requested_ = std::move(stop_requested);
+  }
+
  private:
+  std::optional<Button> ReadAnswer(const std::vector<Button>& buttons);
+
   std::istream& in_;
   std::ostream& out_;
   bool echoes_input_;
   std::unique_ptr<TerminalProgress> progress_;
+  bool unattended_ = false;
+  std::function<bool()> stop_requested_;
 };
 
-// The front end on this process's stdin and stdout.
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd();
+// How many answers a box takes that name none of its buttons before it
+// counts as end of input.
+inline constexpr int kUnusableAnswers = 3;
+
+// The front end on this process's stdin and stdout, unattended or not; the
+// stop signals (common/stop_signals.h) end a box's wait. Without a terminal
+// that understands cursor movement (TERM unset, empty or "dumb"), the
+// progress is written a line at a time, as for a file.
+std::unique_ptr<TerminalFrontEnd> MakeTerminalFrontEnd(bool unattended = false);
 
 }  // namespace setup
 

@@ -67,12 +67,61 @@ TEST(TerminalMessageBoxTest, AnEmptyLineChoosesTheFirstButton) {
 }
 
 TEST(TerminalMessageBoxTest, AnythingElseAsksAgainWithTheButtonsLine) {
-  Terminal t("yes\nr\nokay\nc\n");
+  Terminal t("yes\nr\nc\n");
   EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kCancel);
   EXPECT_EQ(t.Take(),
             "== Title ==\nOne\n\nTwo\n"
             "[O]K / [C]ancel: \n[O]K / [C]ancel: \n"
-            "[O]K / [C]ancel: \n[O]K / [C]ancel: \n");
+            "[O]K / [C]ancel: \n");
+}
+
+// Input that never names a button (`yes | setup`) must end the run, not
+// ask for ever: the third such answer is taken as end of input, and the
+// next box counts afresh.
+TEST(TerminalMessageBoxTest, TheThirdAnswerThatFitsNoButtonCountsAsEndOfInput) {
+  struct Case {
+    Buttons buttons;
+    Button chosen;
+  };
+  for (const Case& c :
+       {Case{Buttons::kOkCancel, Button::kCancel}, Case{Buttons::kRetryCancel, Button::kCancel},
+        Case{Buttons::kOk, Button::kOk}}) {
+    Terminal t("y\ny\ny\ny\ny\nok\n");
+    EXPECT_EQ(t.Ask(c.buttons), c.chosen);
+    std::string out = t.Take();
+    std::string::size_type lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 4u + 3u) << out;  // the box's four lines, three buttons lines
+    // Two more "y" and an "ok": the next box has its own three tries.
+    EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kOk);
+  }
+}
+
+TEST(TerminalMessageBoxTest, AStopRequestAtABoxIsEndOfInput) {
+  Terminal t("ok\nretry\nok\n");
+  bool stop = false;
+  t.front_end->SetStopCheck([&] { return stop; });
+  EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kOk);
+  stop = true;
+  EXPECT_EQ(t.Ask(Buttons::kRetryCancel), Button::kCancel);
+  EXPECT_EQ(t.Ask(Buttons::kOk), Button::kOk);
+  // Nothing more was read once the stop came.
+  std::string rest;
+  std::getline(t.in, rest);
+  EXPECT_EQ(rest, "retry");
+}
+
+TEST(TerminalMessageBoxTest, UnattendedGoesOnWhereItCanAndNeverRetries) {
+  Terminal t("cancel\ncancel\n");
+  t.front_end->SetUnattended(true);
+  EXPECT_EQ(t.Ask(Buttons::kOkCancel), Button::kOk);
+  EXPECT_EQ(t.Take(), "== Title ==\nOne\n\nTwo\n[O]K / [C]ancel: OK\n");
+  EXPECT_EQ(t.Ask(Buttons::kRetryCancel), Button::kCancel);
+  EXPECT_EQ(t.Take(), "== Title ==\nOne\n\nTwo\n[R]etry / [C]ancel: Cancel\n");
+  EXPECT_EQ(t.Ask(Buttons::kOk), Button::kOk);
+  std::string unread;
+  std::getline(t.in, unread);
+  EXPECT_EQ(unread, "cancel");
 }
 
 TEST(TerminalMessageBoxTest, EndOfInputIsCancelOrOkWhenOkIsAlone) {
@@ -176,6 +225,33 @@ TEST(TerminalProgressTest, WideValuesAreCutOnScreenButKeptWhole) {
   narrow.front_end->Progress().SetCaption(ValueLabel::kTo, "/srv/R\xC3\xA9");
   narrow.front_end->Progress().Show();
   EXPECT_EQ(narrow.Take(), "System:    \nFrom File: \nTo Folder: /s\n");
+}
+
+}  // namespace
+}  // namespace setup
+
+namespace setup {
+namespace {
+
+// A name planted to drive root's terminal reaches it only escaped, in the
+// progress rows and in a box.
+TEST(TerminalEscapesTest, NamesWithControlSequencesNeverReachTheTerminalRaw) {
+  const std::string planted = "\x1b]0;owned\x07\x1b[2J.dll";
+  Terminal t("\n", true);
+  ProgressWindow& window = t.front_end->Progress();
+  window.Load();
+  window.Show();
+  window.SetCaption(ValueLabel::kFrom, planted);
+  window.Repaint();
+  t.front_end->ShowMessage({"setup", "/srv/" + planted + "\r\n\r\n 2 No such file", Buttons::kOk,
+                            Icon::kCritical});
+  std::string shown = t.Take();
+  EXPECT_EQ(shown.find("]0;owned"), shown.find("\\e]0;owned") + 2) << shown;
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(shown.find("(X) /srv/\\e]0;owned\\x07\\e[2J.dll\n\n 2 No such file"),
+            std::string::npos)
+      << shown;
 }
 
 }  // namespace

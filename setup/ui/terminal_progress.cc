@@ -1,6 +1,7 @@
 #include "ui/terminal_progress.h"
 
 #include "ui/progress_window_layout.h"
+#include "ui/shown_text.h"
 
 namespace setup {
 namespace {
@@ -57,7 +58,7 @@ void TerminalProgress::Repaint() {
 }
 
 void TerminalProgress::SetCaption(ValueLabel label, const std::string& text) {
-  captions_[Index(label)] = text;
+  captions_[Index(label)] = ShownText(text);
   changed_since_draw_ = true;
 }
 

@@ -20,8 +20,8 @@ namespace setup {
 // write anything. A copy goes to a temporary file created beside the
 // destination, is flushed to the disk, and then renamed to the destination's
 // name, so a crash at any moment leaves either the old or the new file under
-// that name. The journal is a file in the installation folder, appended to
-// and flushed with fdatasync.
+// that name. The journal is a file in setup's state folder, appended to and
+// flushed with fdatasync.
 class DiskFileSystem : public FileSystem {
  public:
   DiskFileSystem() = default;
@@ -48,10 +48,15 @@ class DiskFileSystem : public FileSystem {
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
   bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) override;
-  std::unique_ptr<JournalFile> OpenJournal(
-      const std::shared_ptr<const Folder>& installation) override;
-  std::unique_ptr<JournalFile> CreateJournal(
-      const std::shared_ptr<const Folder>& installation) override;
+  std::optional<unsigned long long> FreeSpace(const Folder& folder) override;
+  std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,
+                                         const std::string& name) override;
+  std::shared_ptr<const Folder> OpenStateFolder(const std::string& path) override;
+  std::unique_ptr<JournalFile> OpenJournal(const std::shared_ptr<const Folder>& state,
+                                           const std::string& name) override;
+  std::unique_ptr<JournalFile> CreateJournal(const std::shared_ptr<const Folder>& state,
+                                             const std::string& name) override;
+  std::optional<FileFacts> Examine(const FileLocation& file) override;
 
   // Called after every step that changes the disk (a temporary file created,
   // filled, flushed, renamed; a folder flushed; a mode set; a file deleted),

@@ -145,30 +145,44 @@ TEST_F(DiskFileSystemTest, EveryRegularFileIsLocatedAndNothingElse) {
   EXPECT_EQ(ErrorOf([&] { disk.Locate(folder, "pipe"); }), EINVAL);
 }
 
-// Who owns a link decides whether it is followed: root and the owner of the
-// installation folder may link elsewhere (another disk, a versioned file),
-// anyone else may not, as a folder on the way or as the file itself.
-TEST_F(DiskFileSystemTest, OnlyLinksOfRootAndTheInstallationsOwnerAreFollowed) {
+// Run by root, a link is followed only when root made it and nobody else
+// could have put it where it is: the installation's owner gains nothing by a
+// link of its own, by moving root's link to another name, or by a hard link
+// to root's link made elsewhere.
+TEST_F(DiskFileSystemTest, AsRootOnlyLinksRootMadeWhereNobodyElseCouldMoveThemAreFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "links of other owners need root";
   constexpr uid_t kOwner = 4343;
   struct Case {
+    std::string what;
     uid_t link_owner;
+    uid_t folder_owner;
+    mode_t folder_mode;
+    bool hard_linked;
     bool followed;
   };
   // clang-format off
   const Case kCases[] = {
-      {0,         true},
-      {kOwner,    true},
-      {kStranger, false},
+      {"root's, in root's folder",             0,         0,      0755,  false, true},
+      {"root's, in a folder anyone may write", 0,         0,      0777,  false, false},
+      {"root's, in a sticky shared folder",    0,         0,      01777, false, true},
+      {"root's, in the owner's folder",        0,         kOwner, 0755,  false, false},
+      {"root's, with a second name",           0,         0,      0755,  true,  false},
+      {"the owner's, in the owner's folder",   kOwner,    kOwner, 0755,  false, false},
+      {"a stranger's",                         kStranger, 0,      0755,  false, false},
   };
   // clang-format on
   WriteFile(temp / "elsewhere/lib.so", "elsewhere");
   for (const Case& c : kCases) {
-    SCOPED_TRACE("link owner " + std::to_string(c.link_owner));
+    SCOPED_TRACE(c.what);
     TempDir ep;
-    ASSERT_EQ(::chown(ep.path().c_str(), kOwner, kOwner), 0);
     CreateLinkOwnedBy(temp / "elsewhere", ep / "Lib", c.link_owner);
     CreateLinkOwnedBy(temp / "elsewhere/lib.so", ep / "lib.so", c.link_owner);
+    if (c.hard_linked) {
+      std::filesystem::create_hard_link(ep / "Lib", temp / "Lib-elsewhere");
+      std::filesystem::create_hard_link(ep / "lib.so", temp / "lib.so-elsewhere");
+    }
+    ASSERT_EQ(::chown(ep.path().c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(ep.path().c_str(), c.folder_mode), 0);
     std::shared_ptr<const Folder> installation = Open(ep.path());
     int folder_error = ErrorOf([&] { disk.OpenFolder(*installation, "Lib"); });
     int file_error = ErrorOf([&] { disk.Locate(installation, "lib.so"); });
@@ -177,7 +191,34 @@ TEST_F(DiskFileSystemTest, OnlyLinksOfRootAndTheInstallationsOwnerAreFollowed) {
     if (c.followed) {
       EXPECT_EQ(disk.Locate(installation, "lib.so").at.Path(), temp / "elsewhere/lib.so");
     }
+    std::filesystem::remove(temp / "Lib-elsewhere");
+    std::filesystem::remove(temp / "lib.so-elsewhere");
   }
+}
+
+// A file with a second name may be a hard link to a file outside the
+// installation: the scan never gives it the write bit (it is refused, for
+// the scan to skip), and a copy never replaces it; the located target says
+// so, for the run to refuse it.
+TEST_F(DiskFileSystemTest, AFileWithASecondNameIsNeverMadeWritableOrReplaced) {
+  WriteFile(temp / "outside", "outside", 0444);
+  std::filesystem::create_directory(temp / "ep");
+  std::filesystem::create_hard_link(temp / "outside", temp / "ep/ro.dll");
+  WriteFile(temp / "outside-rw", "outside", 0644);
+  std::filesystem::create_hard_link(temp / "outside-rw", temp / "ep/rw.dll");
+  WriteFile(temp / "ep/from", "new");
+  std::shared_ptr<const Folder> ep = Open(temp / "ep");
+
+  EXPECT_EQ(ErrorOf([&] { disk.HoldIfReadOnly({ep, "ro.dll"}); }), EMLINK);
+  EXPECT_EQ(ModeOf(temp / "outside"), 0444u);
+  EXPECT_TRUE(disk.Locate(ep, "rw.dll").other_names);
+  EXPECT_FALSE(disk.Locate(ep, "from").other_names);
+  EXPECT_EQ(ErrorOf([&] {
+              disk.Install({ep, "from"}, {ep, "rw.dll"}, Placement::kReplace, nullptr);
+            }),
+            EMLINK);
+  EXPECT_EQ(ReadFile(temp / "outside-rw"), "outside");
+  EXPECT_EQ(ReadFile(temp / "ep/rw.dll"), "outside");
 }
 
 TEST_F(DiskFileSystemTest, ACopyOverALinkThatNamesNothingCreatesWhatItNames) {
@@ -313,48 +354,6 @@ TEST_F(DiskFileSystemTest, PutBackModeClearsOnlyTheWriteBitTheScanSet) {
   EXPECT_EQ(ModeOf(temp / "scanned"), 0444u);
   EXPECT_EQ(ModeOf(temp / "changed"), 0600u);
   EXPECT_EQ(ModeOf(temp / "outside"), 0644u);
-}
-
-// What the journal says is acted on as root: it must be a file only root or
-// the installation's owner could have written.
-TEST_F(DiskFileSystemTest, AJournalAnyoneElseCouldHaveWrittenIsNotTrusted) {
-  std::string journal = temp / ".setup-journal";
-  struct Case {
-    std::string what;
-    std::function<void()> make;
-    std::string why;  // empty: trusted
-  };
-  const Case kCases[] = {
-      {"ours", [&] { WriteFile(journal, "x", 0600); }, ""},
-      {"link", [&] { std::filesystem::create_symlink(temp / "elsewhere", journal); },
-       "it is a symbolic link"},
-      {"fifo", [&] { ::mkfifo(journal.c_str(), 0600); }, "it is not a regular file"},
-      {"group-writable", [&] { WriteFile(journal, "x", 0620); }, "other accounts may write it"},
-      {"hard link",
-       [&] {
-         WriteFile(temp / "elsewhere", "x", 0600);
-         std::filesystem::create_hard_link(temp / "elsewhere", journal);
-       },
-       "it has other names (hard links)"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    c.make();
-    try {
-      EXPECT_NE(disk.OpenJournal(Open(temp.path())), nullptr);
-      EXPECT_EQ(c.why, "");
-    } catch (const UntrustedJournal& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "The journal " + journal + " cannot be trusted: " + c.why);
-    }
-    std::filesystem::remove(journal);
-    std::filesystem::remove(temp / "elsewhere");
-  }
-  EXPECT_EQ(disk.OpenJournal(Open(temp.path())), nullptr);
-  if (::geteuid() != 0) return;
-  WriteFile(journal, "x", 0600);
-  ASSERT_EQ(::chown(journal.c_str(), kStranger, kStranger), 0);
-  EXPECT_THROW(disk.OpenJournal(Open(temp.path())), UntrustedJournal);
 }
 
 TEST_F(DiskFileSystemTest, ACopyOntoAReadOnlyFileIsRefusedEvenForRoot) {

@@ -1,5 +1,6 @@
 #include "update/file_system.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -19,6 +20,10 @@ std::string FileLocation::Path() const {
   const std::string& folder_path = folder->path();
   if (folder_path.empty() || folder_path.back() == '/') return folder_path + name;
   return folder_path + "/" + name;
+}
+
+FileError OtherNamesError(const std::string& path) {
+  return FileError(EMLINK, "Too many links (the file has other names: hard links)", path);
 }
 
 }  // namespace setup

@@ -4,8 +4,10 @@
 // The run may work on a tree that less trusted accounts can write in, while
 // it runs as root. So it names no file by a path that is looked up again
 // later: it opens a folder once and finds every file through it, and a link
-// is followed only when its owner is trusted (root, or the owner of the
-// installation folder); any other link is refused with ELOOP.
+// is followed only under the rule for links (update/folder_walk.h: run by
+// root, root's own links in folders nobody else may change; run by another
+// user, those of root and of the installation's owner); any other link is
+// refused with ELOOP.
 #ifndef SETUP_UPDATE_FILE_SYSTEM_H_
 #define SETUP_UPDATE_FILE_SYSTEM_H_
 
@@ -42,6 +44,11 @@ class FileError : public std::runtime_error {
   std::string path_;
   bool destination_replaced_ = false;
 };
+
+// The refusal of a file that has more than one name (EMLINK), which may be a
+// hard link to a file outside the installation: never written, replaced or
+// given the write bit.
+FileError OtherNamesError(const std::string& path);
 
 // Who owns a file and its permission bits (the lower twelve mode bits).
 struct FileOwnership {
@@ -107,7 +114,17 @@ struct FolderContents {
 // it names (which may lie in another folder).
 struct LocatedFile {
   FileLocation at;
-  bool exists = false;  // a regular file is there
+  bool exists = false;       // a regular file is there
+  bool other_names = false;  // and it has more than one name (hard links)
+};
+
+// What a name holds at one moment, as looked at without following it.
+struct FileFacts {
+  FileIdentity identity;
+  bool regular = false;  // a regular file, not a link or anything else
+  unsigned mode = 0;     // the permission bits
+  unsigned long long size = 0;
+  unsigned long long links = 0;
 };
 
 // A backup as it was made: the original's ownership, to restore it with,
@@ -116,6 +133,12 @@ struct LocatedFile {
 struct Backup {
   FileOwnership original;
   FileIdentity copy;
+};
+
+// What a file takes on the disk, and the folder it is in.
+struct SpaceTaken {
+  std::shared_ptr<const Folder> folder;
+  unsigned long long bytes = 0;
 };
 
 // Whether a copy may replace what has its name.
@@ -128,12 +151,18 @@ enum class Placement { kNew, kReplace };
 class CopyWitness {
  public:
   virtual ~CopyWitness() = default;
-  // Before the temporary file `name` is created beside the destination.
-  virtual void WillCreate(const std::string& name) = 0;
+  // Before the temporary file `name` appears beside the destination: `file`
+  // is the file that is to have the name when it exists already, without
+  // one; nothing when it is yet to be created under the name.
+  virtual void WillCreate(const std::string& name, const std::optional<FileIdentity>& file) = 0;
+  // Once a temporary file created under its name exists, before anything
+  // is written to it: which file it is. So that only the files a copy made
+  // are ever removed as its temporaries.
+  virtual void Created(const FileIdentity& temporary) = 0;
   // Before the complete, flushed temporary file takes the destination's
   // name: what it is, and who owned the file copied (for a backup: the
   // original's ownership).
-  virtual void WillRename(const FileIdentity& written, const FileOwnership& source) = 0;
+  virtual void WillRename(const FileFacts& written, const FileOwnership& source) = 0;
 };
 
 // A read-only regular file the attribute scan looked at, held so that the
@@ -168,9 +197,9 @@ class JournalFile {
   virtual void Remove() = 0;
 };
 
-// A journal that someone other than root or the installation's owner could
-// have written (a link, a file of another account, one that others may
-// write): what it says is not to be acted on. what() says why.
+// A journal that someone other than the account running setup could have
+// written (a link, a file of another account, one that others may write, one
+// with a second name): what it says is not to be acted on. what() says why.
 class UntrustedJournal : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -182,9 +211,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The installation folder, followed when it is itself a link. Its owner
-  // and root are the owners whose links are trusted in every folder opened
-  // from it.
+  // The installation folder, followed when it is itself a link. Every
+  // folder opened from it follows links under the rule for links, for the
+  // user the program runs as.
   virtual std::shared_ptr<const Folder> OpenInstallation(const std::string& path) = 0;
 
   // The folder along `path`, relative to `from` or absolute, trusted links
@@ -202,7 +231,8 @@ class FileSystem {
   virtual void MakeNormal(const FileLocation& file) = 0;
   // The scan's look at one file, when it is to change its mode only once the
   // journal says so: the read-only regular file there, held; nothing for
-  // anything else (a link, a writable file, no file).
+  // anything else (a link, a writable file, no file). A read-only file with
+  // more than one name is refused (EMLINK): the scan leaves it as it is.
   virtual std::unique_ptr<HeldFile> HoldIfReadOnly(const FileLocation& file) = 0;
   // Sets the owner's write bit of the held file; `file` is where it was
   // looked at, for messages.
@@ -246,7 +276,8 @@ class FileSystem {
   virtual void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
                       CopyWitness* witness) = 0;
   // Installs `from` as `to`. A replaced file keeps its owner, group and mode
-  // (a read-only one is refused, EACCES); a new file takes the mode of
+  // (a read-only one is refused, EACCES, and so is one with more than one
+  // name, EMLINK); a new file takes the mode of
   // `from` without its set-user-ID and set-group-ID bits, and the owner and
   // group of its folder where the process may give it away. kNew installs
   // only where nothing is (EEXIST otherwise).
@@ -269,17 +300,38 @@ class FileSystem {
   // names any.
   virtual bool Discard(const FileLocation& file, const std::vector<FileIdentity>& ours) = 0;
 
-  // The journal in the installation folder (kJournalName,
-  // config/configuration.h): opened without following a
-  // link, and only when nobody but root or the installation's owner could
-  // have written it (UntrustedJournal otherwise). Null when there is none.
-  virtual std::unique_ptr<JournalFile> OpenJournal(
-      const std::shared_ptr<const Folder>& installation) = 0;
-  // Creates the journal, empty, where none is (EEXIST otherwise), readable
-  // and writable by its owner only; its name is on the disk with its first
-  // record.
-  virtual std::unique_ptr<JournalFile> CreateJournal(
-      const std::shared_ptr<const Folder>& installation) = 0;
+  // The room left on the file system that holds `folder`, for a writer
+  // that may not touch root's reserve, in bytes; nothing where it cannot
+  // be told.
+  virtual std::optional<unsigned long long> FreeSpace(const Folder& folder) = 0;
+  // Where `name` in the folder along `path` from `from` (found as OpenFolder
+  // and Locate find them) would be written, and the bytes the regular file
+  // there takes on the disk now (its holes take none; 0 for none). Nothing
+  // when the folder cannot be opened. Only looks: a test's faults leave it
+  // alone.
+  virtual std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,
+                                                 const std::string& name) = 0;
+
+  // Setup's own folder at the absolute `path` (config/state_folder.h), where
+  // the journals are: made when missing, and refused (ConfigurationError)
+  // when an account other than root and the running one could change it.
+  virtual std::shared_ptr<const Folder> OpenStateFolder(const std::string& path) = 0;
+  // The journal `name` in the state folder: opened without following a
+  // link, and only when it is a regular file of the running account, mode
+  // 0600, with no other name (UntrustedJournal otherwise). Null when there
+  // is none.
+  virtual std::unique_ptr<JournalFile> OpenJournal(const std::shared_ptr<const Folder>& state,
+                                                   const std::string& name) = 0;
+  // Creates the journal `name` in the state folder, empty, where none is
+  // (EEXIST otherwise), readable and writable by its owner only; its name
+  // is on the disk with its first record.
+  virtual std::unique_ptr<JournalFile> CreateJournal(const std::shared_ptr<const Folder>& state,
+                                                     const std::string& name) = 0;
+
+  // What the name holds, looked at without following a link; nothing when
+  // there is nothing. The recovery compares it with what the journal says
+  // before it acts on a file.
+  virtual std::optional<FileFacts> Examine(const FileLocation& file) = 0;
 };
 
 }  // namespace setup

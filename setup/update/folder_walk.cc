@@ -83,6 +83,14 @@ UniqueFd WalkFolders(int start, std::string_view path, const LinkTrust& trust, i
 
 }  // namespace
 
+bool LinkTrust::Follows(const struct stat& link, const struct stat& folder) const {
+  if (link.st_nlink > 1) return false;
+  if (!as_root) return Trusts(link.st_uid);
+  bool others_may_rename =
+      (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+  return link.st_uid == 0 && folder.st_uid == 0 && !others_may_rename;
+}
+
 UniqueFd OpenFolderAlong(int start, const std::string& path, const LinkTrust& trust,
                          int* links_left, const std::string& shown) {
   if (std::optional<UniqueFd> direct = OpenWithoutLinks(start, path.empty() ? "." : path, shown)) {
@@ -97,7 +105,9 @@ LookedAt LookWithoutFollowing(int folder, const std::string& name, const LinkTru
   LookedAt looked{OpenOrThrow(folder, name.c_str(), O_PATH | O_NOFOLLOW, shown), {}, {}};
   if (::fstat(looked.at.get(), &looked.st) != 0) Throw(errno, shown);
   if (!S_ISLNK(looked.st.st_mode)) return looked;
-  if (!trust.Trusts(looked.st.st_uid) || --*links_left < 0) Throw(ELOOP, shown);
+  struct stat folder_st;
+  if (::fstat(folder, &folder_st) != 0) Throw(errno, shown);
+  if (!trust.Follows(looked.st, folder_st) || --*links_left < 0) Throw(ELOOP, shown);
   looked.link = ReadLinkText(looked.at.get(), shown);
   return looked;
 }

@@ -206,10 +206,18 @@ bool Apply(const std::vector<std::string>& words, JournalState& state) {
     } else if (words[1] != "backup" && words[1] != "restore") {
       return false;
     }
-    state.temporaries.push_back({words[3], words[4]});
+    state.temporaries.push_back({words[3], words[4], std::nullopt});
     return true;
   }
-  if (kind == "backup-made" && words.size() == 8) {
+  if (kind == "temporary-is" && words.size() == 4) {
+    FileIdentity identity;
+    if (state.temporaries.empty() || !ParseIdentity(words, 1, &identity)) return false;
+    state.temporaries.back().identity = identity;
+    return true;
+  }
+  // Journals of the earlier version in the installation folder, read only
+  // to be described, lack the backup's own mode and size.
+  if (kind == "backup-made" && (words.size() == 8 || words.size() == 10)) {
     JournaledTarget* of = target(1);
     Backup backup;
     if (of == nullptr || !ParseIdentity(words, 2, &backup.copy) ||
@@ -217,7 +225,14 @@ bool Apply(const std::vector<std::string>& words, JournalState& state) {
         !ParseNumber(words[6], &backup.original.owner) ||
         !ParseNumber(words[7], &backup.original.group))
       return false;
+    std::optional<BackupShape> shape;
+    if (words.size() == 10) {
+      shape.emplace();
+      if (!ParseNumber(words[8], &shape->mode, 8) || !ParseNumber(words[9], &shape->size))
+        return false;
+    }
     of->backup = backup;
+    of->backup_shape = shape;
     return true;
   }
   if (kind == "installed-as" && words.size() == 5) {
@@ -305,10 +320,15 @@ std::string Temporary(CopyRole role, int n, const std::string& route, const std:
   return Line({"temporary", RoleWord(role), Number(n), route, name});
 }
 
-std::string BackupMade(int n, const Backup& backup) {
+std::string TemporaryIs(const FileIdentity& identity) {
+  return Line({"temporary-is", Number(identity.inode), Number(identity.owner),
+               Number(identity.group)});
+}
+
+std::string BackupMade(int n, const Backup& backup, const BackupShape& shape) {
   return Line({"backup-made", Number(n), Number(backup.copy.inode), Number(backup.copy.owner),
                Number(backup.copy.group), Mode(backup.original.mode), Number(backup.original.owner),
-               Number(backup.original.group)});
+               Number(backup.original.group), Mode(shape.mode), Number(shape.size)});
 }
 
 std::string InstalledAs(int n, const FileIdentity& identity) {

@@ -17,14 +17,21 @@
 //                                     the run touches target n from here on
 //   temporary <backup|install|restore> <n> <route> <name>
 //                                     a copy for target n creates this file
-//   backup-made <n> <inode> <owner> <group> <mode> <owner> <group>
+//   temporary-is <inode> <owner> <group>
+//                                     the file the last temporary record
+//                                     named was created, still empty
+//   backup-made <n> <inode> <owner> <group> <mode> <owner> <group> <mode> <size>
 //                                     the backup (its identity, then the
-//                                     original's ownership) takes its name
+//                                     original's ownership, then the
+//                                     backup's own mode and size) takes
+//                                     its name
 //   installed-as <n> <inode> <owner> <group>
 //                                     the installed file takes the target's name
 //   backup-deleting <n>               the backup goes (restored, or not needed)
 //   created-removing <n>              the file the run created goes
-// Routes are folders as update/file_system.h's Folder::route() gives them.
+// Routes are folders as update/file_system.h's Folder::route() gives them;
+// a recovery acts only on routes that are plain paths below the
+// installation folder (journal_routes.h).
 // Inodes are kept without their device, which a restart may renumber: the
 // folder a file is in gives it back.
 #ifndef SETUP_UPDATE_JOURNAL_H_
@@ -66,10 +73,17 @@ struct TargetPlace {
   std::string backup_name;
 };
 
+// A backup's own mode and size as it took its name.
+struct BackupShape {
+  unsigned mode = 0;
+  unsigned long long size = 0;
+};
+
 // What the journal says about one file the run touched.
 struct JournaledTarget {
   TargetPlace place;
   std::optional<Backup> backup;  // whole, and about to take its name
+  std::optional<BackupShape> backup_shape;  // with the backup
   bool install_begun = false;    // an install may have replaced it
   std::vector<FileIdentity> installed_as;
   bool backup_deleting = false;
@@ -79,6 +93,7 @@ struct JournaledTarget {
 struct JournaledTemporary {
   std::string route;
   std::string name;
+  std::optional<FileIdentity> identity;  // once created (device left out)
   bool operator==(const JournaledTemporary&) const = default;
 };
 
@@ -116,7 +131,8 @@ std::string Writable(const WritableFiles& files);
 std::string Target(int n, const TargetPlace& place);
 enum class CopyRole { kBackup, kInstall, kRestore };
 std::string Temporary(CopyRole role, int n, const std::string& route, const std::string& name);
-std::string BackupMade(int n, const Backup& backup);
+std::string TemporaryIs(const FileIdentity& identity);
+std::string BackupMade(int n, const Backup& backup, const BackupShape& shape);
 std::string InstalledAs(int n, const FileIdentity& identity);
 std::string BackupDeleting(int n);
 std::string CreatedRemoving(int n);

@@ -22,7 +22,9 @@ std::string WholeJournal() {
   return records::Header() + records::Writable({kOddRoute, 0444, {kOddName, "b"}}) +
          records::Phase(JournalPhase::kCopying) + records::Target(0, OddPlace()) +
          records::Temporary(records::CopyRole::kBackup, 0, "/abs/route", kOddName) +
-         records::BackupMade(0, {{04755, 1001, 1002}, {0, 123456789012ULL, 7, 8}}) +
+         records::TemporaryIs({0, 77, 0, 0}) +
+         records::BackupMade(0, {{04755, 1001, 1002}, {0, 123456789012ULL, 7, 8}},
+                             {04755, 5000000000ULL}) +
          records::Temporary(records::CopyRole::kInstall, 0, kOddRoute, ".x") +
          records::InstalledAs(0, {0, 42, 0, 0}) + records::InstalledAs(0, {0, 43, 0, 0}) +
          records::Phase(JournalPhase::kRollingBack) +
@@ -48,17 +50,21 @@ TEST(JournalTest, EveryRecordReadsBackAsItWasWritten) {
   ASSERT_TRUE(target.backup);
   EXPECT_EQ(target.backup->original, (FileOwnership{04755, 1001, 1002}));
   EXPECT_EQ(target.backup->copy, (FileIdentity{0, 123456789012ULL, 7, 8}));
+  ASSERT_TRUE(target.backup_shape);
+  EXPECT_EQ(target.backup_shape->mode, 04755u);
+  EXPECT_EQ(target.backup_shape->size, 5000000000ULL);
   EXPECT_TRUE(target.install_begun);
   EXPECT_THAT(target.installed_as,
               ElementsAre(FileIdentity{0, 42, 0, 0}, FileIdentity{0, 43, 0, 0}));
   EXPECT_TRUE(target.backup_deleting);
-  EXPECT_THAT(state.temporaries, ElementsAre(JournaledTemporary{"/abs/route", kOddName},
-                                             JournaledTemporary{kOddRoute, ".x"},
-                                             JournaledTemporary{kOddRoute, ".y"}));
+  EXPECT_THAT(state.temporaries,
+              ElementsAre(JournaledTemporary{"/abs/route", kOddName, FileIdentity{0, 77, 0, 0}},
+                          JournaledTemporary{kOddRoute, ".x", std::nullopt},
+                          JournaledTemporary{kOddRoute, ".y", std::nullopt}));
   EXPECT_EQ(state.whole_length, text.size());
   EXPECT_TRUE(state.MayHaveChanged());
   // One record a line, whatever the words hold.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
 }
 
 // A crash can cut the last record anywhere: it is left out, and so is all
@@ -109,7 +115,7 @@ TEST(JournalTest, ATargetAnnouncedAgainTakesThePlaceOfTheFirstAnnouncement) {
   TargetPlace again = first;
   again.route = "Elsewhere";
   std::string text = records::Header() + records::Target(0, first) +
-                     records::BackupMade(0, {{0644, 0, 0}, {0, 9, 0, 0}}) +
+                     records::BackupMade(0, {{0644, 0, 0}, {0, 9, 0, 0}}, {0644, 1}) +
                      records::Target(0, again) + records::Target(1, first);
   JournalState state = ReadJournal(text);
   ASSERT_EQ(state.targets.size(), 2u);

@@ -2,9 +2,10 @@
 
 namespace setup {
 
-std::unique_ptr<JournalWriter> JournalWriter::Start(
-    FileSystem& files, const std::shared_ptr<const Folder>& installation) {
-  std::unique_ptr<JournalWriter> writer(new JournalWriter(files.CreateJournal(installation)));
+std::unique_ptr<JournalWriter> JournalWriter::Start(FileSystem& files,
+                                                    const std::shared_ptr<const Folder>& state,
+                                                    const std::string& name) {
+  std::unique_ptr<JournalWriter> writer(new JournalWriter(files.CreateJournal(state, name)));
   // Nothing is changed yet: the header goes with the first record.
   writer->waiting_ = journal_records::Header();
   return writer;
@@ -41,18 +42,26 @@ void JournalWriter::BackupDeleting(int n) { Write(journal_records::BackupDeletin
 
 void JournalWriter::CreatedRemoving(int n) { Write(journal_records::CreatedRemoving(n)); }
 
-void JournalWriter::Witness::WillCreate(const std::string& name) {
-  writer_.Write(journal_records::Temporary(role_, n_, route_, name));
+void JournalWriter::Witness::WillCreate(const std::string& name,
+                                        const std::optional<FileIdentity>& file) {
+  std::string records = journal_records::Temporary(role_, n_, route_, name);
+  if (file) records += journal_records::TemporaryIs(*file);
+  writer_.Write(records);
 }
 
-void JournalWriter::Witness::WillRename(const FileIdentity& written, const FileOwnership& source) {
-  written_ = written;
+void JournalWriter::Witness::Created(const FileIdentity& temporary) {
+  writer_.Write(journal_records::TemporaryIs(temporary));
+}
+
+void JournalWriter::Witness::WillRename(const FileFacts& written, const FileOwnership& source) {
+  written_ = written.identity;
   switch (role_) {
     case journal_records::CopyRole::kBackup:
-      writer_.Write(journal_records::BackupMade(n_, {source, written}));
+      writer_.Write(journal_records::BackupMade(n_, {source, written.identity},
+                                                {written.mode, written.size}));
       break;
     case journal_records::CopyRole::kInstall:
-      writer_.Write(journal_records::InstalledAs(n_, written));
+      writer_.Write(journal_records::InstalledAs(n_, written.identity));
       break;
     case journal_records::CopyRole::kRestore:
       // A restore may be made again as often as it takes: nothing to keep.

@@ -17,10 +17,11 @@ namespace setup {
 
 class JournalWriter {
  public:
-  // Starts the journal of a new run in the installation folder. Throws
+  // Starts the journal `name` of a new run in the state folder. Throws
   // FileError (EEXIST when a journal is already there).
   static std::unique_ptr<JournalWriter> Start(FileSystem& files,
-                                              const std::shared_ptr<const Folder>& installation);
+                                              const std::shared_ptr<const Folder>& state,
+                                              const std::string& name);
   // Goes on writing the journal of an interrupted run, after its last whole
   // record (what a crash tore after it goes).
   JournalWriter(std::unique_ptr<JournalFile> file, const JournalState& state);
@@ -46,8 +47,9 @@ class JournalWriter {
    public:
     Witness(JournalWriter& writer, journal_records::CopyRole role, int n, std::string route)
         : writer_(writer), role_(role), n_(n), route_(std::move(route)) {}
-    void WillCreate(const std::string& name) override;
-    void WillRename(const FileIdentity& written, const FileOwnership& source) override;
+    void WillCreate(const std::string& name, const std::optional<FileIdentity>& file) override;
+    void Created(const FileIdentity& temporary) override;
+    void WillRename(const FileFacts& written, const FileOwnership& source) override;
     // The file about to take the destination's name, once known.
     const std::optional<FileIdentity>& written() const { return written_; }
 

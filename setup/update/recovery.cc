@@ -6,8 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
 #include "config/configuration.h"
+#include "config/state_folder.h"
 #include "update/journal.h"
+#include "update/journal_checks.h"
 #include "update/journal_writer.h"
 #include "update/rollback.h"
 
@@ -62,6 +66,12 @@ class Recovery {
   std::shared_ptr<const Folder> FolderAt(const std::string& route,
                                          std::optional<FileError>* error) {
     auto known = folders_.find(route);
+    if (known == folders_.end() && !IsPlainRoute(route)) {
+      // The journal says where to look, only ever below the installation.
+      errors_.emplace(route, FileError(EPERM, "not a folder below the installation folder",
+                                       JoinedPath(route)));
+      known = folders_.emplace(route, nullptr).first;
+    }
     if (known == folders_.end()) {
       try {
         known = folders_.emplace(route, files_.OpenFolder(*installation_, route)).first;
@@ -75,15 +85,44 @@ class Recovery {
     return known->second;
   }
 
+  std::string JoinedPath(const std::string& route) const {
+    return FileLocation{installation_, route}.Path();
+  }
+
+  // The temporary file a copy made, as the journal names it: under a name
+  // the copies give, with the identity recorded once it was created. One
+  // created just before the crash, with no identity recorded yet, is
+  // still empty: a file of the running account, 0600, with no other name.
+  std::optional<FileIdentity> OurTemporary(const JournaledTemporary& temporary,
+                                           const FileLocation& at) {
+    if (!IsTemporaryName(temporary.name)) return std::nullopt;
+    std::optional<FileFacts> facts = files_.Examine(at);
+    if (!facts || !facts->regular || facts->links != 1) return std::nullopt;
+    if (temporary.identity) {
+      // The copy gives the file its final owner and group later: the file
+      // is known by its device and inode, which no other file can have
+      // while it exists.
+      if (facts->identity.device != at.folder->identity().device ||
+          facts->identity.inode != temporary.identity->inode)
+        return std::nullopt;
+      return facts->identity;
+    }
+    if (facts->size != 0 || facts->mode != 0600 || facts->identity.owner != ::geteuid())
+      return std::nullopt;
+    return facts->identity;
+  }
+
   // A crash leaves at most the temporary files of the copies in progress;
-  // what their names hold now that is no regular file is not one of them.
+  // what their names hold now that is not one of them is left alone.
   void RemoveTemporaries() {
     for (const JournaledTemporary& temporary : state_.temporaries) {
       std::shared_ptr<const Folder> folder = FolderAt(temporary.route, nullptr);
       if (!folder) continue;
       FileLocation at{folder, temporary.name};
       try {
-        files_.Discard(at, {});
+        std::optional<FileIdentity> ours = OurTemporary(temporary, at);
+        if (!ours) continue;
+        files_.Discard(at, {*ours});
       } catch (const FileError& error) {
         if (error.number() == ELOOP || error.number() == EISDIR || error.number() == EINVAL) {
           continue;
@@ -132,6 +171,53 @@ class Recovery {
     return record;
   }
 
+  // The backup on the disk must be the file the run made, as it made it:
+  // its identity, mode and size as recorded, no second name. The restore
+  // then gives the target the backup's owner and group and its mode
+  // without the owner's write bit the backup added (unless the original
+  // had it), so that no record alone makes a file root's or set-id. False,
+  // with the target named, for a backup that is not to be restored.
+  bool TakeOwnershipFromBackup(const JournaledTarget& target, TargetRecord& record) {
+    Backup& made = *record.made;
+    std::optional<FileFacts> facts = files_.Examine(record.backup);
+    // A backup already gone is the rollback's to report (or the clearing's
+    // to pass by).
+    if (!facts) return true;
+    if (!facts->regular || facts->links != 1 || facts->identity != made.copy) {
+      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
+                              " was replaced by another file)");
+      return false;
+    }
+    if (!target.backup_shape || facts->mode != target.backup_shape->mode ||
+        facts->size != target.backup_shape->size) {
+      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
+                              " was changed since the update made it)");
+      return false;
+    }
+    made.original.owner = facts->identity.owner;
+    made.original.group = facts->identity.group;
+    made.original.mode = (facts->mode & ~0200u) | (made.original.mode & 0200u);
+    return true;
+  }
+
+  // Only the modes of plain names in plain routes go back: a journal's
+  // "writable" record never reaches outside the installation.
+  std::vector<WritableFiles> PlainWritableRecords() {
+    std::vector<WritableFiles> plain;
+    for (const WritableFiles& group : state_.made_writable) {
+      bool names_plain = true;
+      for (const std::string& name : group.names) names_plain = names_plain && IsPlainName(name);
+      if (IsPlainRoute(group.folder) && names_plain) {
+        plain.push_back(group);
+      } else {
+        not_restored_.push_back(JoinedPath(group.folder) +
+                                " (not a folder below the installation folder; the modes of "
+                                "its files were not put back)");
+      }
+    }
+    return plain;
+  }
+
   // Newest first, as the run's own rollback; then the modes.
   void RollBack() {
     journal_.Phase(JournalPhase::kRollingBack);
@@ -139,11 +225,12 @@ class Recovery {
       const JournaledTarget& target = state_.targets[static_cast<std::size_t>(n)];
       if (!target.backup && !target.install_begun) continue;
       Show(target, "Rolling back " + target.place.system);
-      if (std::optional<TargetRecord> record = RecordOf(n, target)) {
-        RollBackTarget(files_, &journal_, *record, &not_restored_);
-      }
+      std::optional<TargetRecord> record = RecordOf(n, target);
+      if (!record) continue;
+      if (record->made && !TakeOwnershipFromBackup(target, *record)) continue;
+      RollBackTarget(files_, &journal_, *record, &not_restored_);
     }
-    PutBackModes(files_, installation_, state_.made_writable, &not_restored_);
+    PutBackModes(files_, installation_, PlainWritableRecords(), &not_restored_);
   }
 
   // Everything was installed: what is left is deleting the backups this
@@ -187,7 +274,8 @@ void ShowIncompleteRecovery(FrontEnd& front_end, const std::vector<std::string>&
 }  // namespace
 
 RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
-                                         const std::string& ep_folder) {
+                                         const std::string& ep_folder,
+                                         const std::string& state_folder) {
   std::shared_ptr<const Folder> installation;
   try {
     installation = files.OpenInstallation(ep_folder);
@@ -196,14 +284,16 @@ RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
     // folder as it always has.
     return RecoveryOutcome::kNothingToRecover;
   }
-  std::unique_ptr<JournalFile> journal = files.OpenJournal(installation);
+  std::shared_ptr<const Folder> state_place = files.OpenStateFolder(state_folder);
+  const FileIdentity& ep = installation->identity();
+  std::string name = JournalNameFor(ep.device, ep.inode);
+  std::unique_ptr<JournalFile> journal = files.OpenJournal(state_place, name);
   if (!journal) return RecoveryOutcome::kNothingToRecover;
   JournalState state;
   try {
     state = ReadJournal(journal->ReadAll());
   } catch (const UnreadableJournal& error) {
-    throw UnreadableJournal("The journal " +
-                            FileLocation{installation, std::string(kJournalName)}.Path() +
+    throw UnreadableJournal("The journal " + FileLocation{state_place, name}.Path() +
                             " cannot be read: " + error.what());
   }
   if (!state.MayHaveChanged()) {

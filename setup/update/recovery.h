@@ -1,6 +1,8 @@
 // The recovery of an update that was cut short (killed, or the machine lost
-// its power): its journal in the installation folder says what it had begun
-// to change. Once the user agrees, the recovery puts back every file that
+// its power): its journal in setup's state folder says what it had begun to
+// change. The journal says where to look; what is done is decided by what
+// is found there: only below the installation folder, only to the files
+// the run made, as it made them. Once the user agrees, the recovery puts back every file that
 // update changed and the modes its scan changed, or, when it was already
 // deleting its backups (everything was installed), finishes that. Every step
 // goes to the same journal first, so a recovery cut short is taken up again
@@ -22,12 +24,14 @@ enum class RecoveryOutcome {
   kIncomplete,  // some files could not be put back; a box has named them
 };
 
-// Looks for the journal of an interrupted update of the installation at
-// `ep_folder` and recovers it. Throws UntrustedJournal or UnreadableJournal
-// for a journal not to be acted on, and FileError when the journal cannot
-// be read.
+// Looks in the state folder at `state_folder` for the journal of an
+// interrupted update of the installation at `ep_folder` and recovers it.
+// Throws UntrustedJournal or UnreadableJournal for a journal not to be acted
+// on, ConfigurationError for a state folder not to be trusted, and FileError
+// when the journal cannot be read.
 RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
-                                         const std::string& ep_folder);
+                                         const std::string& ep_folder,
+                                         const std::string& state_folder);
 
 }  // namespace setup
 

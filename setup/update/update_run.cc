@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <stdexcept>
 
+#include "config/state_folder.h"
 #include "exit_status.h"
 
 namespace setup {
@@ -46,6 +48,7 @@ int UpdateRun::Run() {
   Window().SetCaption(ValueLabel::kSystem, "Checking System Attributes ...");
   int status = kExitSuccess;
   if (!ScanAttributes(&status)) return status;
+  ShowSkipped();
   if (!CopyEntries()) {
     std::vector<std::string> not_restored = RollBack();
     PutBackScannedModes(&not_restored);
@@ -68,7 +71,14 @@ bool UpdateRun::ScanAttributes(int* status) {
   bool scanned = false;
   try {
     installation_ = files_.OpenInstallation(config_.ep_folder);
-    journal_ = JournalWriter::Start(files_, installation_);
+    if (std::optional<std::string> refusal = SpaceRefusal()) {
+      front_end_.ShowMessage({std::string(kUpdateTitle), *refusal, Buttons::kOk, Icon::kCritical});
+      *status = kExitStopped;
+      return false;
+    }
+    const FileIdentity& ep = installation_->identity();
+    journal_ = JournalWriter::Start(files_, files_.OpenStateFolder(config_.state_folder),
+                                    JournalNameFor(ep.device, ep.inode));
     scanned = ScanAndMakeWritable();
   } catch (const FileError& error) {
     PutBackScannedModes(nullptr);
@@ -97,42 +107,134 @@ bool UpdateRun::ScanAttributes(int* status) {
 // False when a stop was asked for.
 bool UpdateRun::ScanAndMakeWritable() {
   batch_alongside_ = files_.ScanBatchAlongside();
-  ClearFileAttributes(installation_, "");
+  ClearFileAttributes(installation_);
   if (StopRequested() || !MakeFoundFilesWritable()) return false;
   FinishBatchAlongside();
   journal_->Phase(JournalPhase::kCopying);
   return true;
 }
 
-// Depth first, a folder's own files before its subfolders. Each subfolder is
-// opened from the folder that listed it, never by its path, and never
-// through a link. The read-only files are held as they are found and made
-// writable a batch at a time, once the batch is in the journal: one flush
-// for as many files as may be held open, or, where the file system lets a
-// second thread do that, for half as many while the scan goes on: two
-// batches are held at once.
-void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& folder,
-                                    const std::string& route) {
+// Depth first, a folder's own files before its subfolders, without
+// recursion: one frame a level, holding the folder and the subfolders still
+// to visit, so that memory follows the tree's width and a tree deeper than
+// kMaxScanDepth is refused before its frames could grow without end. Each
+// subfolder is opened from the folder that listed it, never by its path, and
+// never through a link.
+void UpdateRun::ClearFileAttributes(const std::shared_ptr<const Folder>& installation) {
+  struct Frame {
+    std::shared_ptr<const Folder> folder;
+    std::string route;
+    std::vector<std::string> subfolders;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> frames;
+  auto enter = [&](std::shared_ptr<const Folder> folder, std::string route) {
+    if (frames.size() > kMaxScanDepth) {
+      throw FileError(ENAMETOOLONG,
+                      "Folders nested deeper than " + std::to_string(kMaxScanDepth) + " levels",
+                      folder->path());
+    }
+    std::vector<std::string> subfolders = ClearFilesOf(folder, route);
+    frames.push_back({std::move(folder), std::move(route), std::move(subfolders)});
+  };
+  enter(installation, "");
+  while (!frames.empty() && !StopRequested()) {
+    Frame& frame = frames.back();
+    if (frame.next == frame.subfolders.size()) {
+      frames.pop_back();
+      continue;
+    }
+    const std::string& name = frame.subfolders[frame.next++];
+    Window().ProcessPendingEvents();
+    if (std::shared_ptr<const Folder> subfolder = files_.OpenSubfolder(*frame.folder, name)) {
+      enter(std::move(subfolder), JoinRoute(frame.route, name));
+    }
+  }
+}
+
+// Holds the read-only files of one folder for their batch and returns its
+// subfolders. A file with other names is left as it is and named at the end
+// of the scan.
+std::vector<std::string> UpdateRun::ClearFilesOf(const std::shared_ptr<const Folder>& folder,
+                                                 const std::string& route) {
   const std::size_t batch_files = batch_alongside_ ? batch_alongside_ : files_.MaxHeldFiles();
   FolderContents contents = files_.ListFolder(*folder);
   for (const std::string& name : contents.files) {
-    if (StopRequested()) return;
+    if (StopRequested()) return {};
     if (route.empty() && name == kJournalName) continue;
-    if (std::unique_ptr<HeldFile> held = files_.HoldIfReadOnly({folder, name})) {
+    std::unique_ptr<HeldFile> held;
+    try {
+      held = files_.HoldIfReadOnly({folder, name});
+    } catch (const FileError& error) {
+      if (error.number() != EMLINK) throw;
+      skipped_.push_back(error.path());
+    }
+    if (held) {
       if (found_.empty() || found_.back().folder != folder) found_.push_back({folder, route, {}});
       found_.back().files.push_back({name, std::move(held)});
-      if (++found_files_ >= batch_files && !MakeFoundFilesWritable()) return;
+      if (++found_files_ >= batch_files && !MakeFoundFilesWritable()) return {};
     }
     Window().SetCaption(ValueLabel::kFrom, name);
     Window().ProcessPendingEvents();
   }
-  for (const std::string& name : contents.subfolders) {
-    if (StopRequested()) return;
-    Window().ProcessPendingEvents();
-    if (std::shared_ptr<const Folder> subfolder = files_.OpenSubfolder(*folder, name)) {
-      ClearFileAttributes(subfolder, JoinRoute(route, name));
+  return std::move(contents.subfolders);
+}
+
+// Before the first change: the room the update needs at most on each file
+// system (a backup of every target there is, and every new file), against
+// the room left there. The text of the refusal, or nothing when it fits. A
+// folder or file that cannot be looked at yet counts for nothing here; the
+// copy loop reports it in its failure box.
+std::optional<std::string> UpdateRun::SpaceRefusal() {
+  struct Need {
+    std::shared_ptr<const Folder> folder;  // the first target folder there
+    unsigned long long bytes = 0;
+  };
+  std::map<unsigned long long, Need> needs;  // by device
+  for (int entry = 0; entry < static_cast<int>(config_.entries.size()); ++entry) {
+    const std::string& file = config_.entries[entry].file;
+    std::optional<std::string> folder;
+    try {
+      folder = TargetFolderPath(entry);
+    } catch (const std::exception&) {
     }
+    if (!folder) continue;
+    std::optional<SpaceTaken> source =
+        files_.SpaceTakenBy(*installation_, config_.installer_folder, file);
+    std::optional<SpaceTaken> target = files_.SpaceTakenBy(*installation_, *folder, file);
+    if (!source || !target) continue;
+    Need& need = needs[target->folder->identity().device];
+    if (!need.folder) need.folder = target->folder;
+    need.bytes += target->bytes + source->bytes;
   }
+  constexpr unsigned long long kMiB = 1 << 20;
+  for (const auto& [device, need] : needs) {
+    std::optional<unsigned long long> free = files_.FreeSpace(*need.folder);
+    if (!free || need.bytes <= *free) continue;
+    return "There is not enough free space for this update on the disk that holds " +
+           need.folder->path() + ":" + kCrLf + kCrLf + "it needs " +
+           std::to_string((need.bytes + kMiB - 1) / kMiB) + " MiB (" + std::to_string(need.bytes) +
+           " bytes), and " + std::to_string(*free / kMiB) + " MiB (" + std::to_string(*free) +
+           " bytes) are free." + kCrLf + kCrLf + "Nothing was changed.";
+  }
+  return std::nullopt;
+}
+
+// The files the scan left read-only because they have other names: the
+// administrator learns which, before the copies, and the copy of any of them
+// is refused in its failure box.
+void UpdateRun::ShowSkipped() {
+  constexpr std::size_t kShown = 20;
+  if (skipped_.empty()) return;
+  std::string text = std::string(
+                         "These files have more than one name (hard links), so setup left them as "
+                         "they are:") +
+                     kCrLf;
+  for (std::size_t i = 0; i < skipped_.size() && i < kShown; ++i) text += kCrLf + skipped_[i];
+  if (skipped_.size() > kShown) {
+    text += kCrLf + std::string("and ") + std::to_string(skipped_.size() - kShown) + " more";
+  }
+  front_end_.ShowMessage({std::string(kUpdateTitle), text, Buttons::kOk, Icon::kInformation});
 }
 
 // Hands the batch found so far on: to the second thread, once the batch
@@ -251,21 +353,27 @@ bool UpdateRun::RunStep(int entry, const std::function<void()>& operation) {
       operation();
       return !StopRequested();
     } catch (const FileError& error) {
-      if (StopRequested() || !AskRetry(entry, error.number(), error.description())) return false;
+      if (StopRequested() || !AskRetry(entry, error.number(), error.description(), error.path()))
+        return false;
     } catch (const std::exception& error) {
-      if (StopRequested() || !AskRetry(entry, kNoErrorNumber, error.what())) return false;
+      if (StopRequested() || !AskRetry(entry, kNoErrorNumber, error.what(), "")) return false;
     }
   }
 }
 
 // Names the entry as the window shows it; a folder that could not be worked
-// out has nothing to show.
-bool UpdateRun::AskRetry(int entry, int number, const std::string& description) {
+// out has nothing to show. The line for stderr names the very path that
+// failed (`path`), where the box shows only the entry.
+bool UpdateRun::AskRetry(int entry, int number, const std::string& description,
+                         const std::string& path) {
   const std::optional<EntryPaths>& paths = paths_[entry];
   std::string text = std::string("Instalation Update failed.") + kCrLf + kCrLf +
                      "From File: " + config_.entries[entry].file + kCrLf +
                      "To File  : " + (paths ? paths->target_folder : "") + kCrLf + kCrLf +
                      ErrorLine(number, description);
+  std::string concerns = !path.empty() ? path : paths ? paths->target : config_.entries[entry].file;
+  front_end_.ReportNextBox("Instalation Update failed: " + concerns + ":" +
+                           ErrorLine(number, description));
   Button choice = front_end_.ShowMessage(
       {std::string(kProgramTitle), text, Buttons::kRetryCancel, Icon::kNone});
   return choice == Button::kRetry;
@@ -287,14 +395,23 @@ void UpdateRun::ShowEntry(int entry, const std::string& system_caption) {
 // A plain folder is opened from the installation folder, by the names it
 // goes down; a "%NAME%" folder from wherever its variable points.
 std::shared_ptr<const Folder> UpdateRun::OpenTargetFolder(int entry) {
+  std::optional<std::string> path = TargetFolderPath(entry);
+  if (!path) {
+    throw std::invalid_argument("The folder " + config_.entries[entry].folder +
+                                " leaves the installation");
+  }
+  return files_.OpenFolder(*installation_, *path);
+}
+
+// Relative to the installation folder, or absolute; nothing for a folder
+// that would leave the installation.
+std::optional<std::string> UpdateRun::TargetFolderPath(int entry) {
   const std::string& folder = config_.entries[entry].folder;
   if (ReadFolderSpelling(folder).form == FolderSpelling::Form::kBelowEp) {
-    std::optional<std::string> below = FolderBelowEp(folder);
-    if (!below) throw std::invalid_argument("The folder " + folder + " leaves the installation");
-    return files_.OpenFolder(*installation_, *below);
+    return FolderBelowEp(folder);
   }
   std::filesystem::path target_folder = Paths(entry).target_folder;
-  return files_.OpenFolder(*installation_, std::filesystem::absolute(target_folder).string());
+  return std::filesystem::absolute(target_folder).string();
 }
 
 const std::shared_ptr<const Folder>& UpdateRun::PackageFolder() {
@@ -311,6 +428,7 @@ void UpdateRun::BackUpTarget(int entry) {
   std::shared_ptr<const Folder> folder = OpenTargetFolder(entry);
   const std::string& file = config_.entries[entry].file;
   LocatedFile target = files_.Locate(folder, file);
+  if (target.other_names) throw OtherNamesError(target.at.Path());
   for (std::size_t known = 0; known < records_.size(); ++known) {
     if (SameFile(records_[known].target, target.at)) {
       record_of_[entry] = known;

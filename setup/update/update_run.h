@@ -25,6 +25,12 @@
 
 namespace setup {
 
+// How many levels of folders the scan goes below the installation folder: a
+// deeper tree is refused before anything is copied (no installation the
+// system makes comes near it; its paths would not fit the system's own 260
+// characters).
+inline constexpr std::size_t kMaxScanDepth = 256;
+
 class UpdateRun {
  public:
   UpdateRun(const Configuration& config, FrontEnd& front_end, FileSystem& files);
@@ -58,7 +64,11 @@ class UpdateRun {
 
   bool ScanAttributes(int* status);
   bool ScanAndMakeWritable();
-  void ClearFileAttributes(const std::shared_ptr<const Folder>& folder, const std::string& route);
+  void ClearFileAttributes(const std::shared_ptr<const Folder>& installation);
+  std::vector<std::string> ClearFilesOf(const std::shared_ptr<const Folder>& folder,
+                                        const std::string& route);
+  void ShowSkipped();
+  std::optional<std::string> SpaceRefusal();
   bool MakeFoundFilesWritable();
   bool WriteAndChange(std::vector<FoundFolder>& found, bool may_stop);
   void FinishBatchAlongside();
@@ -66,10 +76,11 @@ class UpdateRun {
   void EndJournal();
   bool CopyEntries();
   bool RunStep(int entry, const std::function<void()>& operation);
-  bool AskRetry(int entry, int number, const std::string& description);
+  bool AskRetry(int entry, int number, const std::string& description, const std::string& path);
   const EntryPaths& Paths(int entry);
   void ShowEntry(int entry, const std::string& system_caption);
   std::shared_ptr<const Folder> OpenTargetFolder(int entry);
+  std::optional<std::string> TargetFolderPath(int entry);
   const std::shared_ptr<const Folder>& PackageFolder();
   void BackUpTarget(int entry);
   void Remember(int entry, TargetRecord record);
@@ -91,6 +102,7 @@ class UpdateRun {
   std::size_t batch_alongside_ = 0;                    // 0: one thread
   std::future<void> alongside_;                        // the batch on the second thread
   std::vector<WritableFiles> made_writable_;           // in the journal, in scan order
+  std::vector<std::string> skipped_;                   // by the scan: other names
   std::shared_ptr<const Folder> package_;              // open from the first install on
   std::vector<std::optional<EntryPaths>> paths_;       // by entry, once shown
   std::vector<std::optional<std::size_t>> record_of_;  // by entry, once backed up

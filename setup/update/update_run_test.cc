@@ -41,7 +41,10 @@ class UpdateRunTest : public ::testing::Test {
     std::filesystem::create_directories(package);
     config.ep_folder = ep;
     config.installer_folder = package;
+    config.state_folder = temp / "state";
   }
+
+  std::string Journal() const { return runtest::JournalPath(config.state_folder, ep); }
 
   // An entry of section `system` installing `file` into `folder` (relative
   // to EP, or %VAR% form).
@@ -151,6 +154,109 @@ TEST_F(UpdateRunTest, AScanFailureEndsWithACriticalBoxAndTouchesNoFile) {
   EXPECT_TRUE(Copies().empty());
 }
 
+// A file with a second name may be a hard link to a file outside the
+// installation: the scan leaves it read-only and names it, and a copy over
+// one goes to the failure box.
+TEST_F(UpdateRunTest, FilesWithSecondNamesAreSkippedByTheScanAndRefusedAsTargets) {
+  WriteFile(temp / "outside/ro", "outside", 0444);
+  WriteFile(temp / "outside/rw", "outside", 0644);
+  std::filesystem::create_hard_link(temp / "outside/ro", ep + "/Bin/ro.dll");
+  std::filesystem::create_hard_link(temp / "outside/rw", ep + "/Bin/A.dll");
+  WriteFile(ep + "/Bin/plain.dll", "", 0444);
+  WriteFile(package + "/A.dll", "new");
+  AddEntry("Reports", "Bin/", "A.dll");
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(ModeOf(temp / "outside/ro"), 0444u);
+  EXPECT_EQ(ModeOf(ep + "/Bin/plain.dll"), 0444u);  // made writable, then put back
+  ASSERT_GE(front_end.messages.size(), 2u);
+  EXPECT_EQ(front_end.messages[0].text,
+            "These files have more than one name (hard links), so setup left them as they "
+            "are:\r\n\r\n" +
+                ep + "/Bin/ro.dll");
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0], HasSubstr("31 Too many links"));
+  EXPECT_EQ(ReadFile(temp / "outside/rw"), "outside");
+  EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll", "plain.dll", "ro.dll"));
+}
+
+// The scan holds one frame a level; a tree deeper than its limit is refused
+// in the critical box before anything is copied, and the modes go back.
+TEST_F(UpdateRunTest, ATreeDeeperThanTheScansLimitIsRefusedNotFollowedToTheEnd) {
+  struct Case {
+    std::size_t depth;
+    bool refused;
+  };
+  for (const Case& c : {Case{kMaxScanDepth, false}, Case{kMaxScanDepth + 1, true}}) {
+    SCOPED_TRACE(c.depth);
+    std::filesystem::remove_all(ep);
+    // Made one level at a time from the deepest folder made, as paths this
+    // long would not fit one system call.
+    std::filesystem::create_directories(ep);
+    int at = ::open(ep.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(::mknodat(at, "ro", S_IFREG | 0444, 0), 0);
+    for (std::size_t level = 0; level < c.depth; ++level) {
+      ASSERT_EQ(::mkdirat(at, "d", 0755), 0);
+      int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY);
+      ::close(at);
+      at = next;
+      ASSERT_GE(at, 0);
+    }
+    ::close(at);
+    front_end.messages.clear();
+    int status = Run();
+    EXPECT_EQ(ModeOf(ep + "/ro"), c.refused ? 0444u : 0644u);
+    if (!c.refused) {
+      EXPECT_EQ(status, kExitSuccess);
+      continue;
+    }
+    EXPECT_EQ(status, kExitStopped);
+    ASSERT_EQ(front_end.messages.size(), 1u);
+    EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
+    EXPECT_THAT(front_end.messages[0].text, HasSubstr("36 Folders nested deeper than " +
+                                                      std::to_string(kMaxScanDepth) + " levels"));
+  }
+}
+
+// The room an update needs at most (a backup of each target there is, and
+// each new file) is looked at before anything changes: an update that
+// cannot fit is refused with how much it needs, and touches nothing.
+TEST_F(UpdateRunTest, AnUpdateThatCannotFitIsRefusedBeforeTheFirstChange) {
+  WriteFile(ep + "/Bin/A.dll", std::string(1 << 20, 'a'));
+  WriteFile(ep + "/Bin/ro.dll", "", 0444);
+  WriteFile(package + "/A.dll", std::string(1 << 20, 'n'));
+  WriteFile(package + "/B.dll", std::string(1 << 20, 'b'));
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  const unsigned long long needed = runtest::SpaceTakenBy(ep + "/Bin/A.dll") +
+                                    runtest::SpaceTakenBy(package + "/A.dll") +
+                                    runtest::SpaceTakenBy(package + "/B.dll");
+  struct Case {
+    unsigned long long free;
+    bool refused;
+  };
+  for (const Case& c : {Case{needed - 1, true}, Case{needed, false}}) {
+    SCOPED_TRACE(c.free);
+    files.free_space = c.free;
+    front_end.messages.clear();
+    auto before = Snapshot(ep);
+    int status = Run();
+    if (!c.refused) {
+      EXPECT_EQ(status, kExitSuccess);
+      EXPECT_EQ(ReadFile(ep + "/Bin/B.dll"), std::string(1 << 20, 'b'));
+      continue;
+    }
+    EXPECT_EQ(status, kExitStopped);
+    EXPECT_EQ(Snapshot(ep), before);
+    EXPECT_TRUE(files.log.empty());
+    ASSERT_EQ(front_end.messages.size(), 1u);
+    EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
+    EXPECT_THAT(front_end.messages[0].text,
+                HasSubstr("it needs 3 MiB (" + std::to_string(needed) + " bytes), and 2 MiB (" +
+                          std::to_string(c.free) + " bytes) are free."));
+  }
+}
+
 TEST_F(UpdateRunTest, AFileWhoseModeCannotBeSetStopsTheScan) {
   WriteFile(ep + "/Bin/a.dll", "", 0444);
   WriteFile(ep + "/Bin/b.dll", "", 0444);
@@ -179,7 +285,7 @@ TEST_F(BatchesAlongsideTest, EveryFileOfEveryBatchIsMadeWritable) {
   EXPECT_EQ(Run(), kExitSuccess);
   for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0644u) << name;
   EXPECT_EQ(files.log.size(), std::size(kFiles));
-  EXPECT_FALSE(FileExists(ep + "/" + std::string(kJournalName)));
+  EXPECT_FALSE(FileExists(Journal()));
 }
 
 // A failure on the second thread reaches the same critical box as one on the
@@ -197,7 +303,7 @@ TEST_F(BatchesAlongsideTest, AFailedModeChangeStopsTheRunAndEveryModeGoesBack) {
     EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
     for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0444u) << name;
     EXPECT_TRUE(Copies().empty());
-    EXPECT_FALSE(FileExists(ep + "/" + std::string(kJournalName)));
+    EXPECT_FALSE(FileExists(Journal()));
   }
 }
 
@@ -352,7 +458,7 @@ TEST_F(UpdateRunTest, AChangeTheJournalCannotTakeIsNotMade) {
   AddEntry("Reports", "Bin/", "A.dll");
   bool full = true;
   files.before_each = [&](const std::string& operation, const std::string&) {
-    if (operation == "copy" && full) files.Fail("journal", "/.setup-journal", ENOSPC);
+    if (operation == "copy" && full) files.Fail("journal", Journal(), ENOSPC);
   };
   front_end.on_message = [&](const MessageBox& box) {
     if (box.title != "setup") return;
