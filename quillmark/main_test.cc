@@ -170,7 +170,8 @@ TEST_F(ProgramTest, ARecordThatFailsPartWayLeavesNoFileAndOneLineOnStderr) {
             "1 record printed before it\n");
   EXPECT_TRUE(
       r.out.ends_with("Printer [1]: Wrote payroll-0001.pdf\n"
-                      "Skipped 1 record of other types.\n"))
+                      "Skipped 1 record of other types.\n"
+                      "Stopped at line 3; --lines 4- prints the rest.\n"))
       << r.out;
   EXPECT_EQ(Files(), (std::vector<std::string>{"payroll-0001.pdf", "payroll.txt"}));
 }
@@ -720,9 +721,13 @@ TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-  const std::string redraw = "\r\033[KPrinted ";
+  const std::string redraw = "\r\033[K[";
   ASSERT_TRUE(shown.starts_with(redraw)) << "nothing before it: " << shown;
-  EXPECT_TRUE(shown.ends_with(" a second\r\033[K")) << "cleared at the end: " << shown;
+  EXPECT_NE(shown.find("] 1,"), std::string::npos) << "the count of the total: " << shown;
+  EXPECT_NE(shown.find(" of 8,000 ("), std::string::npos) << "the count of the total: " << shown;
+  EXPECT_NE(shown.find("s left\r\033[K"), std::string::npos) << "the time left: " << shown;
+  EXPECT_TRUE(shown.ends_with(")\r\033[K") || shown.ends_with(" left\r\033[K"))
+      << "cleared at the end: " << shown;
   EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, redrawn in place";
 }
 

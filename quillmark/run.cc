@@ -25,6 +25,7 @@
 #include "reader/export_reader.h"
 #include "reader/fields.h"
 #include "reader/record_type.h"
+#include "record_count.h"
 #include "run_error.h"
 #include "run_summary.h"
 #include "ui/printer_list.h"
@@ -50,6 +51,8 @@ struct Progress {
   std::int64_t failed_line = 0;
   // The line the run was cancelled before; 0 when it was not.
   std::int64_t cancelled_before = 0;
+  // The records the run prints, counted before it starts; 0 when not known.
+  std::int64_t total = 0;
 };
 
 // What the user sees of the records as they go: the warnings of each
@@ -139,7 +142,7 @@ class RecordWalk {
         if (first_blank_ == 0) first_blank_ = reader_.line_number();
         continue;
       }
-      if (!output_.front_end.ShowProgress(progress_.printed)) {
+      if (!output_.front_end.ShowProgress(progress_.printed, progress_.total)) {
         progress_.cancelled_before = reader_.line_number();
         return false;
       }
@@ -322,6 +325,19 @@ std::int64_t CheckRecords(const std::string& path, RecordWalk& walk, const Expor
   }
 }
 
+// The records the run will print, read from the export file opened once
+// more; 0 (not known) unless it is still the file being printed.
+std::int64_t CountTotal(const Options& options, common::FileId printed_file) {
+  try {
+    OpenedExportFile file = OpenExportFile(options.path);
+    if (!(file.id == printed_file)) return 0;
+    ExportReader reader(std::move(file.source));
+    return CountRecordsToPrint(reader, options.lines);
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
@@ -342,8 +358,10 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   TextMetrics metrics;
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
+  common::FileId file_id{};
   try {
     OpenedExportFile file = OpenExportFile(path);
+    file_id = file.id;
     reader = std::make_unique<ExportReader>(std::move(file.source));
     if (options.check) {
       printer = std::make_unique<CheckPrinter>();
@@ -370,11 +388,14 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   }
 
   Progress progress;
+  if (!options.check) progress.total = CountTotal(options, file_id);
   RunSummary summary;
   RunOutput output{path, front_end, err, {}};
   checks::NumberChecks number_checks;
   RecordWalk walk(options, *reader, surface, progress, summary, output, number_checks);
   std::string failure;
+  std::int64_t failed_at = 0;
+  bool earlier_lost = false;
   std::int64_t check_failures = 0;
   // While records are printed, an interrupt stops the run between two jobs
   // (the front end's progress tells), with the files so far and the lines
@@ -396,7 +417,9 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
     } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
-      std::int64_t printed = printer->LostEarlierJobs() ? 0 : progress.printed;
+      earlier_lost = printer->LostEarlierJobs();
+      failed_at = line;
+      std::int64_t printed = earlier_lost ? 0 : progress.printed;
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(printed);
       // A refused job's record is sound: say where to go on from.
@@ -423,14 +446,25 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
         report << check_failures << " would fail\n";
     }
     summary.cancelled_before_line = progress.cancelled_before;
-    summary.resume_hint = !options.lines;
+    // A run whose output went with the error has no rest: all of it is to
+    // print again.
+    summary.stopped_at_line = earlier_lost ? 0 : failed_at;
+    summary.resume_hint = !options.lines && !earlier_lost;
     summary.WriteTo(report);
     if (options.check) number_checks.WriteTotals(report);
   } catch (...) {
     if (failure.empty()) failure = FailureReason();
   }
+  if (!failure.empty()) {
+    // The error first: on a terminal the last line is how to go on.
+    front_end.HideProgress();
+    std::string one_line = EscapeControlCharacters(failure);
+    err << "quillmark: " << one_line << "\n" << std::flush;
+    out << report.str() << std::flush;
+    front_end.ShowError(one_line);
+    return kExitStopped;
+  }
   out << report.str() << std::flush;
-  if (!failure.empty()) return stop(failure);
   if (check_failures != 0) {
     front_end.ShowError(report.str());
     return kExitStopped;

@@ -36,7 +36,8 @@ enum ExitStatus {
 // before it with it, as the one file of --single-file)
 // or "quillmark: <reason>" for a failure that belongs to no line, with its
 // control characters escaped, and the front end's own word. The failing
-// record's job is abandoned; the jobs before it stay printed.
+// record's job is abandoned; the jobs before it stay printed, and the counts
+// on out end with the line the run stopped at and how to print the rest.
 // When the front end's progress asks to stop, the run stops before the next
 // record: the closing line and the counts, a line saying where it stopped,
 // and kExitCancelledPartWay.

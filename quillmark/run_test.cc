@@ -93,8 +93,9 @@ class ScriptedFrontEnd : public FrontEnd {
     if (cancel) return std::nullopt;
     return PrinterChoice{PrinterChoice::Kind::kQueue, "office-laser"};
   }
-  bool ShowProgress(std::int64_t printed) override {
+  bool ShowProgress(std::int64_t printed, std::int64_t total) override {
     progress.push_back(printed);
+    totals.push_back(total);
     return cancel_at_progress == 0 || static_cast<int>(progress.size()) < cancel_at_progress;
   }
   bool ShowWaiting(const std::string& why) override {
@@ -112,7 +113,7 @@ class ScriptedFrontEnd : public FrontEnd {
   int dialogs = 0;
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
-  std::vector<std::int64_t> progress;
+  std::vector<std::int64_t> progress, totals;
   std::vector<std::string> waits;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
@@ -183,13 +184,22 @@ TEST_F(RunTest, AnEmptyFileShowsTheDialogAndPrintsNothing) {
   EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(RunTest, TheProgressKnowsTheTotalOfRecordsToPrint) {
+  // Two summaries, a record of another type, and an employee sheet.
+  EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n9\tx\r\n" + Payg("2") + "\r\n"), kExitDone)
+      << err.str();
+  EXPECT_EQ(front_end.progress, (std::vector<std::int64_t>{0, 1, 2, 2}));
+  EXPECT_EQ(front_end.totals, (std::vector<std::int64_t>{3, 3, 3, 3}));
+}
+
 TEST_F(RunTest, ABlankLineStopsTheRunAfterTheRecordsBeforeIt) {
   EXPECT_EQ(Run(Payg() + "\r\n\r\n" + Payg() + "\r\n"), kExitStopped);
   EXPECT_EQ(log.titles.size(), 1u);
   EXPECT_EQ(err.str(), "quillmark: " + path_ + ":2: empty line; 1 record printed before it\n");
   EXPECT_EQ(front_end.shown, std::vector<std::string>{err.str().substr(11, err.str().size() - 12)});
   EXPECT_FALSE(log.whole_file);
-  EXPECT_EQ(out.str(), "finished\n") << "the printer still says what it wrote";
+  EXPECT_EQ(out.str(), "finished\nStopped at line 2; --lines 3- prints the rest.\n")
+      << "the printer still says what it wrote, and how to go on";
 }
 
 TEST_F(RunTest, ATypeThatIsNoNumberStopsTheRun) {
@@ -253,6 +263,7 @@ TEST_F(RunTest, AFailureThatLosesTheEarlierRecordsCountsNoneAsPrinted) {
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
                            ":3: cannot write payroll-0002.pdf: No space left on device; 0 records "
                            "printed before it\n");
+  EXPECT_EQ(out.str(), "finished\n") << "no rest: the whole run is to print again";
 }
 
 // A refused job is no fault of its record: the stop says where to go on.
@@ -434,11 +445,12 @@ TEST(RunSummaryTest, CountsFollowTheClosingLineEachOnlyWhenNotZero) {
       {"three skipped", Payg("0") + "\r" + Payg("2.5") + "\r" + Payg() + "\r" + Payg("-1"),
        "finished\nSkipped 3 records of other types.\n"},
       {"skipped before a stop", Payg("4") + "\r\nX\r\n",
-       "finished\nSkipped 1 record of other types.\n"},
+       "finished\nSkipped 1 record of other types.\nStopped at line 2; --lines 3- prints the "
+       "rest.\n"},
       {"one warning", kUndrawable + "\r\n" + Payg("4") + "\r\n",
        "finished\nSkipped 1 record of other types.\nGave 1 warning (see stderr).\n"},
       {"warnings of two records, then a stop", kUndrawable + "\r\n" + kPastTheEdge + "\r\nX\r\n",
-       "finished\nGave 2 warnings (see stderr).\n"},
+       "finished\nGave 2 warnings (see stderr).\nStopped at line 3; --lines 4- prints the rest.\n"},
   };
   for (const Case& c : kCases) EXPECT_EQ(RunOnce(path, c.file).out, c.out) << c.what;
 }

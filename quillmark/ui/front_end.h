@@ -49,9 +49,10 @@ class FrontEnd {
   virtual std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
                                                      const PrinterOffer& offer) = 0;
 
-  // Before each record: how many have been printed. Returns false when the
-  // user asked to stop (Cancel, or an interrupt).
-  virtual bool ShowProgress(std::int64_t printed) = 0;
+  // Before each record: how many have been printed, of the total the run
+  // prints (0 when not known). Returns false when the user asked to stop
+  // (Cancel, or an interrupt).
+  virtual bool ShowProgress(std::int64_t printed, std::int64_t total) = 0;
   // While a printer waits (for room in its queue): what it waits for, shown
   // with the progress. Returns false when the user asked to stop.
   virtual bool ShowWaiting(const std::string& why) = 0;

@@ -2,13 +2,15 @@
 
 #include <chrono>
 
+#include "ui/progress_text.h"
+
 namespace quillmark {
 
 double ProgressLine::SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void ProgressLine::Show(std::int64_t printed) {
+void ProgressLine::Show(std::int64_t printed, std::int64_t total) {
   if (!on_terminal_) return;
   printed_ = printed;
   waiting_.clear();
@@ -17,9 +19,14 @@ void ProgressLine::Show(std::int64_t printed) {
   if (now - start_ < kQuietSeconds || (shown_ && now - drawn_at_ < kRedrawSeconds)) return;
   drawn_at_ = now;
   shown_ = true;
-  auto rate = static_cast<std::int64_t>(static_cast<double>(printed) / (now - start_));
   // Carriage return and erase to the end of the line: a shorter line leaves
   // nothing of the longer one before it.
+  if (total > 0) {
+    err_ << "\r\033[K" << ProgressBar(printed, total, kBarWidth) << ' '
+         << ProgressText(printed, total, now - start_) << std::flush;
+    return;
+  }
+  auto rate = static_cast<std::int64_t>(static_cast<double>(printed) / (now - start_));
   err_ << "\r\033[KPrinted " << printed << (printed == 1 ? " record, " : " records, ") << rate
        << " a second" << std::flush;
 }

@@ -1,5 +1,7 @@
 // How far a long run has got, on a terminal: one line on stderr, redrawn in
 // place and cleared at the end, e.g.
+//   [#####...............] 1,234 of 4,000 (30%), about 6 s left
+// or, when the number of records to print is not known,
 //   Printed 1234 records, 456 a second
 //   Printed 500 records; waiting for office-laser to take more jobs (...)
 // A run shorter than a second shows nothing; a wait shows at once.
@@ -24,8 +26,9 @@ class ProgressLine {
       : err_(err), on_terminal_(on_terminal), clock_(std::move(clock)) {}
 
   // The first call starts the clock; from a second on the line is redrawn
-  // at most ten times a second.
-  void Show(std::int64_t printed);
+  // at most ten times a second. total: the records the run prints, 0 when
+  // not known.
+  void Show(std::int64_t printed, std::int64_t total = 0);
   // The run waits for the printer, after the records last shown; redrawn
   // when why changes.
   void ShowWaiting(const std::string& why);
@@ -33,6 +36,7 @@ class ProgressLine {
 
  private:
   static constexpr double kQuietSeconds = 1, kRedrawSeconds = 0.1;
+  static constexpr int kBarWidth = 20;
 
   std::ostream& err_;
   bool on_terminal_;

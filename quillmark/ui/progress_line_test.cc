@@ -32,6 +32,16 @@ TEST(ProgressLineTest, ARunOverASecondShowsOneLineRedrawnInPlaceAndClearedAtTheE
   EXPECT_TRUE(err.str().ends_with("a second\r\033[K")) << "cleared once";
 }
 
+TEST(ProgressLineTest, WithATotalTheLineShowsABarTheShareAndTheTimeLeft) {
+  std::ostringstream err;
+  double now = 0;
+  ProgressLine line(err, true, [&] { return now; });
+  line.Show(0, 4000);
+  now = 2;
+  line.Show(1000, 4000);
+  EXPECT_EQ(err.str(), "\r\033[K[#####...............] 1,000 of 4,000 (25%), about 6 s left");
+}
+
 TEST(ProgressLineTest, AWaitShowsAtOnceAfterTheRecordsPrintedAndOnlyWhenItChanges) {
   std::ostringstream err;
   double now = 100;

@@ -1,8 +1,10 @@
 #include "ui/qt_front_end.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,11 +18,34 @@
 #include <QSvgRenderer>
 
 #include "common/stop_signals.h"
+#include "ui/progress_text.h"
 
 namespace quillmark {
 namespace {
 
 constexpr qint64 kEventsEveryMs = 50;
+
+// A progress dialog that hands every way of cancelling it (its button,
+// Escape, the window's close button) to on_stop and stays open: a long run
+// is not thrown away by one key.
+class AskingProgressDialog : public QProgressDialog {
+ public:
+  AskingProgressDialog(std::function<void()> on_stop)
+      : QProgressDialog("Printing...", "Cancel", 0, 0), on_stop_(std::move(on_stop)) {
+    QObject::disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    QObject::connect(this, &QProgressDialog::canceled, [this] { on_stop_(); });
+  }
+  void reject() override { on_stop_(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    on_stop_();
+  }
+
+ private:
+  std::function<void()> on_stop_;
+};
 
 bool PageRangeChosen(const QPrintDialog& dialog) {
   auto* range = dialog.findChild<QRadioButton*>("printRange");
@@ -77,13 +102,17 @@ std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
 
 QProgressDialog& QtFrontEnd::Progress() {
   if (!progress_) {
-    progress_ = std::make_unique<QProgressDialog>("Printing...", "Cancel", 0, 0);
+    progress_ = std::make_unique<AskingProgressDialog>([this] { stop_asked_ = true; });
+    // A bar that fills when the total is known, a busy one otherwise; the
+    // range stays within what the bar holds.
+    if (total_ > 0 && total_ <= INT32_MAX) progress_->setRange(0, static_cast<int>(total_));
     progress_->setWindowTitle("quillmark");
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setMinimumDuration(1000);
     progress_->setAutoReset(false);
     progress_->setAutoClose(false);
     progress_->setValue(0);
+    since_start_.start();
     since_events_.start();
   }
   return *progress_;
@@ -92,17 +121,37 @@ QProgressDialog& QtFrontEnd::Progress() {
 bool QtFrontEnd::KeepUp() {
   QApplication::processEvents();
   since_events_.restart();
-  return !progress_->wasCanceled() && !common::StopSignals::Requested();
+  if (common::StopSignals::Requested()) return false;
+  return !AgreesToStop();
 }
 
-bool QtFrontEnd::ShowProgress(std::int64_t printed) {
+bool QtFrontEnd::AgreesToStop() {
+  if (!stop_asked_) return false;
+  QMessageBox::StandardButton answer =
+      QMessageBox::question(progress_.get(), "quillmark", "Stop after this record?",
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  stop_asked_ = false;
+  return answer == QMessageBox::Yes;
+}
+
+bool QtFrontEnd::ShowProgress(std::int64_t printed, std::int64_t total) {
   printed_ = printed;
+  if (!progress_) total_ = total;
   QProgressDialog& progress = Progress();
   if (since_events_.elapsed() >= kEventsEveryMs) {
-    progress.setLabelText(QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    if (progress.maximum() > 0) {
+      progress.setValue(static_cast<int>(std::min(printed, total_)));
+      progress.setLabelText(QString::fromStdString(
+          "Printed " +
+          ProgressText(printed, total_, static_cast<double>(since_start_.elapsed()) / 1000)));
+    } else {
+      progress.setLabelText(
+          QString("Printed %1 record%2").arg(printed).arg(printed == 1 ? "" : "s"));
+    }
     return KeepUp();
   }
-  return !progress.wasCanceled() && !common::StopSignals::Requested();
+  if (common::StopSignals::Requested()) return false;
+  return !AgreesToStop();
 }
 
 bool QtFrontEnd::ShowWaiting(const std::string& why) {

@@ -27,9 +27,11 @@ class QtFrontEnd : public FrontEnd {
 
   std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
                                              const PrinterOffer& offer) override;
-  // A progress dialog with Cancel, shown after a second; a stop signal
-  // stops the run too. It stays until the end message replaces it.
-  bool ShowProgress(std::int64_t printed) override;
+  // A progress dialog with a bar, the count of the total and the time left,
+  // shown after a second. Cancel, Escape or closing it asks "Stop after
+  // this record?" and stops only on Yes; a stop signal stops the run at
+  // once. It stays until the end message replaces it.
+  bool ShowProgress(std::int64_t printed, std::int64_t total) override;
   // The same dialog saying what the printer waits for.
   bool ShowWaiting(const std::string& why) override;
   void HideProgress() override;
@@ -41,11 +43,17 @@ class QtFrontEnd : public FrontEnd {
  private:
   // The progress dialog, made when first needed.
   QProgressDialog& Progress();
-  // Keeps the window alive; false when cancelled or interrupted.
+  // Keeps the window alive; false when interrupted or the user agreed to
+  // stop.
   bool KeepUp();
+  // Whether the user asked to stop, and still has to say so for sure.
+  bool AgreesToStop();
 
   std::unique_ptr<QProgressDialog> progress_;
   std::int64_t printed_ = 0;
+  std::int64_t total_ = 0;
+  bool stop_asked_ = false;
+  QElapsedTimer since_start_;
   QElapsedTimer since_events_;  // the window is kept alive a few times a second
 };
 

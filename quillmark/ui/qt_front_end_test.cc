@@ -313,17 +313,37 @@ TEST_F(QtWindowOnXvfb, CancelInTheProgressDialogStopsBetweenTwoJobs) {
     ChooseFile(dialog, (dir_ / "out.pdf").string());
     dialog->accept();
   });
-  std::string label;
+  std::string label, question;
+  int bar_maximum = 0;
   WhenShown<QProgressDialog>([&](QProgressDialog* progress) {
+    QTest::qWait(200);  // lets the label show the count
     label = progress->labelText().toStdString();
+    bar_maximum = progress->maximum();
     Screenshot(progress, "progress.png");
-    progress->cancel();
+    // Escape first: the question, answered No, and the run goes on.
+    WhenShown<QMessageBox>([&, progress](QMessageBox* ask) {
+      question = ask->text().toStdString();
+      ask->button(QMessageBox::No)->click();
+      EXPECT_TRUE(progress->isVisible());
+      WhenShown<QMessageBox>([&](QMessageBox* again) {
+        again->button(QMessageBox::Yes)->click();
+        CloseTheEndMessage();
+      });
+      QTimer::singleShot(100, progress, [progress] {
+        for (QPushButton* button : progress->findChildren<QPushButton*>())
+          if (button->text() == "Cancel") button->click();
+      });
+    });
+    QTest::keyClick(progress, Qt::Key_Escape);
   });
-  CloseTheEndMessage();
   std::string records;
   for (int i = 0; i < 20000; ++i) records += SampleRecord('1');
   EXPECT_EQ(Run(records), kExitCancelledPartWay) << err_.str();
-  EXPECT_TRUE(std::regex_match(label, std::regex("Printed [0-9]+ records"))) << label;
+  EXPECT_TRUE(std::regex_match(
+      label, std::regex("Printed [0-9,]+ of 20,000 \\([0-9]+%\\)(, about [0-9]+ (s|min) left)?")))
+      << label;
+  EXPECT_EQ(bar_maximum, 20000);
+  EXPECT_EQ(question, "Stop after this record?");
   std::smatch stop;
   const std::string out = out_.str();
   ASSERT_TRUE(std::regex_search(out, stop,

@@ -38,8 +38,8 @@ std::optional<PrinterChoice> TerminalFrontEnd::ChoosePrinter(const std::string& 
   return PrinterChoice{PrinterChoice::Kind::kQueue, printers.cups_names[*choice - 1]};
 }
 
-bool TerminalFrontEnd::ShowProgress(std::int64_t printed) {
-  progress_.Show(printed);
+bool TerminalFrontEnd::ShowProgress(std::int64_t printed, std::int64_t total) {
+  progress_.Show(printed, total);
   return !common::StopSignals::Requested();
 }
 

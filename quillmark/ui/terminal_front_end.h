@@ -21,7 +21,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   std::optional<PrinterChoice> ChoosePrinter(const std::string& title,
                                              const PrinterOffer& offer) override;
-  bool ShowProgress(std::int64_t printed) override;
+  bool ShowProgress(std::int64_t printed, std::int64_t total) override;
   bool ShowWaiting(const std::string& why) override;
   void HideProgress() override { progress_.Hide(); }
   void ShowError(const std::string&) override {}
