@@ -14,6 +14,47 @@ bool IsPlainAscii(const std::string& utf8) {
   return std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// Whether composition can never join c to what stands before it: a base
+// character outside the scripts whose vowel signs or jamo compose with the
+// letter before them. Text cut before such characters composes piece by
+// piece exactly as it does whole.
+bool StartsIndependentStretch(char32_t c) {
+  if (c < 0x80) return true;
+  if (g_unichar_combining_class(c) != 0) return false;
+  const bool composing_script = (c >= 0x0900 && c <= 0x0DFF) || (c >= 0x1000 && c <= 0x109F) ||
+                                (c >= 0x1100 && c <= 0x11FF) || (c >= 0x1B00 && c <= 0x1B7F) ||
+                                (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                                (c >= 0x11000 && c <= 0x11FFF);
+  return !composing_script;
+}
+
+std::string Composed(const std::string& text) {
+  gchar* composed = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
+  if (composed == nullptr) return text;
+  std::string result(composed);
+  g_free(composed);
+  return result;
+}
+
+// The library's composition moves the rest of its buffer for every pair it
+// joins, which takes time with the square of the text's length: a long
+// field is composed a stretch of a few hundred bytes at a time.
+std::string ComposedInStretches(const std::string& text) {
+  constexpr std::size_t kStretchBytes = 256;
+  std::string result, stretch;
+  for (const char* at = text.data(); at < text.data() + text.size();) {
+    const char* next = g_utf8_next_char(at);
+    const char32_t c = g_utf8_get_char(at);
+    if (stretch.size() >= kStretchBytes && StartsIndependentStretch(c)) {
+      result += Composed(stretch);
+      stretch.clear();
+    }
+    stretch.append(at, static_cast<std::size_t>(next - at));
+    at = next;
+  }
+  return result + Composed(stretch);
+}
+
 }  // namespace
 
 std::string PrintableText(const std::string& utf8) {
@@ -27,11 +68,7 @@ std::string PrintableText(const std::string& utf8) {
     char bytes[6];
     text.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
   }
-  gchar* composed = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
-  if (composed == nullptr) return text;
-  std::string printable(composed);
-  g_free(composed);
-  return BoundMarkRuns(printable);
+  return BoundMarkRuns(ComposedInStretches(text));
 }
 
 std::string PrintableText(const std::string& utf8, std::span<const FieldSpan> fields,

@@ -36,6 +36,27 @@ TEST(PrintableTextTest, ComposesAccentsAndDropsControlCharacters) {
 // A line composed of fields keeps track of each field through the removal
 // of controls and the composition of accents, or a warning would name the
 // wrong field or cut a character in two.
+// A long field is composed in stretches; every letter must still meet the
+// accent after it, wherever a stretch ends, and a long field must not take
+// time with the square of its length (this one took a minute whole).
+TEST(PrintableTextTest, ALongTextComposesAsItsPiecesDo) {
+  const struct {
+    const char* what;
+    std::string piece, composed;
+  } kCases[] = {
+      {"Latin letter and acute", "e\u0301", "\u00e9"},
+      {"Latin, capital and small", "E\u0301e\u0301", "\u00c9\u00e9"},
+      {"Korean jamo", "\u1100\u1161", "\uac00"},
+      {"Bengali vowel sign in two parts", "\u0995\u09c7\u09be", "\u0995\u09cb"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string text, expected;
+    for (int i = 0; i < 100000; ++i) text += c.piece, expected += c.composed;
+    EXPECT_EQ(PrintableText(text), expected);
+  }
+}
+
 TEST(PrintableTextTest, FieldsKeepTheirOwnStretches) {
   struct Case {
     const char* what;
