@@ -19,5 +19,8 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 build-asan/common/common_tests
 # The window tests run in a second run of the binary on an X server of
-# their own, as in the ordinary suite.
-QT_QPA_PLATFORM=offscreen build-asan/quillmark/quillmark_tests --gtest_filter='-QtWindowOnXvfb.*'
+# their own, as in the ordinary suite. A test that bounds the program's
+# memory is left to that suite: the sanitizers' own bookkeeping is what it
+# would measure here.
+QT_QPA_PLATFORM=offscreen build-asan/quillmark/quillmark_tests \
+  --gtest_filter='-QtWindowOnXvfb.*:ProgramTest.SingleFileOfManyRecordsTakesNoMoreMemoryThanAFew'
