@@ -34,16 +34,8 @@ class PackageCheckProgramTest : public testing::Test {
 
   void WriteManifest() { package_.WriteManifest({"A.dll", "New.dll"}); }
 
-  struct Result {
-    int status;
-    std::string out;
-    std::string err;
-  };
-  Result Run(const std::string& answers, const std::vector<std::string>& arguments = {}) {
-    RunningSetup running(package_.Program(), package_.environment, arguments);
-    running.Input(answers);
-    int status = running.Finish();
-    return {status, running.Output(), running.Errors()};
+  SetupResult Run(const std::string& answers, const std::vector<std::string>& arguments = {}) {
+    return RunSetup(package_, answers, {}, arguments);
   }
 
   UpdatePackage package_;
@@ -51,9 +43,9 @@ class PackageCheckProgramTest : public testing::Test {
 
 TEST_F(PackageCheckProgramTest, APackageAsItsManifestDescribesItInstalls) {
   WriteManifest();
-  Result result = Run("ok\nok\n");
-  EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.err, "");
+  SetupResult result = Run("ok\nok\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.errors, "");
   EXPECT_EQ(ReadFile(package_.ep + "/Bin/A.dll"), "the new A, 19 bytes");
 }
 
@@ -75,12 +67,12 @@ TEST_F(PackageCheckProgramTest, ATruncatedOrAlteredPackageFileIsRefusedWithNothi
     WriteManifest();
     package_.WriteUpdate("A.dll", c.content);
     auto before = Snapshot(package_.ep);
-    Result result = Run("ok\nok\n");
+    SetupResult result = Run("ok\nok\n");
     EXPECT_EQ(result.status, 2);
     std::string error = "The package file " + package_.package + "/A.dll" + c.error +
                         package_.package + "/setup.sums";
-    EXPECT_THAT(result.out, HasSubstr("(X) The update procedure cannot continue.\n\n" + error));
-    EXPECT_THAT(result.err, HasSubstr("setup: The update procedure cannot continue. " + error));
+    EXPECT_THAT(result.output, HasSubstr("(X) The update procedure cannot continue.\n\n" + error));
+    EXPECT_THAT(result.errors, HasSubstr("setup: The update procedure cannot continue. " + error));
     EXPECT_EQ(Snapshot(package_.ep), before);
     EXPECT_EQ(NamesIn(package_.ep + "/Bin"), std::vector<std::string>{"A.dll"});
     package_.WriteUpdate("A.dll", "the new A, 19 bytes");
@@ -88,9 +80,9 @@ TEST_F(PackageCheckProgramTest, ATruncatedOrAlteredPackageFileIsRefusedWithNothi
 }
 
 TEST_F(PackageCheckProgramTest, APackageWithoutAManifestInstallsWithOneWarning) {
-  Result result = Run("ok\nok\n");
-  EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.err, "setup: warning: no manifest " + package_.package +
+  SetupResult result = Run("ok\nok\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.errors, "setup: warning: no manifest " + package_.package +
                             "/setup.sums: the package's files are installed unchecked\n");
   EXPECT_EQ(ReadFile(package_.ep + "/Bin/New.dll"), "new");
 }
@@ -99,16 +91,16 @@ TEST_F(PackageCheckProgramTest, ADryRunListsWhatWouldChangeAndChangesNothing) {
   WriteManifest();
   auto before = Snapshot(package_.ep);
   // No box waits for an answer: nothing is read.
-  Result result = Run("", {"--dry-run"});
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(result.out, "Package test-update 1.0, checked against " + package_.package +
+  SetupResult result = Run("", {"--dry-run"});
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.output, "Package test-update 1.0, checked against " + package_.package +
                             "/setup.sums\n"
                             "Would replace " +
                             package_.ep + "/Bin/A.dll (5 bytes) with A.dll (19 bytes)\n" +
                             "Would create " + package_.ep +
                             "/Bin/New.dll (3 bytes) from New.dll\n" +
                             "Dry run: 1 file to replace, 1 to create; nothing was changed.\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.errors, "");
   EXPECT_EQ(Snapshot(package_.ep), before);
   EXPECT_EQ(NamesIn(package_.ep + "/Bin"), std::vector<std::string>{"A.dll"});
 }
@@ -117,10 +109,10 @@ TEST_F(PackageCheckProgramTest, ADryRunReportsWhatTheRunWouldRefuse) {
   WriteManifest();
   package_.WriteUpdate("New.dll", "changed");
   auto before = Snapshot(package_.ep);
-  Result result = Run("", {"--dry-run"});
+  SetupResult result = Run("", {"--dry-run"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_THAT(result.err, HasSubstr(package_.package + "/New.dll has 7 bytes, not the 3"));
-  EXPECT_THAT(result.out, Not(HasSubstr("Would ")));
+  EXPECT_THAT(result.errors, HasSubstr(package_.package + "/New.dll has 7 bytes, not the 3"));
+  EXPECT_THAT(result.output, Not(HasSubstr("Would ")));
   EXPECT_EQ(Snapshot(package_.ep), before);
 }
 

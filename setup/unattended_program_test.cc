@@ -51,16 +51,8 @@ class UnattendedProgramTest : public testing::Test {
     package_.environment["SETUP_TEST_SYSTEM"] = package_.temp / "system";
   }
 
-  struct Result {
-    int status;
-    std::string out;
-    std::string err;
-  };
-  Result Run(const std::string& answers, const std::vector<std::string>& arguments = {}) {
-    RunningSetup running(package_.Program(), package_.environment, arguments);
-    running.Input(answers);
-    int status = running.Finish();
-    return {status, running.Output(), running.Errors()};
+  SetupResult Run(const std::string& answers, const std::vector<std::string>& arguments = {}) {
+    return RunSetup(package_, answers, {}, arguments);
   }
 
   UpdatePackage package_;
@@ -70,36 +62,36 @@ class UnattendedProgramTest : public testing::Test {
 // use, then its end-of-input choice, and the run ends.
 TEST_F(UnattendedProgramTest, AnswersThatNeverFitEndTheRun) {
   auto before = Snapshot(package_.ep);
-  Result yes = Run(Repeated("y\n", 3000));
+  SetupResult yes = Run(Repeated("y\n", 3000));
   EXPECT_EQ(yes.status, 1);
-  EXPECT_EQ(Count(yes.out, "[O]K / [C]ancel: "), 3);
+  EXPECT_EQ(Count(yes.output, "[O]K / [C]ancel: "), 3);
   EXPECT_EQ(Snapshot(package_.ep), before);
 
-  Result yes_ok = Run(Repeated("ok\n", 3000));
-  EXPECT_EQ(yes_ok.status, 3) << yes_ok.out;
-  EXPECT_EQ(Count(yes_ok.out, "[R]etry / [C]ancel: "), 3);
+  SetupResult yes_ok = Run(Repeated("ok\n", 3000));
+  EXPECT_EQ(yes_ok.status, 3) << yes_ok.output;
+  EXPECT_EQ(Count(yes_ok.output, "[R]etry / [C]ancel: "), 3);
   EXPECT_EQ(Snapshot(package_.ep), before);
   EXPECT_EQ(ReadFile(package_.temp / "system/Grid.ocx"), "old grid");
 }
 
 TEST_F(UnattendedProgramTest, YesGoesOnAtTheWelcomeAndCancelsAFailureWithoutReading) {
   auto before = Snapshot(package_.ep);
-  Result result = Run("retry\nretry\nretry\n", {"--yes"});
-  EXPECT_EQ(result.status, 3) << result.out;
-  EXPECT_THAT(result.out, HasSubstr("before continuing with this installation.\n"
+  SetupResult result = Run("retry\nretry\nretry\n", {"--yes"});
+  EXPECT_EQ(result.status, 3) << result.output;
+  EXPECT_THAT(result.output, HasSubstr("before continuing with this installation.\n"
                                     "[O]K / [C]ancel: OK\n"));
-  EXPECT_THAT(result.out, HasSubstr("[R]etry / [C]ancel: Cancel\n"));
-  EXPECT_EQ(Count(result.out, "[R]etry / [C]ancel: "), 1);
+  EXPECT_THAT(result.output, HasSubstr("[R]etry / [C]ancel: Cancel\n"));
+  EXPECT_EQ(Count(result.output, "[R]etry / [C]ancel: "), 1);
   EXPECT_EQ(Snapshot(package_.ep), before);
   // The failure on stderr names the very file that could not be written.
-  EXPECT_THAT(result.err, HasSubstr("setup: Instalation Update failed: " +
+  EXPECT_THAT(result.errors, HasSubstr("setup: Instalation Update failed: " +
                                     package_.temp / "system/Grid.ocx: 13 Permission denied\n"));
 }
 
 TEST_F(UnattendedProgramTest, YesInstallsWhatCanBeInstalled) {
   std::filesystem::remove(package_.temp / "system/Grid.ocx");
-  Result result = Run("", {"--yes"});
-  EXPECT_EQ(result.status, 0) << result.out;
+  SetupResult result = Run("", {"--yes"});
+  EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(package_.ep + "/Bin/A.dll"), "new A");
   EXPECT_EQ(ReadFile(package_.temp / "system/Grid.ocx"), "new grid");
 }
@@ -126,10 +118,10 @@ TEST_F(UnattendedProgramTest, AWrongOptionIsNamed) {
        "setup: --dry-run cannot go with another of --recover, --dry-run, --help, --version\n"},
   };
   for (const Case& c : cases) {
-    Result result = Run("", c.arguments);
+    SetupResult result = Run("", c.arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(result.err.starts_with(c.line + "usage: setup ")) << result.err;
-    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.errors.starts_with(c.line + "usage: setup ")) << result.errors;
+    EXPECT_EQ(result.output, "");
   }
 }
 

@@ -180,7 +180,7 @@ SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
   RunningSetup running(command[0], environment, {command.begin() + 1, command.end()});
   running.Input(answers);
   int status = running.Finish();
-  return {status, running.Output()};
+  return {status, running.Output(), running.Errors()};
 }
 
 }  // namespace setup::runtest

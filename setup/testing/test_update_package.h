@@ -108,6 +108,7 @@ class RunningSetup {
 struct SetupResult {
   int status;  // exit status, or minus the signal that ended the program
   std::string output;
+  std::string errors;
 };
 SetupResult RunSetup(const UpdatePackage& package, const std::string& answers,
                      const common::test::EnvironmentChanges& extra_environment = {},
