@@ -167,7 +167,11 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
   try {
     ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
-    CheckPackage(places.installer, *config);
+    CheckedPackage checked = CheckPackage(places.installer, *config);
+    if (checked.manifest) {
+      for (const auto& [name, file] : checked.manifest->files)
+        config->package_digests[name] = file.sha256;
+    }
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());

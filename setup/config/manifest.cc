@@ -1,7 +1,6 @@
 #include "config/manifest.h"
 
 #include <fcntl.h>
-#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "common/unique_fd.h"
 #include "config/entry_paths.h"
+#include "config/sha256.h"
 
 namespace setup {
 namespace {
@@ -136,16 +136,6 @@ common::UniqueFd OpenRegularFile(const std::string& path, const std::string& wha
   return file;
 }
 
-std::string Hex(const unsigned char* bytes, unsigned length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned i = 0; i < length; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0xF];
-  }
-  return text;
-}
-
 }  // namespace
 
 std::filesystem::path ManifestPath(const std::filesystem::path& installer) {
@@ -187,8 +177,7 @@ std::optional<Manifest> ReadManifest(const std::string& path) {
 
 ManifestFile DigestOfFile(const std::string& path) {
   common::UniqueFd file = OpenRegularFile(path, "The package file");
-  SHA256_CTX context;
-  SHA256_Init(&context);
+  Sha256 context;
   std::vector<unsigned char> chunk(kReadChunk);
   ManifestFile digest;
   for (;;) {
@@ -197,12 +186,10 @@ ManifestFile DigestOfFile(const std::string& path) {
     if (got < 0)
       throw ConfigurationError("The package file " + path + " cannot be read: " + ErrnoText(errno));
     if (got == 0) break;
-    SHA256_Update(&context, chunk.data(), static_cast<std::size_t>(got));
+    context.Add(chunk.data(), static_cast<std::size_t>(got));
     digest.size += static_cast<std::uint64_t>(got);
   }
-  unsigned char bytes[SHA256_DIGEST_LENGTH];
-  SHA256_Final(bytes, &context);
-  digest.sha256 = Hex(bytes, SHA256_DIGEST_LENGTH);
+  digest.sha256 = context.Finish();
   return digest;
 }
 

@@ -1,5 +1,7 @@
 #include "testing/test_faulty_file_system.h"
 
+#include <cerrno>
+
 #include "config/configuration.h"
 
 namespace setup::test {
@@ -120,17 +122,32 @@ void FaultyFileSystem::Copy(const FileLocation& from, const FileLocation& to, Op
 
 void FaultyFileSystem::BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
                               CopyWitness* witness) {
-  Copy(from, to, [&] { disk_.BackUp(from, to, made, witness); });
+  Copy(from, to, [&] {
+    disk_.BackUp(from, to, made, witness);
+    // Only a copy needed room: the backup it made goes again.
+    if (disk_full && !made->linked) {
+      disk_.Delete(to, made->copy);
+      throw FileError::FromErrno(ENOSPC, to.Path());
+    }
+  });
 }
 
-void FaultyFileSystem::Install(const FileLocation& from, const FileLocation& to,
-                               Placement placement, CopyWitness* witness) {
-  Copy(from, to, [&] { disk_.Install(from, to, placement, witness); });
+std::string FaultyFileSystem::Install(const FileLocation& from, const FileLocation& to,
+                                     const InstallRule& rule, CopyWitness* witness) {
+  std::string digest;
+  Copy(from, to, [&] {
+    if (disk_full) throw FileError::FromErrno(ENOSPC, to.Path());
+    digest = disk_.Install(from, to, rule, witness);
+  });
+  return digest;
 }
 
 void FaultyFileSystem::Restore(const FileLocation& from, const FileLocation& to,
                                const Backup& backup, CopyWitness* witness) {
-  Copy(from, to, [&] { disk_.Restore(from, to, backup, witness); });
+  Copy(from, to, [&] {
+    if (disk_full && !backup.linked) throw FileError::FromErrno(ENOSPC, to.Path());
+    disk_.Restore(from, to, backup, witness);
+  });
 }
 
 void FaultyFileSystem::Delete(const FileLocation& file, const std::optional<FileIdentity>& only) {
@@ -156,6 +173,7 @@ class FaultyFileSystem::Journal : public JournalFile {
   std::string ReadAll() override { return disk_->ReadAll(); }
   void Append(const std::string& bytes) override {
     files_.Strike("journal", path_, false);
+    if (files_.disk_full) throw FileError::FromErrno(ENOSPC, path_);
     disk_->Append(bytes);
   }
   void Truncate(std::size_t bytes) override { disk_->Truncate(bytes); }

@@ -53,8 +53,8 @@ class FaultyFileSystem : public FileSystem {
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
   void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
               CopyWitness* witness) override;
-  void Install(const FileLocation& from, const FileLocation& to, Placement placement,
-               CopyWitness* witness) override;
+  std::string Install(const FileLocation& from, const FileLocation& to, const InstallRule& rule,
+                      CopyWitness* witness) override;
   void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
@@ -79,6 +79,14 @@ class FaultyFileSystem : public FileSystem {
   // The room every file system has left, in bytes (the disk's own figure
   // when not set).
   std::optional<unsigned long long> free_space;
+
+  // A disk with no room left: from now on every write of data (a copy's
+  // bytes, the journal's appends) fails with ENOSPC; a rename, a link and a
+  // deletion, which write no data, still go through.
+  bool disk_full = false;
+
+  // The disk below, for its settings.
+  DiskFileSystem& disk() { return disk_; }
 
  private:
   struct Fault {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include "common/write_all.h"
@@ -67,10 +68,11 @@ bool CopyInKernel(int out, off_t& copied, const std::string& destination,
 // kernel where it can, else through a buffer; stops early where the source
 // ends sooner.
 void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
-                 const std::string& destination, const std::function<void()>& after_chunk) {
+                 const std::string& destination, const std::function<void()>& after_chunk,
+                 Sha256* digest) {
   off_t in_at = from;
   off_t out_at = from;
-  bool in_kernel = true;
+  bool in_kernel = digest == nullptr;
   std::vector<char> buffer;
   while (in_at < to) {
     std::size_t want = std::min<std::size_t>(chunk, static_cast<std::size_t>(to - in_at));
@@ -84,6 +86,7 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
     } else {
       buffer.resize(std::min(want, std::size_t{4} << 20));
       n = ::pread(in, buffer.data(), buffer.size(), in_at);
+      if (n > 0 && digest != nullptr) digest->Add(buffer.data(), static_cast<std::size_t>(n));
       for (ssize_t put = 0; n > 0 && put < n;) {
         ssize_t wrote =
             ::pwrite(out, buffer.data() + put, static_cast<std::size_t>(n - put), out_at + put);
@@ -110,21 +113,31 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
 // gigabyte there. False, having copied nothing, where the file system
 // cannot tell data from holes.
 bool CopySparse(int in, int out, std::size_t chunk, const std::string& destination,
-                const std::function<void()>& after_chunk) {
-  for (off_t at = 0;;) {
+                const std::function<void()>& after_chunk, Sha256* digest) {
+  off_t at = 0;
+  for (;;) {
     off_t data = ::lseek(in, at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) break;
     if (data < 0 && at == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) return false;
     if (data < 0) ThrowErrno(destination);
     off_t hole = ::lseek(in, data, SEEK_HOLE);
     if (hole < 0) ThrowErrno(destination);
-    CopySegment(in, out, data, hole, chunk, destination, after_chunk);
-    at = hole;
+    if (digest != nullptr) digest->AddZeros(static_cast<unsigned long long>(data - at));
+    CopySegment(in, out, data, hole, chunk, destination, after_chunk, digest);
+    // Where the source ended sooner than its hole said, the copy ends too.
+    at = std::min<off_t>(hole, ::lseek(out, 0, SEEK_END));
+    if (at < hole) break;
   }
   // The size as the source has it now, with the hole it ends with.
   struct stat st;
   if (::fstat(in, &st) != 0) ThrowErrno(destination);
-  if (::ftruncate(out, st.st_size) != 0) ThrowErrno(destination);
+  off_t size = st.st_size;
+  if (digest != nullptr) {
+    // What was hashed stays: a source cut shorter since is not the copy's.
+    size = std::max(size, at);
+    digest->AddZeros(static_cast<unsigned long long>(size - at));
+  }
+  if (::ftruncate(out, size) != 0) ThrowErrno(destination);
   return true;
 }
 
@@ -153,9 +166,14 @@ UniqueFd OpenSource(const FileLocation& from, struct stat* st) {
 // Copies the whole content in the kernel when it can (no trip through user
 // memory), falling back to sendfile and then to plain reads and writes.
 void CopyData(int in, int out, std::size_t chunk, const std::string& destination,
-              const std::function<void()>& after_chunk) {
+              const std::function<void()>& after_chunk, Sha256* digest) {
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (HasHoles(in) && CopySparse(in, out, chunk, destination, after_chunk)) return;
+  if (HasHoles(in) && CopySparse(in, out, chunk, destination, after_chunk, digest)) return;
+  if (digest != nullptr) {
+    CopySegment(in, out, 0, std::numeric_limits<off_t>::max(), chunk, destination, after_chunk,
+                digest);
+    return;
+  }
   off_t copied = 0;
   if (CopyInKernel(out, copied, destination, after_chunk,
                    [&] { return ::copy_file_range(in, nullptr, out, nullptr, chunk, 0); }))
@@ -167,11 +185,13 @@ void CopyData(int in, int out, std::size_t chunk, const std::string& destination
 }
 
 void ApplyOwnership(int fd, const FileOwnership& ownership, int attributes_from,
-                    const std::string& destination) {
+                    const std::string& destination, bool with_capabilities) {
   if (::fchown(fd, ownership.owner, ownership.group) != 0 && errno != EPERM) {
     ThrowErrno(destination);
   }
-  if (attributes_from >= 0) CopyExtendedAttributes(attributes_from, fd, destination);
+  if (attributes_from >= 0) {
+    CopyExtendedAttributes(attributes_from, fd, destination, with_capabilities);
+  }
   if (::fchmod(fd, ownership.mode) != 0) ThrowErrno(destination);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/unique_fd.h"
+#include "config/sha256.h"
 #include "update/file_system.h"
 #include "update/folder_walk.h"
 
@@ -23,9 +24,11 @@ UniqueFd OpenSource(const FileLocation& from, struct stat* st);
 
 // Copies the whole content of `in` to `out`, `chunk` bytes at a time,
 // calling `after_chunk` after each; errors name `destination`. The holes of
-// a sparse file stay holes.
+// a sparse file stay holes. With `digest`, every byte written (a hole as
+// its zeros) goes into it on its way, read once: the copy then passes
+// through memory rather than the kernel's own copy.
 void CopyData(int in, int out, std::size_t chunk, const std::string& destination,
-              const std::function<void()>& after_chunk);
+              const std::function<void()>& after_chunk, Sha256* digest = nullptr);
 
 // Gives the file away to its owner and group (when the process may; an
 // ordinary user cannot, and the copy then stays the user's), then, when
@@ -34,7 +37,7 @@ void CopyData(int in, int out, std::size_t chunk, const std::string& destination
 // and setting an ACL sets the mode's bits from it; the mode set last puts
 // the owner's, the group's and the others' bits of the ACL right too.
 void ApplyOwnership(int fd, const FileOwnership& ownership, int attributes_from,
-                    const std::string& destination);
+                    const std::string& destination, bool with_capabilities = true);
 
 }  // namespace setup
 

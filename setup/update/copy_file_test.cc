@@ -33,6 +33,7 @@ TEST(CopyFileTest, NoNameEverHoldsDataBeforeItsFinalOwnerAndMode) {
 
   DiskFileSystem disk;
   disk.SetCopyChunk(1000);
+  disk.SetBackupsByLink(false);  // the backup by copy
   int steps = 0;
   std::string bad;
   disk.SetStepCheckpoint([&] {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
+#include "config/sha256.h"
 #include "update/copy_engine.h"
 #include "update/copy_file.h"
 #include "update/descriptor_limits.h"
@@ -132,6 +134,9 @@ void DiskFileSystem::PutBackMode(const FileLocation& file, unsigned mode) {
   struct stat st;
   std::optional<UniqueFd> at = LookAt(file, &st);
   if (!at || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != (mode | S_IWUSR)) return;
+  // Linked since the scan looked at it: no longer a file of the
+  // installation alone.
+  if (HasOtherNames(st)) return;
   SetModeOf(at->get(), mode, file);
   Checkpoint();
 }
@@ -173,47 +178,178 @@ LocatedFile DiskFileSystem::Locate(const std::shared_ptr<const Folder>& folder,
   }
 }
 
+namespace {
+
+// Link refusals that leave the backup to a copy: another file system, one
+// without links (or without links for this user), a file with as many
+// names as it may have, no /proc to link a descriptor through.
+bool LinkRefused(int error) {
+  return error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP ||
+         error == ENOSYS || error == ENOENT;
+}
+
+// Gives the file open as `fd` the name `name` in `folder`; the error number
+// when it cannot. Root links the descriptor itself; anyone may link it by
+// its /proc name, which reaches the same inode.
+int LinkDescriptor(int fd, int folder, const std::string& name) {
+  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+bool SameFolder(const Folder& a, const Folder& b) {
+  return a.identity().device == b.identity().device && a.identity().inode == b.identity().inode;
+}
+
+}  // namespace
+
 void DiskFileSystem::BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
                             CopyWitness* witness) {
+  if (backups_by_link_ && LinkBackUp(from, to, made, witness)) return;
   struct stat source;
   UniqueFd in = OpenSource(from, &source);
+  *made = {};
   made->original = OwnershipOf(source);
   FileOwnership backup = made->original;
   backup.mode |= S_IWUSR;
-  CopyTo(in.get(), source, to,
-         {Placement::kNew, [&backup](const struct stat*, const struct stat&) { return backup; },
-          true, witness},
-         &made->copy);
+  CopyRule rule{Placement::kNew,
+                [&backup](const struct stat*, const struct stat&) { return backup; },
+                Attributes::kFromSource, witness};
+  rule.hashed = true;
+  made->sha256 = CopyTo(in.get(), source, to, rule, &made->copy);
 }
 
-void DiskFileSystem::Install(const FileLocation& from, const FileLocation& to, Placement placement,
-                             CopyWitness* witness) {
+// The name is linked to the inode looked at through a descriptor, never
+// looked up again: what gets the second name is the file checked to have
+// one name only. A name taken by another link in between shows in the count
+// afterwards, and the backup's name goes again.
+bool DiskFileSystem::LinkBackUp(const FileLocation& from, const FileLocation& to, Backup* made,
+                                CopyWitness* witness) {
+  if (from.folder->identity().device != to.folder->identity().device) return false;
+  const std::string path = from.Path();
+  const std::string destination = to.Path();
+  UniqueFd at(
+      ::openat(OnDisk(*from.folder).fd(), from.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (at.get() < 0) ThrowErrno(path);
+  struct stat st;
+  if (::fstat(at.get(), &st) != 0) ThrowErrno(path);
+  if (!S_ISREG(st.st_mode)) Throw(NotARegularFile(st), path);
+  if (HasOtherNames(st)) throw OtherNamesError(path);
+  // A read-only file is not replaced; a copy of it is the run's own file
+  // to delete again, where a second name of it would not be.
+  if (IsReadOnly(st)) return false;
+  *made = {OwnershipOf(st), IdentityOf(st), true, {}};
+  if (witness != nullptr) witness->WillLink(FactsOf(st), made->original);
+  const int folder = OnDisk(*to.folder).fd();
+  if (int error = LinkDescriptor(at.get(), folder, to.name); error != 0) {
+    if (error == EEXIST || !LinkRefused(error)) Throw(error, destination);
+    *made = {};
+    return false;
+  }
+  Checkpoint();
+  if (::fstat(at.get(), &st) != 0 || st.st_nlink != 2) {
+    // Linked by someone else as well: not a file to take a backup of.
+    struct stat named;
+    if (::fstatat(folder, to.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IdentityOf(named) == made->copy) {
+      ::unlinkat(folder, to.name.c_str(), 0);
+    }
+    *made = {};
+    throw OtherNamesError(path);
+  }
+  // The second name is on the disk before the new file can take the first.
+  if (int error = FlushToDisk(folder, Flush::kFolder); error != 0) {
+    FileError flush = FileError::FromErrno(error, destination);
+    flush.MarkDestinationReplaced();
+    throw flush;
+  }
+  Checkpoint();
+  return true;
+}
+
+std::string DiskFileSystem::Install(const FileLocation& from, const FileLocation& to,
+                                    const InstallRule& install, CopyWitness* witness) {
   struct stat source;
   UniqueFd in = OpenSource(from, &source);
-  CopyTo(in.get(), source, to,
-         {placement,
-          [&source](const struct stat* replaced, const struct stat& folder) {
-            if (replaced != nullptr) return OwnershipOf(*replaced);
-            return FileOwnership{source.st_mode & 01777u, folder.st_uid, folder.st_gid};
-          },
-          false, witness},
-         nullptr);
+  CopyRule rule{install.placement,
+                [&source](const struct stat* replaced, const struct stat& folder) {
+                  if (replaced != nullptr) return OwnershipOf(*replaced);
+                  return FileOwnership{source.st_mode & 01777u, folder.st_uid, folder.st_gid};
+                },
+                Attributes::kFromReplaced, witness};
+  rule.hashed = true;
+  rule.sha256 = install.sha256;
+  rule.linked_backup = install.linked_backup;
+  rule.source = from.Path();
+  return CopyTo(in.get(), source, to, rule, nullptr);
 }
 
 void DiskFileSystem::Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
                              CopyWitness* witness) {
+  if (backup.linked) {
+    RenameBack(from, to, backup);
+    return;
+  }
   struct stat source;
   UniqueFd in = OpenSource(from, &source);
   if (IdentityOf(source) != backup.copy) Throw(ESTALE, from.Path());
   CopyTo(in.get(), source, to,
          {Placement::kReplace,
-          [&backup](const struct stat*, const struct stat&) { return backup.original; }, true,
-          witness},
+          [&backup](const struct stat*, const struct stat&) { return backup.original; },
+          Attributes::kFromSource, witness},
          nullptr);
 }
 
-void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocation& to,
-                            const CopyRule& rule, FileIdentity* written) {
+// The original under its backup's name is renamed over what has the
+// target's name: its content, owner, mode, attributes and times are its
+// own, and no byte is written. A backup that still shares its inode with
+// the target (the install never took the name) has nothing to rename.
+void DiskFileSystem::RenameBack(const FileLocation& from, const FileLocation& to,
+                                const Backup& backup) {
+  const int backup_folder = OnDisk(*from.folder).fd();
+  const int target_folder = OnDisk(*to.folder).fd();
+  struct stat target;
+  bool replaces = ::fstatat(target_folder, to.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!replaces && errno != ENOENT) ThrowErrno(to.Path());
+  struct stat st;
+  if (::fstatat(backup_folder, from.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Renamed back already, by a rollback that was cut short after it.
+    if (errno == ENOENT && replaces && IdentityOf(target) == backup.copy) return;
+    ThrowErrno(from.Path());
+  }
+  if (!S_ISREG(st.st_mode) || IdentityOf(st) != backup.copy) Throw(ESTALE, from.Path());
+  if (replaces && IdentityOf(target) == backup.copy && st.st_nlink == 2) return;
+  if (HasOtherNames(st)) throw OtherNamesError(from.Path());
+  if (replaces && !S_ISREG(target.st_mode)) Throw(NotARegularFile(target), to.Path());
+  if (::renameat(backup_folder, from.name.c_str(), target_folder, to.name.c_str()) != 0) {
+    ThrowErrno(to.Path());
+  }
+  Checkpoint();
+  if (int error = FlushToDisk(target_folder, Flush::kFolder); error != 0) Throw(error, to.Path());
+  if (!SameFolder(*from.folder, *to.folder)) {
+    if (int error = FlushToDisk(backup_folder, Flush::kFolder); error != 0) {
+      Throw(error, from.Path());
+    }
+  }
+  Checkpoint();
+}
+
+UniqueFd DiskFileSystem::OpenReplaced(const FileLocation& to, const struct stat& old) {
+  UniqueFd fd(::openat(OnDisk(*to.folder).fd(), to.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0 && errno == EACCES) return fd;
+  if (fd.get() < 0) ThrowErrno(to.Path());
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) ThrowErrno(to.Path());
+  // Another file put in its place since it was looked at.
+  if (IdentityOf(st) != IdentityOf(old)) Throw(ESTALE, to.Path());
+  return fd;
+}
+
+std::string DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocation& to,
+                                   const CopyRule& rule, FileIdentity* written) {
   const DiskFolder& folder = OnDisk(*to.folder);
   const std::string destination = to.Path();
   struct stat old;
@@ -222,22 +358,40 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
   if (replaces && rule.placement == Placement::kNew) Throw(EEXIST, destination);
   if (replaces && !S_ISREG(old.st_mode)) Throw(NotARegularFile(old), destination);
   if (replaces && IsReadOnly(old)) Throw(EACCES, destination);
-  if (replaces && HasOtherNames(old)) throw OtherNamesError(destination);
+  const bool own_second_name =
+      rule.linked_backup && IdentityOf(old) == *rule.linked_backup && old.st_nlink == 2;
+  if (replaces && HasOtherNames(old) && !own_second_name) throw OtherNamesError(destination);
   struct stat folder_st;
   if (::fstat(folder.fd(), &folder_st) != 0) ThrowErrno(destination);
   FileOwnership ownership = rule.ownership(replaces ? &old : nullptr, folder_st);
 
+  UniqueFd replaced;
+  if (replaces && rule.attributes == Attributes::kFromReplaced) replaced = OpenReplaced(to, old);
+  const int attributes_from = rule.attributes == Attributes::kFromSource ? in : replaced.get();
+  const bool with_capabilities = rule.attributes == Attributes::kFromSource;
   CopyFile out(folder.fd(), to.name, destination, rule.witness);
-  const int attributes_from = rule.extended_attributes ? in : -1;
   // A file that has a name already gets its owner and mode before its data.
-  if (out.named()) ApplyOwnership(out.fd(), ownership, attributes_from, destination);
+  if (out.named()) {
+    ApplyOwnership(out.fd(), ownership, attributes_from, destination, with_capabilities);
+  }
   bool renamed = false;
+  std::optional<Sha256> digest;
+  if (rule.hashed) digest.emplace();
+  std::string sha256;
   try {
     Checkpoint();
-    CopyData(in, out.fd(), copy_chunk_, destination, [this] { Step(); });
+    CopyData(in, out.fd(), copy_chunk_, destination, [this] { Step(); },
+             digest ? &*digest : nullptr);
+    if (digest) sha256 = digest->Finish();
+    if (rule.sha256 && sha256 != *rule.sha256) {
+      throw FileError(EBADMSG,
+                      "The file changed while it was copied: what was copied is not what the "
+                      "package's manifest gives",
+                      rule.source);
+    }
     Checkpoint();
     // Again after the data, which took any capabilities away.
-    ApplyOwnership(out.fd(), ownership, attributes_from, destination);
+    ApplyOwnership(out.fd(), ownership, attributes_from, destination, with_capabilities);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(out.fd(), times) != 0) ThrowErrno(destination);
     struct stat st;
@@ -260,6 +414,7 @@ void DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocatio
     if (renamed) error.MarkDestinationReplaced();
     throw;
   }
+  return sha256;
 }
 
 int DiskFileSystem::FlushToDisk(int fd, Flush what) {
@@ -315,12 +470,18 @@ std::optional<unsigned long long> DiskFileSystem::FreeSpace(const Folder& folder
 std::optional<SpaceTaken> DiskFileSystem::SpaceTakenBy(const Folder& from, const std::string& path,
                                                        const std::string& name) {
   try {
-    LocatedFile file = Locate(OpenFolder(from, path), name);
+    std::shared_ptr<const Folder> folder = OpenFolder(from, path);
+    LocatedFile file = Locate(folder, name);
     SpaceTaken taken{file.at.folder, 0};
     struct stat st;
     if (file.exists && ::fstatat(OnDisk(*file.at.folder).fd(), file.at.name.c_str(), &st,
                                  AT_SYMLINK_NOFOLLOW) == 0) {
       taken.bytes = static_cast<unsigned long long>(st.st_blocks) * 512;
+      // The backup goes beside the name the entry gives; the C library
+      // knows the file systems that allow a file one name only.
+      taken.backup_by_link = backups_by_link_ &&
+                             folder->identity().device == file.at.folder->identity().device &&
+                             ::fpathconf(OnDisk(*folder).fd(), _PC_LINK_MAX) > 1;
     }
     return taken;
   } catch (const FileError&) {

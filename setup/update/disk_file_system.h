@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "update/file_system.h"
 
 namespace setup {
@@ -42,8 +43,8 @@ class DiskFileSystem : public FileSystem {
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
   void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
               CopyWitness* witness) override;
-  void Install(const FileLocation& from, const FileLocation& to, Placement placement,
-               CopyWitness* witness) override;
+  std::string Install(const FileLocation& from, const FileLocation& to, const InstallRule& rule,
+                      CopyWitness* witness) override;
   void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
@@ -71,6 +72,9 @@ class DiskFileSystem : public FileSystem {
   // How much a copy moves at a time (64 MiB unless set). The crash tests
   // make it small, so that small files take several chunks.
   void SetCopyChunk(std::size_t bytes) { copy_chunk_ = bytes; }
+  // Whether backups are made by link where the file system allows (they
+  // are unless set): the tests of backups by copy turn it off.
+  void SetBackupsByLink(bool by_link) { backups_by_link_ = by_link; }
 
   // What a flush makes lasting: the journal's data (fdatasync), a folder's
   // entries, or a copied file whole before it takes its name (fsync).
@@ -87,18 +91,41 @@ class DiskFileSystem : public FileSystem {
   using OwnershipRule =
       std::function<FileOwnership(const struct stat* replaced, const struct stat& folder)>;
 
+  // Where a copy's extended attributes come from.
+  enum class Attributes { kNone, kFromSource, kFromReplaced };
+
   // How a copy treats what it copies.
   struct CopyRule {
+    CopyRule(Placement placement, OwnershipRule ownership, Attributes attributes,
+             CopyWitness* witness)
+        : placement(placement),
+          ownership(std::move(ownership)),
+          attributes(attributes),
+          witness(witness) {}
+
     Placement placement;
     OwnershipRule ownership;
-    bool extended_attributes;  // carried over from the source
+    Attributes attributes;
     CopyWitness* witness;
+    bool hashed = false;  // the digest of what is written is worked out
+    std::optional<std::string> sha256;  // and must be this one
+    std::optional<FileIdentity> linked_backup;  // InstallRule's
+    std::string source;                         // its path, for messages
   };
 
-  // Copies the open regular file `in` to `to`. `written`, when given,
-  // receives the identity of the new file before it takes its name.
-  void CopyTo(int in, const struct stat& source, const FileLocation& to, const CopyRule& rule,
-              FileIdentity* written);
+  // Copies the open regular file `in` to `to` and returns the digest of
+  // what it wrote (empty when not hashed). `written`, when given, receives
+  // the identity of the new file before it takes its name.
+  std::string CopyTo(int in, const struct stat& source, const FileLocation& to,
+                     const CopyRule& rule, FileIdentity* written);
+  // The replaced file `old` at `to`, opened to read its attributes from;
+  // none where the process may not read it.
+  common::UniqueFd OpenReplaced(const FileLocation& to, const struct stat& old);
+  // The backup as a second name of the original; false, with nothing
+  // made, where the file system refuses the link.
+  bool LinkBackUp(const FileLocation& from, const FileLocation& to, Backup* made,
+                  CopyWitness* witness);
+  void RenameBack(const FileLocation& from, const FileLocation& to, const Backup& backup);
 
   void Checkpoint() {
     if (checkpoint_) checkpoint_();
@@ -115,6 +142,7 @@ class DiskFileSystem : public FileSystem {
   Flusher flusher_;
   std::function<void()> step_checkpoint_;
   std::size_t copy_chunk_ = std::size_t{64} << 20;
+  bool backups_by_link_ = true;
   std::size_t max_held_files_ = 0;  // worked out on first use
 
   friend class DiskJournalFile;

@@ -287,6 +287,7 @@ TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesOwnershipAndTheSou
 }
 
 TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBackupOnly) {
+  disk.SetBackupsByLink(false);  // the backup by copy
   WriteFile(temp / "A.dll", "original", 0640);
   Backup made;
   disk.BackUp(At(temp.path(), "A.dll"), At(temp.path(), "OLDA.dll"), &made, nullptr);
@@ -316,6 +317,7 @@ TEST_F(DiskFileSystemTest, ARestoreGivesBackTheOriginalsOwnershipFromItsOwnBacku
 // time, and every extended attribute (here a user attribute, and an ACL
 // where the file system keeps them), through the backup and back.
 TEST_F(DiskFileSystemTest, ABackupAndItsRestoreKeepEverythingOfTheOriginal) {
+  disk.SetBackupsByLink(false);  // the backup by copy
   WriteFile(temp / "A.dll", "original", 0640);
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown((temp / "A.dll").c_str(), 1234, 5678), 0);

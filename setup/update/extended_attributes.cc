@@ -55,14 +55,15 @@ void RemoveOwnAttributes(int out, const std::string& destination) {
 
 }  // namespace
 
-void CopyExtendedAttributes(int in, int out, const std::string& destination) {
+void CopyExtendedAttributes(int in, int out, const std::string& destination,
+                            bool with_capabilities) {
   RemoveOwnAttributes(out, destination);
   std::string names = ReadAttributeText(
       [in](char* list, std::size_t size) { return ::flistxattr(in, list, size); }, destination);
   for (std::size_t at = 0; at < names.size();) {
     std::string name = names.c_str() + at;
     at += name.size() + 1;
-    if (name.empty()) continue;
+    if (name.empty() || (!with_capabilities && name == "security.capability")) continue;
     std::string value = ReadAttributeText(
         [in, &name](char* data, std::size_t size) {
           return ::fgetxattr(in, name.c_str(), data, size);

@@ -11,8 +11,11 @@ namespace setup {
 // ACLs, capabilities, security labels; what `out` had (an ACL inherited
 // from its folder) goes first. What the destination's file system does
 // not keep is left out, and so are the namespaces an ordinary user may not
-// write (as the owner it may not give away).
-void CopyExtendedAttributes(int in, int out, const std::string& destination);
+// write (as the owner it may not give away). Without `with_capabilities`,
+// file capabilities are left out too: those given to one program are not
+// for another put in its place.
+void CopyExtendedAttributes(int in, int out, const std::string& destination,
+                            bool with_capabilities = true);
 
 }  // namespace setup
 

@@ -48,6 +48,7 @@ TEST(ExtendedAttributesTest, ABackupAndARestoreCarryExactlyTheOriginalsAttribute
     mode_t original_mode = runtest::ModeOf(temp / "A.dll");
 
     DiskFileSystem disk;
+    disk.SetBackupsByLink(false);  // the backup by copy
     auto folder = disk.OpenInstallation(temp.path());
     Backup made;
     disk.BackUp({folder, "A.dll"}, {folder, "OLDA.dll"}, &made, nullptr);

@@ -129,20 +129,48 @@ struct FileFacts {
 
 // A backup as it was made: the original's ownership, to restore it with,
 // and the backup's identity, by which the rollback and the clearing know it
-// is still the file they made.
+// is still the file they made. A backup by link is the original itself
+// under a second name (its identity is the original's): it is put back by
+// renaming it over the target, which needs no room and no copy.
 struct Backup {
+  Backup() = default;
+  Backup(FileOwnership original, FileIdentity copy, bool linked = false, std::string sha256 = {})
+      : original(original), copy(copy), linked(linked), sha256(std::move(sha256)) {}
+
   FileOwnership original;
   FileIdentity copy;
+  bool linked = false;
+  // The SHA-256 digest of the original, where a copy read it anyway;
+  // empty for a backup by link, which reads nothing.
+  std::string sha256;
 };
 
 // What a file takes on the disk, and the folder it is in.
 struct SpaceTaken {
   std::shared_ptr<const Folder> folder;
   unsigned long long bytes = 0;
+  // A backup of it would be a second name, which takes no room: the file
+  // system makes hard links and the backup's folder is on it.
+  bool backup_by_link = false;
 };
 
 // Whether a copy may replace what has its name.
 enum class Placement { kNew, kReplace };
+
+// How an install treats what it writes and what it replaces. Made from a
+// placement alone where nothing else is asked for.
+struct InstallRule {
+  InstallRule(Placement placement) : placement(placement) {}  // NOLINT: a rule of one placement
+
+  Placement placement;
+  // The SHA-256 digest the package file is to have: the bytes written are
+  // hashed as they are written, and a copy with another digest (a package
+  // file changed while it was copied) never takes the destination's name.
+  std::optional<std::string> sha256;
+  // The backup by link the run made of the file it replaces: that file
+  // then has exactly one name more, the backup's, and is still replaced.
+  std::optional<FileIdentity> linked_backup;
+};
 
 // Told by a copy, before each of the steps that a crash could leave half
 // done, what it is about to do; whoever keeps the journal writes it down
@@ -163,6 +191,9 @@ class CopyWitness {
   // name: what it is, and who owned the file copied (for a backup: the
   // original's ownership).
   virtual void WillRename(const FileFacts& written, const FileOwnership& source) = 0;
+  // Before a backup by link gives the original (`original`, as looked at
+  // through the descriptor the link is made from) its second name.
+  virtual void WillLink(const FileFacts& original, const FileOwnership& ownership) = 0;
 };
 
 // A read-only regular file the attribute scan looked at, held so that the
@@ -268,25 +299,35 @@ class FileSystem {
   // folder (EISDIR) or anything else (EINVAL). `witness`, when given, hears
   // of the temporary file and of the rename before they happen.
   //
-  // A backup of `from` as the new file `to`, only where nothing is (EEXIST
-  // otherwise): the original's content, owner, group, modification time and
-  // extended attributes (ACLs, capabilities, security labels, where the
-  // file system has them), and its mode plus the owner's write bit. `made`
-  // is filled in as soon as the backup has its name.
+  // A backup of `from` as `to`, only where nothing is (EEXIST otherwise).
+  // Where the file system allows, a second name of the original, linked
+  // through the descriptor of the very file looked at, which must have one
+  // name only (EMLINK otherwise); the folder's new entry is on the disk
+  // before the call returns. Where linking is refused, a new file: the
+  // original's content, owner, group, modification time and extended
+  // attributes (ACLs, capabilities, security labels, where the file system
+  // has them), and its mode plus the owner's write bit. `made` is filled in
+  // as soon as the backup has its name.
   virtual void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
                       CopyWitness* witness) = 0;
-  // Installs `from` as `to`. A replaced file keeps its owner, group and mode
-  // (a read-only one is refused, EACCES, and so is one with more than one
-  // name, EMLINK); a new file takes the mode of
-  // `from` without its set-user-ID and set-group-ID bits, and the owner and
-  // group of its folder where the process may give it away. kNew installs
-  // only where nothing is (EEXIST otherwise).
-  virtual void Install(const FileLocation& from, const FileLocation& to, Placement placement,
-                       CopyWitness* witness) = 0;
-  // Puts the backup `from` back as `to` (a read-only one is refused,
-  // EACCES): its content, modification time and extended attributes, and
-  // the original's ownership; refuses a backup that is not the one made
-  // (ESTALE).
+  // Installs `from` as `to` and returns the SHA-256 digest of what it wrote.
+  // A replaced file's owner, group, mode, ACL and extended attributes stay
+  // with its name (file capabilities, which belong to the program they were
+  // given to, do not; a read-only file is refused, EACCES, and so is one
+  // with more than one name, EMLINK, unless the other is the rule's backup
+  // by link); a new file takes the mode of `from` without its set-user-ID
+  // and set-group-ID bits, and the owner and group of its folder where the
+  // process may give it away. kNew installs only where nothing is (EEXIST
+  // otherwise). A digest other than the rule's is refused (EBADMSG, naming
+  // `from`) before the copy takes the name.
+  virtual std::string Install(const FileLocation& from, const FileLocation& to,
+                              const InstallRule& rule, CopyWitness* witness) = 0;
+  // Puts the backup `from` back as `to`; refuses a backup that is not the
+  // one made (ESTALE). A backup by link is renamed over `to` (a backup that
+  // is still `to` itself, the install never having taken the name, is left
+  // for the caller to delete). A copied one is copied back (a read-only
+  // `to` is refused, EACCES): its content, modification time and extended
+  // attributes, and the original's ownership.
   virtual void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
                        CopyWitness* witness) = 0;
 
@@ -305,8 +346,9 @@ class FileSystem {
   // be told.
   virtual std::optional<unsigned long long> FreeSpace(const Folder& folder) = 0;
   // Where `name` in the folder along `path` from `from` (found as OpenFolder
-  // and Locate find them) would be written, and the bytes the regular file
-  // there takes on the disk now (its holes take none; 0 for none). Nothing
+  // and Locate find them) would be written, the bytes the regular file
+  // there takes on the disk now (its holes take none; 0 for none), and
+  // whether its backup beside `name` would be a link. Nothing
   // when the folder cannot be opened. Only looks: a test's faults leave it
   // alone.
   virtual std::optional<SpaceTaken> SpaceTakenBy(const Folder& from, const std::string& path,

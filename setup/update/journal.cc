@@ -235,6 +235,19 @@ bool Apply(const std::vector<std::string>& words, JournalState& state) {
     of->backup_shape = shape;
     return true;
   }
+  if (kind == "backup-linked" && words.size() == 7) {
+    JournaledTarget* of = target(1);
+    Backup backup;
+    BackupShape shape;
+    if (of == nullptr || !ParseIdentity(words, 2, &backup.copy) ||
+        !ParseNumber(words[5], &shape.mode, 8) || !ParseNumber(words[6], &shape.size))
+      return false;
+    backup.original = {shape.mode, backup.copy.owner, backup.copy.group};
+    backup.linked = true;
+    of->backup = backup;
+    of->backup_shape = shape;
+    return true;
+  }
   if (kind == "installed-as" && words.size() == 5) {
     JournaledTarget* of = target(1);
     FileIdentity identity;
@@ -329,6 +342,12 @@ std::string BackupMade(int n, const Backup& backup, const BackupShape& shape) {
   return Line({"backup-made", Number(n), Number(backup.copy.inode), Number(backup.copy.owner),
                Number(backup.copy.group), Mode(backup.original.mode), Number(backup.original.owner),
                Number(backup.original.group), Mode(shape.mode), Number(shape.size)});
+}
+
+std::string BackupLinked(int n, const FileFacts& original) {
+  return Line({"backup-linked", Number(n), Number(original.identity.inode),
+               Number(original.identity.owner), Number(original.identity.group),
+               Mode(original.mode), Number(original.size)});
 }
 
 std::string InstalledAs(int n, const FileIdentity& identity) {

@@ -25,6 +25,10 @@
 //                                     original's ownership, then the
 //                                     backup's own mode and size) takes
 //                                     its name
+//   backup-linked <n> <inode> <owner> <group> <mode> <size>
+//                                     the original (its identity, mode and
+//                                     size) is given the backup's name as
+//                                     its second one
 //   installed-as <n> <inode> <owner> <group>
 //                                     the installed file takes the target's name
 //   backup-deleting <n>               the backup goes (restored, or not needed)
@@ -133,6 +137,7 @@ enum class CopyRole { kBackup, kInstall, kRestore };
 std::string Temporary(CopyRole role, int n, const std::string& route, const std::string& name);
 std::string TemporaryIs(const FileIdentity& identity);
 std::string BackupMade(int n, const Backup& backup, const BackupShape& shape);
+std::string BackupLinked(int n, const FileFacts& original);
 std::string InstalledAs(int n, const FileIdentity& identity);
 std::string BackupDeleting(int n);
 std::string CreatedRemoving(int n);

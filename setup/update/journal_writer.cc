@@ -69,6 +69,10 @@ void JournalWriter::Witness::WillRename(const FileFacts& written, const FileOwne
   }
 }
 
+void JournalWriter::Witness::WillLink(const FileFacts& original, const FileOwnership&) {
+  writer_.Write(journal_records::BackupLinked(n_, original));
+}
+
 void JournalWriter::Remove() { file_->Remove(); }
 
 }  // namespace setup

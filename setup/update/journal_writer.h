@@ -50,6 +50,7 @@ class JournalWriter {
     void WillCreate(const std::string& name, const std::optional<FileIdentity>& file) override;
     void Created(const FileIdentity& temporary) override;
     void WillRename(const FileFacts& written, const FileOwnership& source) override;
+    void WillLink(const FileFacts& original, const FileOwnership& ownership) override;
     // The file about to take the destination's name, once known.
     const std::optional<FileIdentity>& written() const { return written_; }
 

@@ -183,6 +183,7 @@ class Recovery {
     // A backup already gone is the rollback's to report (or the clearing's
     // to pass by).
     if (!facts) return true;
+    if (made.linked) return LinkedBackupIsOurs(target, record, *facts);
     if (!facts->regular || facts->links != 1 || facts->identity != made.copy) {
       not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
                               " was replaced by another file)");
@@ -197,6 +198,33 @@ class Recovery {
     made.original.owner = facts->identity.owner;
     made.original.group = facts->identity.group;
     made.original.mode = (facts->mode & ~0200u) | (made.original.mode & 0200u);
+    return true;
+  }
+
+  // A backup by link is the original itself: the file the journal names,
+  // with its mode and size, and with no name but the backup's, or the
+  // target's too when the install never took it. Restored by a rename, it
+  // keeps its own owner and mode; nothing of the record is given to it.
+  bool LinkedBackupIsOurs(const JournaledTarget& target, const TargetRecord& record,
+                          const FileFacts& facts) {
+    bool ours = facts.regular && facts.identity == record.made->copy;
+    if (ours && facts.links == 2) {
+      std::optional<FileFacts> at_target = files_.Examine(record.target);
+      ours = at_target && at_target->identity == facts.identity;
+    } else if (ours) {
+      ours = facts.links == 1;
+    }
+    if (!ours) {
+      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
+                              " was replaced by another file)");
+      return false;
+    }
+    if (!target.backup_shape || facts.mode != target.backup_shape->mode ||
+        facts.size != target.backup_shape->size) {
+      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
+                              " was changed since the update made it)");
+      return false;
+    }
     return true;
   }
 

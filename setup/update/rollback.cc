@@ -1,5 +1,6 @@
 #include "update/rollback.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -80,7 +81,13 @@ void RollBackTarget(FileSystem& files, JournalWriter* journal, const TargetRecor
 
 void PutBackModes(FileSystem& files, const std::shared_ptr<const Folder>& installation,
                   const std::vector<WritableFiles>& writable,
-                  std::vector<std::string>* not_restored) {
+                  std::vector<std::string>* not_restored,
+                  const std::vector<FileLocation>& except) {
+  auto excepted = [&except](const FileLocation& at) {
+    return std::any_of(except.begin(), except.end(), [&at](const FileLocation& file) {
+      return file.name == at.name && file.folder->identity() == at.folder->identity();
+    });
+  };
   // A batch may end in the middle of a folder; the next goes on there.
   std::optional<std::string> opened_route;
   std::shared_ptr<const Folder> folder;
@@ -98,6 +105,7 @@ void PutBackModes(FileSystem& files, const std::shared_ptr<const Folder>& instal
     if (!folder) continue;
     for (const std::string& name : group.names) {
       FileLocation at{folder, name};
+      if (excepted(at)) continue;
       try {
         files.PutBackMode(at, group.mode);
       } catch (const FileError& error) {

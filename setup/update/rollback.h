@@ -30,6 +30,7 @@ struct TargetRecord {
   // cut short.
   bool installed = false;
   std::vector<FileIdentity> installed_as;  // what the installs wrote
+  std::string installed_sha256;            // the digest of what the last install wrote
   bool backup_deleted = false;             // the backup's deletion has begun
 };
 
@@ -44,9 +45,12 @@ void RollBackTarget(FileSystem& files, JournalWriter* journal, const TargetRecor
 // Clears the owner's write bit the scan set on each file of `writable`,
 // wherever its mode is still what the scan made it. The folders are walked
 // down from the installation without following any link, as the scan went.
+// The files at `except` (the update's own, after a complete run) are left
+// as they are.
 void PutBackModes(FileSystem& files, const std::shared_ptr<const Folder>& installation,
                   const std::vector<WritableFiles>& writable,
-                  std::vector<std::string>* not_restored);
+                  std::vector<std::string>* not_restored,
+                  const std::vector<FileLocation>& except = {});
 
 }  // namespace setup
 

@@ -59,6 +59,7 @@ int UpdateRun::Run() {
     return ShowCancelled();
   }
   ClearBackups();
+  PutBackModesOfFilesKept();
   EndJournal();
   return ShowSuccess();
 }
@@ -181,7 +182,8 @@ std::vector<std::string> UpdateRun::ClearFilesOf(const std::shared_ptr<const Fol
 }
 
 // Before the first change: the room the update needs at most on each file
-// system (a backup of every target there is, and every new file), against
+// system (a backup of every target there is, unless it is a link, and every
+// new file), against
 // the room left there. The text of the refusal, or nothing when it fits. A
 // folder or file that cannot be looked at yet counts for nothing here; the
 // copy loop reports it in its failure box.
@@ -205,7 +207,8 @@ std::optional<std::string> UpdateRun::SpaceRefusal() {
     if (!source || !target) continue;
     Need& need = needs[target->folder->identity().device];
     if (!need.folder) need.folder = target->folder;
-    need.bytes += target->bytes + source->bytes;
+    // A backup by link is a second name, which takes no room.
+    need.bytes += (target->backup_by_link ? 0 : target->bytes) + source->bytes;
   }
   constexpr unsigned long long kMiB = 1 << 20;
   for (const auto& [device, need] : needs) {
@@ -313,6 +316,19 @@ void UpdateRun::PutBackScannedModes(std::vector<std::string>* not_restored) {
   if (!installation_) return;
   std::vector<std::string> ignored;
   PutBackModes(files_, installation_, made_writable_, not_restored ? not_restored : &ignored);
+}
+
+// After a complete update, the files it did not replace are read-only
+// again as the administrator made them; a file the update replaced keeps
+// the mode it was installed with. A mode that cannot go back harms nothing
+// in the installation.
+void UpdateRun::PutBackModesOfFilesKept() {
+  std::vector<FileLocation> replaced;
+  for (const TargetRecord& record : records_) {
+    if (record.installed) replaced.push_back(record.target);
+  }
+  std::vector<std::string> ignored;
+  PutBackModes(files_, installation_, made_writable_, &ignored, replaced);
 }
 
 // The run has ended in a way the journal need not outlive. A journal that
@@ -476,11 +492,16 @@ void UpdateRun::InstallTarget(int entry) {
   TargetRecord& record = records_.at(record_of_[entry].value());
   LocatedFile source = files_.Locate(PackageFolder(), config_.entries[entry].file);
   if (!source.exists) throw FileError::FromErrno(ENOENT, source.at.Path());
-  Placement placement = record.made || record.installed ? Placement::kReplace : Placement::kNew;
+  InstallRule rule(record.made || record.installed ? Placement::kReplace : Placement::kNew);
+  if (auto digest = config_.package_digests.find(config_.entries[entry].file);
+      digest != config_.package_digests.end()) {
+    rule.sha256 = digest->second;
+  }
+  if (record.made && record.made->linked) rule.linked_backup = record.made->copy;
   JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
                                  record.target.folder->route());
   try {
-    files_.Install(source.at, record.target, placement, &witness);
+    record.installed_sha256 = files_.Install(source.at, record.target, rule, &witness);
   } catch (const FileError& error) {
     if (witness.written()) record.installed_as.push_back(*witness.written());
     if (error.destination_replaced()) record.installed = true;

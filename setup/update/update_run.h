@@ -46,6 +46,12 @@ class UpdateRun {
   // Runs to the end and returns the exit status.
   int Run();
 
+  // Every file the run touched, first touched first: where it is, its
+  // backup (made->sha256 holds the replaced file's SHA-256 where the backup
+  // was a copy; a backup by link reads nothing) and, once installed,
+  // installed_sha256, the SHA-256 of the bytes the install wrote.
+  const std::vector<TargetRecord>& Targets() const { return records_; }
+
  private:
   // The read-only files the scan found in one folder, waiting for their
   // batch to go to the journal before their modes change.
@@ -73,6 +79,7 @@ class UpdateRun {
   bool WriteAndChange(std::vector<FoundFolder>& found, bool may_stop);
   void FinishBatchAlongside();
   void PutBackScannedModes(std::vector<std::string>* not_restored);
+  void PutBackModesOfFilesKept();
   void EndJournal();
   bool CopyEntries();
   bool RunStep(int entry, const std::function<void()>& operation);

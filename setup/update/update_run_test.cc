@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "config/manifest.h"
 #include "exit_status.h"
 #include "testing/test_faulty_file_system.h"
 #include "testing/test_run_files.h"
@@ -75,6 +78,17 @@ class UpdateRunTest : public ::testing::Test {
     return copies;
   }
 
+  // Records the mode each of `paths` has when the run first puts a mode
+  // back: what the scan made of it, before a complete run undoes it.
+  void WatchModesAtPutBack(const std::vector<std::string>& paths) {
+    scanned_modes.clear();
+    files.before_each = [this, paths](const std::string& operation, const std::string&) {
+      if (operation != "mode" || !scanned_modes.empty()) return;
+      for (const std::string& path : paths) scanned_modes[path] = ModeOf(path);
+    };
+  }
+
+  std::map<std::string, mode_t> scanned_modes;
   common::test::TempDir temp;
   std::string ep;
   std::string package;
@@ -92,8 +106,10 @@ TEST(ErrorLineTest, PutsASpaceBeforeNumbersThatAreNotNegative) {
 
 TEST_F(UpdateRunTest, AnEmptyListScansCopiesNothingAndSucceeds) {
   WriteFile(ep + "/Bin/ro.dll", "x", 0444);
+  WatchModesAtPutBack({ep + "/Bin/ro.dll"});
   EXPECT_EQ(Run(), kExitSuccess);
-  EXPECT_EQ(ModeOf(ep + "/Bin/ro.dll"), 0644u);
+  EXPECT_EQ(scanned_modes[ep + "/Bin/ro.dll"], 0644u);
+  EXPECT_EQ(ModeOf(ep + "/Bin/ro.dll"), 0444u);
   EXPECT_TRUE(Copies().empty());
   ASSERT_EQ(front_end.messages.size(), 1u);
   const MessageBox& box = front_end.messages[0];
@@ -111,13 +127,14 @@ TEST_F(UpdateRunTest, TheScanGoesDepthFirstWithAFoldersFilesBeforeItsSubfolders)
   WriteFile(ep + "/Z/Y/d", "");
   WriteFile(ep + "/m/e", "", 0444);
   std::filesystem::remove(ep + "/Bin");
+  WatchModesAtPutBack({ep + "/b", ep + "/Z/c", ep + "/m/e"});
   EXPECT_EQ(Run(), kExitSuccess);
   EXPECT_THAT(front_end.from_captions, ElementsAre("a", "b", "c", "d", "e"));
   // After each file, and before each of the three subfolders.
   EXPECT_EQ(front_end.pending_event_calls, 5 + 3);
-  EXPECT_EQ(ModeOf(ep + "/b"), 0600u);
-  EXPECT_EQ(ModeOf(ep + "/Z/c"), 0755u);
-  EXPECT_EQ(ModeOf(ep + "/m/e"), 0644u);
+  EXPECT_EQ(scanned_modes[ep + "/b"], 0600u);
+  EXPECT_EQ(scanned_modes[ep + "/Z/c"], 0755u);
+  EXPECT_EQ(scanned_modes[ep + "/m/e"], 0644u);
 }
 
 TEST_F(UpdateRunTest, TheScanNeverFollowsALinkInsideTheInstallation) {
@@ -136,8 +153,9 @@ TEST_F(UpdateRunTest, TheScanFollowsTheInstallationFolderItselfWhenItIsALink) {
   WriteFile(ep + "/Bin/ro.dll", "", 0444);
   std::filesystem::create_directory_symlink(ep, temp / "ep-link");
   config.ep_folder = temp / "ep-link";
+  WatchModesAtPutBack({ep + "/Bin/ro.dll"});
   EXPECT_EQ(Run(), kExitSuccess);
-  EXPECT_EQ(ModeOf(ep + "/Bin/ro.dll"), 0644u);
+  EXPECT_EQ(scanned_modes[ep + "/Bin/ro.dll"], 0644u);
 }
 
 TEST_F(UpdateRunTest, AScanFailureEndsWithACriticalBoxAndTouchesNoFile) {
@@ -204,12 +222,14 @@ TEST_F(UpdateRunTest, ATreeDeeperThanTheScansLimitIsRefusedNotFollowedToTheEnd) 
     }
     ::close(at);
     front_end.messages.clear();
+    WatchModesAtPutBack({ep + "/ro"});
     int status = Run();
-    EXPECT_EQ(ModeOf(ep + "/ro"), c.refused ? 0444u : 0644u);
     if (!c.refused) {
+      EXPECT_EQ(scanned_modes[ep + "/ro"], 0644u);
       EXPECT_EQ(status, kExitSuccess);
       continue;
     }
+    EXPECT_EQ(ModeOf(ep + "/ro"), 0444u);
     EXPECT_EQ(status, kExitStopped);
     ASSERT_EQ(front_end.messages.size(), 1u);
     EXPECT_EQ(front_end.messages[0].icon, Icon::kCritical);
@@ -222,6 +242,7 @@ TEST_F(UpdateRunTest, ATreeDeeperThanTheScansLimitIsRefusedNotFollowedToTheEnd) 
 // each new file) is looked at before anything changes: an update that
 // cannot fit is refused with how much it needs, and touches nothing.
 TEST_F(UpdateRunTest, AnUpdateThatCannotFitIsRefusedBeforeTheFirstChange) {
+  files.disk().SetBackupsByLink(false);  // each backup a copy, which takes room
   WriteFile(ep + "/Bin/A.dll", std::string(1 << 20, 'a'));
   WriteFile(ep + "/Bin/ro.dll", "", 0444);
   WriteFile(package + "/A.dll", std::string(1 << 20, 'n'));
@@ -257,6 +278,25 @@ TEST_F(UpdateRunTest, AnUpdateThatCannotFitIsRefusedBeforeTheFirstChange) {
   }
 }
 
+// A backup by link is a second name of the original and takes no room: the
+// update needs room for its new files only, and fits exactly there.
+TEST_F(UpdateRunTest, ABackupByLinkNeedsNoRoomBeforeTheFirstChange) {
+  WriteFile(ep + "/Bin/A.dll", std::string(1 << 20, 'a'));
+  WriteFile(package + "/A.dll", std::string(1 << 20, 'n'));
+  WriteFile(package + "/B.dll", std::string(1 << 20, 'b'));
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  const unsigned long long needed =
+      runtest::SpaceTakenBy(package + "/A.dll") + runtest::SpaceTakenBy(package + "/B.dll");
+  for (unsigned long long free : {needed - 1, needed}) {
+    SCOPED_TRACE(free);
+    files.free_space = free;
+    front_end.messages.clear();
+    EXPECT_EQ(Run(), free < needed ? kExitStopped : kExitSuccess);
+  }
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), std::string(1 << 20, 'n'));
+}
+
 TEST_F(UpdateRunTest, AFileWhoseModeCannotBeSetStopsTheScan) {
   WriteFile(ep + "/Bin/a.dll", "", 0444);
   WriteFile(ep + "/Bin/b.dll", "", 0444);
@@ -282,9 +322,15 @@ class BatchesAlongsideTest : public UpdateRunTest {
 };
 
 TEST_F(BatchesAlongsideTest, EveryFileOfEveryBatchIsMadeWritable) {
+  std::vector<std::string> paths;
+  for (const char* name : kFiles) paths.push_back(ep + "/" + name);
+  WatchModesAtPutBack(paths);
   EXPECT_EQ(Run(), kExitSuccess);
-  for (const char* name : kFiles) EXPECT_EQ(ModeOf(ep + "/" + name), 0644u) << name;
-  EXPECT_EQ(files.log.size(), std::size(kFiles));
+  for (const std::string& path : paths) EXPECT_EQ(scanned_modes[path], 0644u) << path;
+  auto made_writable = std::count_if(files.log.begin(), files.log.end(), [](const std::string& line) {
+    return line.starts_with("normal ");
+  });
+  EXPECT_EQ(made_writable, std::ssize(kFiles));
   EXPECT_FALSE(FileExists(Journal()));
 }
 
@@ -883,6 +929,150 @@ TEST_F(UpdateRunTest, ABackupSwappedMeanwhileIsNotRestored) {
   EXPECT_EQ(front_end.messages.back().text,
             "The update was cancelled, but these files could not be put back:\r\n\r\n" + ep +
                 "/Bin/A.dll (its backup " + ep + "/Bin/OLDA.dll was replaced by another file)");
+}
+
+
+struct stat StatOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// The package file's bytes change while it is being copied (as another
+// process rewriting it would): what was written is not what the manifest
+// vouches for, so it never takes the target's name, the failure names the
+// package file, and Cancel leaves everything as it was.
+TEST_F(UpdateRunTest, APackageFileChangedWhileItIsCopiedIsRefusedAndCancelChangesNothing) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
+  WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
+  WriteFile(package + "/A.dll", std::string(4000, 'n'));
+  WriteFile(package + "/New.dll", "new");
+  config.package_digests["A.dll"] = DigestOfFile(package + "/A.dll").sha256;
+  config.package_digests["New.dll"] = DigestOfFile(package + "/New.dll").sha256;
+  AddEntry("Reports", "Bin/", "New.dll");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.disk().SetCopyChunk(1000);
+  bool copying_a = false;
+  files.before_each = [&](const std::string& operation, const std::string& path) {
+    copying_a = operation == "copy" && path == ep + "/Bin/A.dll";
+  };
+  files.disk().SetStepCheckpoint([&] {
+    if (!copying_a) return;
+    copying_a = false;
+    // Same size, other bytes, past what was copied so far.
+    std::fstream rewrite(package + "/A.dll", std::ios::in | std::ios::out | std::ios::binary);
+    rewrite.seekp(3000);
+    rewrite << "changed";
+  });
+  const std::vector<runtest::FileState> before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(FailureTexts().size(), 1u);
+  EXPECT_THAT(FailureTexts()[0],
+              HasSubstr(" 74 The file changed while it was copied: what was copied is not what "
+                        "the package's manifest gives"));
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll", "Other.dll"));
+}
+
+// What the run hands on for its record: the SHA-256 of each file as it was
+// written, and of the replaced file where its backup was a copy (a backup
+// by link reads nothing, and has none).
+TEST_F(UpdateRunTest, EachCopyIsHashedAsItIsWritten) {
+  struct Case {
+    bool by_link;
+  };
+  for (const Case& c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.by_link ? "backup by link" : "backup by copy");
+    config.entries.clear();
+    WriteFile(ep + "/Bin/A.dll", "old A");
+    WriteFile(package + "/A.dll", "new A");
+    WriteFile(package + "/New.dll", "new dll");
+    AddEntry("Reports", "Bin/", "A.dll");
+    AddEntry("Reports", "Bin/", "New.dll");
+    const std::string old_digest = DigestOfFile(ep + "/Bin/A.dll").sha256;
+    files.disk().SetBackupsByLink(c.by_link);
+    UpdateRun run(config, front_end, files);
+    EXPECT_EQ(run.Run(), kExitSuccess);
+    ASSERT_EQ(run.Targets().size(), 2u);
+    const TargetRecord& replaced = run.Targets()[0];
+    ASSERT_TRUE(replaced.made);
+    EXPECT_EQ(replaced.made->linked, c.by_link);
+    EXPECT_EQ(replaced.made->sha256, c.by_link ? "" : old_digest);
+    EXPECT_EQ(replaced.installed_sha256, DigestOfFile(package + "/A.dll").sha256);
+    EXPECT_FALSE(run.Targets()[1].made);
+    EXPECT_EQ(run.Targets()[1].installed_sha256, DigestOfFile(package + "/New.dll").sha256);
+    std::filesystem::remove(ep + "/Bin/New.dll");
+  }
+}
+
+// The backup is the original under a second name until the new file takes
+// the first; Cancel renames the original back: the very file, not a copy.
+TEST_F(UpdateRunTest, ABackupByLinkIsTheOriginalItselfAndCancelRenamesItBack) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 0640);
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "Missing.dll");
+  const struct stat original = StatOf(ep + "/Bin/A.dll");
+  const std::vector<runtest::FileState> before = Snapshot(ep);
+  struct stat backup_at_the_box{};
+  struct stat target_at_the_box{};
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title != "setup") return;
+    backup_at_the_box = StatOf(ep + "/Bin/OLDA.dll");
+    target_at_the_box = StatOf(ep + "/Bin/A.dll");
+  };
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(backup_at_the_box.st_ino, original.st_ino);
+  EXPECT_EQ(backup_at_the_box.st_nlink, 1u);
+  EXPECT_NE(target_at_the_box.st_ino, original.st_ino);
+  EXPECT_EQ(StatOf(ep + "/Bin/A.dll").st_ino, original.st_ino);
+  EXPECT_EQ(StatOf(ep + "/Bin/A.dll").st_nlink, 1u);
+  EXPECT_EQ(Snapshot(ep), before);
+}
+
+// With no room left while the failure box waits, Cancel still puts every
+// file back: a backup by link goes back by a rename, which writes no data,
+// and the created file goes.
+TEST_F(UpdateRunTest, ARollbackOnAFullDiskPutsEveryFileBack) {
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(ep + "/Bin/B.dll", "old B", 0444);
+  WriteFile(ep + "/Help/Guide.hlp", "old guide", 0600);
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/B.dll", "new B");
+  WriteFile(package + "/Guide.hlp", "new guide");
+  WriteFile(package + "/New.dll", "new");
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  AddEntry("Reports", "Bin/", "New.dll");
+  AddEntry("Help", "Help/", "Guide.hlp");
+  AddEntry("Help", "Help/", "Missing.hlp");
+  const std::vector<runtest::FileState> before = Snapshot(ep);
+  front_end.on_message = [&](const MessageBox& box) {
+    if (box.title == "setup") files.disk_full = true;
+  };
+  EXPECT_EQ(Run(), kExitRolledBack);
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_EQ(front_end.messages.back().text,
+            "The update was cancelled.\r\n\r\nEvery file was put back as it was.");
+}
+
+// After a complete run, what the scan made writable is read-only again,
+// except the files the update replaced, which keep the mode they were
+// installed with.
+TEST_F(UpdateRunTest, ASuccessfulRunPutsBackTheReadOnlyModesOfTheFilesItKept) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
+  WriteFile(ep + "/Bin/Keep.dll", "kept", 0400);
+  WriteFile(ep + "/Help/Guide.hlp", "guide", 0550);
+  WriteFile(ep + "/Help/rw.txt", "rw", 0640);
+  WriteFile(package + "/A.dll", "new A");
+  AddEntry("Reports", "Bin/", "A.dll");
+  EXPECT_EQ(Run(), kExitSuccess);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_EQ(ModeOf(ep + "/Bin/A.dll"), 0644u);
+  EXPECT_EQ(ModeOf(ep + "/Bin/Keep.dll"), 0400u);
+  EXPECT_EQ(ModeOf(ep + "/Help/Guide.hlp"), 0550u);
+  EXPECT_EQ(ModeOf(ep + "/Help/rw.txt"), 0640u);
+  EXPECT_FALSE(FileExists(Journal()));
 }
 
 }  // namespace
