@@ -64,7 +64,7 @@ struct PowerCut {
 // Runs the update until its `step`-th step (to its end when it has fewer),
 // cuts the power, and lets `setup --recover` put things right. `skip` names
 // a kind of flush the run leaves out.
-PowerCut CutAndRecover(int step, const std::string& skip) {
+PowerCut CutAndRecover(int step, const std::string& skip, bool backups_by_copy = false) {
   UpdatePackage package(Installer::kHalting, Storage::kMemory);
   Prepare(package);
   PowerCut cut;
@@ -74,7 +74,8 @@ PowerCut CutAndRecover(int step, const std::string& skip) {
   SetupResult run = RunSetup(package, "ok\n",
                              {{"SETUP_TEST_KILL_AT_STEP", std::to_string(step)},
                               {"SETUP_TEST_POWER_RECORD", record},
-                              {"SETUP_TEST_SKIP_FLUSH", skip}});
+                              {"SETUP_TEST_SKIP_FLUSH", skip},
+                              {"SETUP_TEST_BACKUPS_BY_COPY", backups_by_copy ? "1" : ""}});
   cut.run_ended = run.status != -SIGKILL;
   cut.run_status = run.status;
   setup::test::CutPower({package.ep, package.state}, record);
@@ -110,12 +111,16 @@ int FirstStepLosingTheInstallation(const std::string& skip) {
   return 0;
 }
 
-TEST(PowerCutTest, EveryStepRecoversToBeforeOrAfter) {
+// Backups by link (where the file system makes them) and by copy: every
+// step of either way is cut.
+class PowerCutEveryStepTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PowerCutEveryStepTest, EveryStepRecoversToBeforeOrAfter) {
   const std::vector<FileState> updated = Updated();
   int cuts = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE("power cut after step " + std::to_string(step));
-    PowerCut cut = CutAndRecover(step, "");
+    PowerCut cut = CutAndRecover(step, "", GetParam());
     if (cut.run_ended) {
       EXPECT_EQ(cut.run_status, 0) << cut.output;
       EXPECT_EQ(cut.recovered, updated) << cut.output;
@@ -128,6 +133,9 @@ TEST(PowerCutTest, EveryStepRecoversToBeforeOrAfter) {
   }
   EXPECT_GE(cuts, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backups, PowerCutEveryStepTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ByCopy" : "ByLink"; });
 
 // Each flush the run makes is one a power failure needs: a run without it
 // loses or mixes the installation at some step.

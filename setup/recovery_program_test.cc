@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -122,10 +123,12 @@ SetupResult Recover(const UpdatePackage& package, int step) {
   return result;
 }
 
-class KillEverywhereTest : public ::testing::TestWithParam<bool> {};
+// Completed or cancelled, with backups by link (where the file system makes
+// them) or by copy.
+class KillEverywhereTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(KillEverywhereTest, RecoveryGivesTheInstallationBackExactlyAsItWas) {
-  bool cancelled = GetParam();
+  const auto [cancelled, by_copy] = GetParam();
   std::vector<FileState> updated = Uninterrupted(cancelled);
   int kills = 0;
   for (int step = 1;; ++step) {
@@ -134,7 +137,8 @@ TEST_P(KillEverywhereTest, RecoveryGivesTheInstallationBackExactlyAsItWas) {
     Prepare(package, cancelled);
     std::vector<FileState> before = Snapshot(package.ep);
     SetupResult killed =
-        RunSetup(package, Answers(cancelled), {{"SETUP_TEST_KILL_AT_STEP", std::to_string(step)}});
+        RunSetup(package, Answers(cancelled), {{"SETUP_TEST_KILL_AT_STEP", std::to_string(step)},
+                                               {"SETUP_TEST_BACKUPS_BY_COPY", by_copy ? "1" : ""}});
     if (killed.status != -SIGKILL) {
       EXPECT_EQ(Snapshot(package.ep), updated) << killed.output;
       break;
@@ -156,11 +160,16 @@ TEST_P(KillEverywhereTest, RecoveryGivesTheInstallationBackExactlyAsItWas) {
     EXPECT_THAT(LeftOver(package.ep), ::testing::IsEmpty());
     ASSERT_LT(step, 1000) << "the run never ended";
   }
-  EXPECT_GE(kills, 60);
+  // A backup by link takes a few steps where a copy takes one a chunk.
+  EXPECT_GE(kills, by_copy ? 60 : 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(SuccessAndCancel, KillEverywhereTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Cancelled" : "Completed"; });
+INSTANTIATE_TEST_SUITE_P(SuccessAndCancel, KillEverywhereTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Cancelled" : "Completed") +
+                                  (std::get<1>(info.param) ? "ByCopy" : "ByLink");
+                         });
 
 // Killed while the failure box waits: everything is installed, nothing yet
 // put back, so a recovery has every kind of file to restore or remove.

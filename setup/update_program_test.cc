@@ -37,7 +37,8 @@ TEST(UpdateProgramTest, AnEmptyListShowsTheWindowAndSucceeds) {
   SetupResult result = RunSetup(package, "ok\n");
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_THAT(result.output, HasSubstr(kSuccess));
-  EXPECT_EQ(ModeOf(package.ep + "/Reports/ro.rpt"), 0644u);
+  // Made writable by the scan, and read-only again once the update is done.
+  EXPECT_EQ(ModeOf(package.ep + "/Reports/ro.rpt"), 0444u);
 }
 
 TEST(UpdateProgramTest, InstallsNewAndReplacedFilesKeepingOwnersAndModes) {
@@ -339,7 +340,9 @@ TEST(UpdateProgramTest, TerminateDuringTheCopyLoopCancelsAfterTheCurrentOperatio
   }
   auto before = Snapshot(package.ep);
   common::test::EnvironmentChanges environment = package.environment;
-  // In the middle of B's backup: A's backup and install come first.
+  // In the middle of B's backup: A's backup and install come first. The
+  // changes are counted for backups by copy.
+  environment["SETUP_TEST_BACKUPS_BY_COPY"] = "1";
   environment["SETUP_TEST_PAUSE_AT"] = std::to_string(2 * kChangesPerCopy + 3);
   RunningSetup running(package.Program(), environment);
   running.Answer("ok");
@@ -369,6 +372,7 @@ TEST(UpdateProgramTest, AnInterruptDuringTheRollbackWaitsForItsEnd) {
   auto before = Snapshot(package.ep);
   common::test::EnvironmentChanges environment = package.environment;
   // Inside the restore of B, the first step of the rollback.
+  environment["SETUP_TEST_BACKUPS_BY_COPY"] = "1";  // as counted
   environment["SETUP_TEST_PAUSE_AT"] = std::to_string(4 * kChangesPerCopy + 2);
   RunningSetup running(package.Program(), environment);
   running.Answer("ok");
@@ -391,6 +395,7 @@ TEST(UpdateProgramTest, AnInterruptDuringClearingWaitsForItsEnd) {
   }
   common::test::EnvironmentChanges environment = package.environment;
   // The deletion of A's backup, the first change of the clearing.
+  environment["SETUP_TEST_BACKUPS_BY_COPY"] = "1";  // as counted
   environment["SETUP_TEST_PAUSE_AT"] = std::to_string(4 * kChangesPerCopy + 1);
   RunningSetup running(package.Program(), environment);
   running.Answer("ok");

@@ -98,5 +98,6 @@ int main(int argc, char** argv) {
     setup::test::RecordFlushes(disk, record, skip == nullptr ? "" : skip);
   }
   if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
+  if (Number("SETUP_TEST_BACKUPS_BY_COPY") > 0) disk.SetBackupsByLink(false);
   return setup::SetupMain(argc, argv, disk, StateFolder());
 }

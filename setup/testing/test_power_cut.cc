@@ -227,7 +227,14 @@ void CutPower(const std::vector<std::string>& folders, const std::string& record
       if (!entry.is_regular_file() || entry.is_symlink()) continue;
       struct stat st;
       if (::lstat(entry.path().c_str(), &st) != 0) Fail("lstat " + entry.path().string());
-      fs::rename(entry.path(), hold + "/" + std::to_string(st.st_ino));
+      const std::string held = hold + "/" + std::to_string(st.st_ino);
+      // A second name of a file held already goes: the folders' records
+      // give back the names that lasted.
+      if (fs::exists(held)) {
+        fs::remove(entry.path());
+      } else {
+        fs::rename(entry.path(), held);
+      }
     }
   }
   std::set<std::string> taken;
@@ -235,9 +242,17 @@ void CutPower(const std::vector<std::string>& folders, const std::string& record
     std::istringstream entries(ReadPath(record + "/folders/" + std::to_string(inode)));
     std::string file_inode;
     std::string name;
+    // Two names of one inode in one folder's flushed entries are one file
+    // with two names (a hard link), as the folder had them.
+    std::map<std::string, std::string> named_here;
     while (entries >> file_inode && std::getline(entries.ignore(1), name)) {
       const std::string target = path + "/" + name;
       const std::string held = hold + "/" + file_inode;
+      if (auto first = named_here.find(file_inode); first != named_here.end()) {
+        fs::create_hard_link(first->second, target);
+        continue;
+      }
+      named_here[file_inode] = target;
       bool same_inode = !taken.contains(file_inode) && fs::exists(held);
       if (same_inode) {
         fs::rename(held, target);

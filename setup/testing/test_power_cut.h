@@ -8,7 +8,8 @@
 // and data/<inode>.owner with "mode owner group" as they were flushed,
 // folders/<inode> with a folder's "inode name" lines. Files are known by
 // their inodes, so that a copy flushed before it has a name is found again
-// under the name a later folder flush gave it.
+// under the name a later folder flush gave it, and a file a folder's flush
+// found under two names (a hard link) keeps both.
 #ifndef SETUP_TESTING_TEST_POWER_CUT_H_
 #define SETUP_TESTING_TEST_POWER_CUT_H_
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <cstdlib>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/test_run_files.h"
@@ -341,6 +343,102 @@ TEST_F(DiskFileSystemTest, ABackupAndItsRestoreKeepEverythingOfTheOriginal) {
   disk.Restore(At(temp.path(), "OLDA.dll"), At(temp.path(), "A.dll"), made, nullptr);
   disk.Delete(At(temp.path(), "OLDA.dll"), made.copy);
   EXPECT_EQ(runtest::Snapshot(temp.path()), before);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A backup by link is the original's second name: the install replaces the
+// first name only because the second is that backup (any other second name
+// is refused as before), and the restore renames the original back, with
+// everything it had, its attributes and times included.
+TEST_F(DiskFileSystemTest, ABackupByLinkIsASecondNameAndGoesBackByRename) {
+  WriteFile(temp / "A.dll", "original", 0640);
+  runtest::SetAttribute(temp / "A.dll", "user.origin", "tarnwick");
+  runtest::AddAclEntry(temp / "A.dll", kStranger);
+  runtest::SetModified(temp / "A.dll", 1500000000);
+  WriteFile(temp / "pkg/A.dll", "new");
+  const std::vector<runtest::FileState> before = runtest::Snapshot(temp.path());
+  const ino_t inode = StatOf(temp / "A.dll").st_ino;
+  std::shared_ptr<const Folder> folder = Open(temp.path());
+
+  Backup made;
+  disk.BackUp({folder, "A.dll"}, {folder, "OLDA.dll"}, &made, nullptr);
+  EXPECT_TRUE(made.linked);
+  EXPECT_EQ(made.copy.inode, inode);
+  EXPECT_EQ(StatOf(temp / "OLDA.dll").st_ino, inode);
+  EXPECT_EQ(StatOf(temp / "A.dll").st_nlink, 2u);
+  // Without the backup named, the second name is anybody's.
+  EXPECT_EQ(ErrorOf([&] {
+              disk.Install(At(temp / "pkg", "A.dll"), {folder, "A.dll"}, Placement::kReplace,
+                           nullptr);
+            }),
+            EMLINK);
+  InstallRule rule(Placement::kReplace);
+  rule.linked_backup = made.copy;
+  disk.Install(At(temp / "pkg", "A.dll"), {folder, "A.dll"}, rule, nullptr);
+  EXPECT_EQ(ReadFile(temp / "A.dll"), "new");
+  EXPECT_EQ(StatOf(temp / "OLDA.dll").st_nlink, 1u);
+
+  disk.Restore({folder, "OLDA.dll"}, {folder, "A.dll"}, made, nullptr);
+  EXPECT_EQ(StatOf(temp / "A.dll").st_ino, inode);
+  EXPECT_EQ(runtest::Snapshot(temp.path()), before);
+  // Done again after a rollback cut short just after it: nothing to do.
+  disk.Restore({folder, "OLDA.dll"}, {folder, "A.dll"}, made, nullptr);
+  EXPECT_EQ(runtest::Snapshot(temp.path()), before);
+}
+
+// Where the link is refused (here a backup in a folder of another file
+// system), or the original is read-only, the backup is a copy as before.
+TEST_F(DiskFileSystemTest, ABackupIsACopyWhereItCannotBeALink) {
+  WriteFile(temp / "A.dll", "original", 0640);
+  WriteFile(temp / "ro.dll", "read-only", 0444);
+  std::shared_ptr<const Folder> folder = Open(temp.path());
+  Backup made;
+  disk.BackUp({folder, "ro.dll"}, {folder, "OLDro.dll"}, &made, nullptr);
+  EXPECT_FALSE(made.linked);
+  EXPECT_NE(StatOf(temp / "OLDro.dll").st_ino, StatOf(temp / "ro.dll").st_ino);
+  EXPECT_EQ(ReadFile(temp / "OLDro.dll"), "read-only");
+
+  TempDir elsewhere("/dev/shm");
+  if (StatOf(elsewhere.path()).st_dev == StatOf(temp.path()).st_dev) {
+    GTEST_SKIP() << "no second file system";
+  }
+  Backup copied;
+  disk.BackUp({folder, "A.dll"}, At(elsewhere.path(), "OLDA.dll"), &copied, nullptr);
+  EXPECT_FALSE(copied.linked);
+  EXPECT_EQ(ReadFile(elsewhere / "OLDA.dll"), "original");
+  EXPECT_EQ(StatOf(temp / "A.dll").st_nlink, 1u);
+}
+
+// What the administrator gave the replaced file stays with its name: its
+// user attributes and its ACL, with its owner, group and mode. A file
+// capability, given to the program replaced, does not pass to the new one.
+TEST_F(DiskFileSystemTest, AReplacingCopyKeepsTheReplacedFilesAttributesAndAcl) {
+  WriteFile(temp / "A.dll", "old", 0640);
+  WriteFile(temp / "pkg/A.dll", "new", 0755);
+  runtest::SetAttribute(temp / "pkg/A.dll", "user.from", "package");
+  ASSERT_TRUE(runtest::SetAttribute(temp / "A.dll", "user.note", "set by the administrator"));
+  bool acl = runtest::AddAclEntry(temp / "A.dll", kStranger);
+  // Where root may give one (setcap is there), a capability.
+  if (::geteuid() == 0) {
+    (void)std::system(("setcap cap_net_bind_service+ep '" + (temp / "A.dll") + "' 2>/dev/null").c_str());
+  }
+  std::vector<std::string> kept = runtest::Snapshot(temp.path())[0].attributes;
+  std::erase_if(kept, [](const std::string& a) { return a.starts_with("security.capability="); });
+  const mode_t mode = ModeOf(temp / "A.dll");
+
+  disk.Install(At(temp / "pkg", "A.dll"), At(temp.path(), "A.dll"), Placement::kReplace, nullptr);
+  runtest::FileState replaced = runtest::Snapshot(temp.path())[0];
+  EXPECT_EQ(replaced.path, "A.dll");
+  EXPECT_EQ(replaced.content, "new");
+  EXPECT_EQ(replaced.attributes, kept);
+  EXPECT_EQ(replaced.mode & 07777, mode);
+  EXPECT_THAT(kept, ::testing::Contains("user.note=set by the administrator"));
+  if (acl) EXPECT_THAT(kept, ::testing::Contains(::testing::StartsWith("system.posix_acl_access=")));
 }
 
 // The scan's change is put back only where it is still the scan's: a mode

@@ -264,19 +264,26 @@ class Recovery {
   // Everything was installed: what is left is deleting the backups this
   // run made, while they are those files. As the run's own clearing, a
   // backup left behind harms nothing in the installation.
+  // Then, as after a complete run, the files the update did not replace
+  // are read-only again where the scan made them writable.
   void FinishClearing() {
+    std::vector<FileLocation> replaced;
     for (int n = 0; n < static_cast<int>(state_.targets.size()); ++n) {
       const JournaledTarget& target = state_.targets[static_cast<std::size_t>(n)];
-      if (!target.backup) continue;
-      Show(target, "Clearing Rollback Details For " + target.place.system);
+      if (!target.backup && !target.install_begun) continue;
       std::optional<TargetRecord> record = RecordOf(n, target);
       if (!record) continue;
+      replaced.push_back(record->target);
+      if (!target.backup) continue;
+      Show(target, "Clearing Rollback Details For " + target.place.system);
       journal_.BackupDeleting(n);
       try {
         files_.Delete(record->backup, record->made->copy);
       } catch (const FileError&) {
       }
     }
+    std::vector<std::string> ignored;
+    PutBackModes(files_, installation_, PlainWritableRecords(), &ignored, replaced);
   }
 
   FileSystem& files_;
