@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/manifest.h"
 #include "testing/test_run_files.h"
 #include "update/disk_file_system.h"
 
@@ -43,10 +44,15 @@ TEST(CopyEngineTest, ACopyOfASparseFileKeepsItsHoles) {
 
   DiskFileSystem disk;
   disk.SetCopyChunk(1 << 20);
+  disk.SetBackupsByLink(false);  // the backup by copy
   auto folder = disk.OpenInstallation(temp.path());
   Backup made;
   disk.BackUp({folder, "sparse"}, {folder, "OLDsparse"}, &made, nullptr);
-  disk.Install({folder, "sparse"}, {folder, "installed"}, Placement::kNew, nullptr);
+  // Hashed as written, its holes as the zeros they read as.
+  const std::string digest = DigestOfFile(temp / "sparse").sha256;
+  EXPECT_EQ(made.sha256, digest);
+  EXPECT_EQ(disk.Install({folder, "sparse"}, {folder, "installed"}, Placement::kNew, nullptr),
+            digest);
   disk.Restore({folder, "OLDsparse"}, {folder, "sparse"}, made, nullptr);
   const std::string content = ReadFile(temp / "OLDsparse");
   for (const char* name : {"OLDsparse", "installed", "sparse"}) {

@@ -67,6 +67,32 @@ TEST(JournalTest, EveryRecordReadsBackAsItWasWritten) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
 }
 
+// A backup by link is the original's identity, mode and size; a backup by
+// copy made after the link was refused takes its place.
+TEST(JournalTest, ALinkedBackupReadsBackAsTheOriginalItself) {
+  FileFacts original;
+  original.identity = {0, 987654321ULL, 1001, 1002};
+  original.mode = 0640;
+  original.size = 77;
+  std::string linked = records::Header() + records::Target(0, OddPlace()) +
+                       records::BackupLinked(0, original);
+  JournalState state = ReadJournal(linked);
+  ASSERT_EQ(state.targets.size(), 1u);
+  ASSERT_TRUE(state.targets[0].backup);
+  EXPECT_TRUE(state.targets[0].backup->linked);
+  EXPECT_EQ(state.targets[0].backup->copy, original.identity);
+  EXPECT_EQ(state.targets[0].backup->original, (FileOwnership{0640, 1001, 1002}));
+  ASSERT_TRUE(state.targets[0].backup_shape);
+  EXPECT_EQ(state.targets[0].backup_shape->size, 77u);
+  EXPECT_TRUE(state.MayHaveChanged());
+
+  state = ReadJournal(linked + records::BackupMade(0, {{0640, 1001, 1002}, {0, 5, 1001, 1002}},
+                                                   {0640, 77}));
+  ASSERT_TRUE(state.targets[0].backup);
+  EXPECT_FALSE(state.targets[0].backup->linked);
+  EXPECT_EQ(state.targets[0].backup->copy.inode, 5u);
+}
+
 // A crash can cut the last record anywhere: it is left out, and so is all
 // it would have said; what a later run appends goes after the whole ones.
 TEST(JournalTest, ATornLastRecordIsLeftOutWhereverItIsCut) {
