@@ -1,42 +1,65 @@
 #!/usr/bin/env bash
-# The installer copying one 1 GiB file: where no target exists, against `cp`
-# followed by `sync` of the same file on the same disk; and replacing an
-# existing 1 GiB file (backup, install, backup deleted at the end), against
-# the same two copies by `cp`, each made durable by a `sync` before the next
-# step, as the installer makes its backup durable before it installs.
+# The installer copying COUNT files of 1 GiB each (5 unless given): where no
+# target exists, against `cp` of the same files followed by one `sync`, on
+# the same disk; and replacing COUNT existing 1 GiB files, where each
+# backup is a second name of the original (a hard link) and only the new
+# bytes are written, against the same `cp` + `sync`. The package carries its
+# manifest (setup.sums), as made by scripts/make-update-package.sh: every
+# copy is hashed as it is written and compared with it, and the package is
+# checked against it before the first change.
 #
-# Run by hand: bench/setup-copy.sh [build folder]   (needs hyperfine; about
-# 4 GiB free in $TMPDIR, which must be on the disk to be measured)
+# Run by hand: bench/setup-copy.sh [count] [build folder]   (needs hyperfine;
+# about 3 x COUNT GiB free in $TMPDIR, which must be on the disk to be
+# measured; everything it writes is removed at the end)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+count=5
+if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+  count=$1
+  shift
+fi
 build=${1:-build}
 program=$(realpath "$build/setup/setup")
 work=$(mktemp -d "${TMPDIR:-/tmp}/setup-copy-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/package" "$work/ini" "$work/ep/Data"
+mkdir -p "$work/package" "$work/ini" "$work/ep/Data" "$work/old"
 cp "$program" "$work/package/setup"
 printf '[CORVALE]\nEP=%s\n' "$work/ep" >"$work/ini/corvale.ini"
-printf '[Data]\nFOLDER=Data\nFILE01=Big.bin\n' >"$work/package/setup.ini"
-echo "writing two 1 GiB files of random bytes ..."
-head -c 1G /dev/urandom >"$work/package/Big.bin"
-head -c 1G /dev/urandom >"$work/old.bin"
+list='[Data]\nFOLDER=Data\n'
+echo "writing $((2 * count)) files of 1 GiB of random bytes ..."
+for i in $(seq 1 "$count"); do
+  list+=$(printf 'FILE%02d=Big%d.bin\\n' "$i" "$i")
+  head -c 1G /dev/urandom >"$work/package/Big$i.bin"
+  head -c 1G /dev/urandom >"$work/old/Big$i.bin"
+done
+printf "$list" >"$work/package/setup.ini"
+(
+  cd "$work/package"
+  echo "# package bench 1"
+  for i in $(seq 1 "$count"); do echo "# size $((1 << 30)) Big$i.bin"; done
+  sha256sum Big*.bin
+) >"$work/package/setup.sums"
 sync
 
 export KXWINIPATH="$work/ini"
-target="$work/ep/Data/Big.bin"
+targets="$work/ep/Data"
 setup="printf 'ok\nok\n' | $work/package/setup >/dev/null"
+copies="cp $work/package/Big*.bin $targets/ && sync"
+# Each run starts from a disk with nothing waiting to be written.
+clear_targets="rm -f $targets/*; sync"
+old_targets="rm -f $targets/*; cp $work/old/Big*.bin $targets/; sync"
 
 echo
-echo "== installing where no target exists =="
-hyperfine --warmup 1 --runs 15 --prepare "rm -f $target; sync" \
-  -n "cp + sync" "cp $work/package/Big.bin $target && sync" \
+echo "== installing $count files of 1 GiB where no target exists =="
+hyperfine --warmup 1 --runs 5 --prepare "$clear_targets" \
+  -n "cp + sync" "$copies" \
   -n "setup" "$setup"
 
 echo
-echo "== replacing an existing file (backup + install) =="
-hyperfine --warmup 1 --runs 8 --prepare "rm -f $work/ep/Data/*; cp $work/old.bin $target; sync" \
-  -n "cp backup + sync + cp + sync" \
-  "cp $target $work/ep/Data/OLDBig.bin && sync && cp $work/package/Big.bin $target && sync && rm $work/ep/Data/OLDBig.bin" \
+echo "== replacing $count files of 1 GiB (backups by link) =="
+hyperfine --warmup 1 --runs 5 --prepare "$old_targets" \
+  -n "cp + sync" "$copies" \
   -n "setup" "$setup"
-cmp "$work/package/Big.bin" "$target" && echo "installed file verified"
+for i in $(seq 1 "$count"); do cmp "$work/package/Big$i.bin" "$targets/Big$i.bin"; done
+echo "installed files verified"

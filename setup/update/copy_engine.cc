@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/write_all.h"
@@ -31,6 +35,94 @@ void CopyByBuffer(int in, int out, std::size_t chunk, const std::string& destina
     after_chunk();
   }
 }
+
+// A copy through memory moves this much at a time: small enough to stay in
+// the processor's cache between the digest's read and the write's.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// How much is written before the disk is told to start on it.
+constexpr off_t kWriteBackStretch = off_t{32} << 20;
+
+// Hashes the buffers a copy reads, in order, on a thread of its own, while
+// the copy writes them and reads the next: the digest costs the copy no time
+// where a second core is free. Each buffer is reused only once hashed.
+class HashingAlongside {
+ public:
+  HashingAlongside(Sha256& digest, std::size_t buffer_bytes) : digest_(digest) {
+    for (Slot& slot : slots_) slot.bytes.resize(buffer_bytes);
+    thread_ = std::thread([this] { HashInTurn(); });
+  }
+  ~HashingAlongside() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  HashingAlongside(const HashingAlongside&) = delete;
+  HashingAlongside& operator=(const HashingAlongside&) = delete;
+
+  // The next buffer to read into, once its last content is hashed.
+  std::vector<char>& Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Slot& slot = slots_[next_];
+    changed_.wait(lock, [&slot] { return !slot.waiting; });
+    return slot.bytes;
+  }
+  // Hands the first `size` bytes of the buffer Next() gave for hashing; it
+  // may still be written from meanwhile, not read into.
+  void Hand(std::size_t size) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[next_].size = size;
+      slots_[next_].waiting = true;
+      next_ = (next_ + 1) % kSlots;
+    }
+    changed_.notify_all();
+  }
+  // Waits until everything handed is hashed.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] {
+      for (const Slot& slot : slots_)
+        if (slot.waiting) return false;
+      return true;
+    });
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  struct Slot {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+    bool waiting = false;  // handed, not yet hashed
+  };
+
+  void HashInTurn() {
+    for (std::size_t turn = 0;; turn = (turn + 1) % kSlots) {
+      Slot& slot = slots_[turn];
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return slot.waiting || ending_; });
+        if (!slot.waiting) return;
+      }
+      digest_.Add(slot.bytes.data(), slot.size);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.waiting = false;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  Sha256& digest_;
+  Slot slots_[kSlots];
+  std::size_t next_ = 0;
+  bool ending_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};
 
 bool IsUnsupportedCopy(int error) {
   return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
@@ -72,8 +164,13 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
                  Sha256* digest) {
   off_t in_at = from;
   off_t out_at = from;
+  off_t written_back = from;  // the write-back has been started up to here
   bool in_kernel = digest == nullptr;
-  std::vector<char> buffer;
+  std::vector<char> own_buffer;
+  std::optional<HashingAlongside> hashing;
+  if (digest != nullptr) {
+    hashing.emplace(*digest, std::min<std::size_t>(chunk, kBufferBytes));
+  }
   while (in_at < to) {
     std::size_t want = std::min<std::size_t>(chunk, static_cast<std::size_t>(to - in_at));
     ssize_t n;
@@ -84,9 +181,10 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
         continue;
       }
     } else {
-      buffer.resize(std::min(want, std::size_t{4} << 20));
-      n = ::pread(in, buffer.data(), buffer.size(), in_at);
-      if (n > 0 && digest != nullptr) digest->Add(buffer.data(), static_cast<std::size_t>(n));
+      std::vector<char>& buffer = hashing ? hashing->Next() : own_buffer;
+      if (!hashing) buffer.resize(std::min(want, kBufferBytes));
+      n = ::pread(in, buffer.data(), std::min(want, buffer.size()), in_at);
+      if (n > 0 && hashing) hashing->Hand(static_cast<std::size_t>(n));
       for (ssize_t put = 0; n > 0 && put < n;) {
         ssize_t wrote =
             ::pwrite(out, buffer.data() + put, static_cast<std::size_t>(n - put), out_at + put);
@@ -101,10 +199,17 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno(destination);
-    if (n == 0) return;
-    StartWriteBack(out, out_at - n, n);
+    if (n == 0) break;
+    // A start of write-back for each buffer would queue small writes the
+    // disk then waits on; one for a stretch of several keeps it busy.
+    if (out_at - written_back >= kWriteBackStretch) {
+      StartWriteBack(out, written_back, out_at - written_back);
+      written_back = out_at;
+    }
     after_chunk();
   }
+  if (out_at > written_back) StartWriteBack(out, written_back, out_at - written_back);
+  if (hashing) hashing->Finish();
 }
 
 // A file with holes (fewer blocks on the disk than its size takes): only its
