@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <vector>
@@ -193,22 +196,57 @@ ManifestFile DigestOfFile(const std::string& path) {
   return digest;
 }
 
-void CheckPackageAgainstManifest(const Configuration& config, const Manifest& manifest,
-                                 const std::string& manifest_path) {
-  std::set<std::string> checked;
+namespace {
+
+// The package's files in the order of the update list, each once, with the
+// manifest's line for it: a file it does not list is refused here, before
+// any is read.
+struct ListedFile {
+  std::string source;
+  const ManifestFile* listed;
+};
+std::vector<ListedFile> ListedFiles(const Configuration& config, const Manifest& manifest,
+                                    const std::string& manifest_path, std::set<std::string>& names) {
+  std::vector<ListedFile> files;
   for (int entry = 0; entry <= config.LastEntry(); ++entry) {
     const std::string& name = config.entries[entry].file;
-    if (!checked.insert(name).second) continue;
+    if (!names.insert(name).second) continue;
     std::string source = PathsFor(config, entry).source;
     auto listed = manifest.files.find(name);
     if (listed == manifest.files.end())
       throw ConfigurationError("The package file " + source + " is not listed in " + manifest_path);
-    ManifestFile found = DigestOfFile(source);
-    if (found.size != listed->second.size)
+    files.push_back({std::move(source), &listed->second});
+  }
+  return files;
+}
+
+// Two files are read and hashed at a time, where a second core is there
+// for it; their results are looked at in the list's order, so the first
+// file that fails is the one named.
+constexpr std::size_t kDigestsAtOnce = 2;
+
+}  // namespace
+
+void CheckPackageAgainstManifest(const Configuration& config, const Manifest& manifest,
+                                 const std::string& manifest_path) {
+  std::set<std::string> checked;
+  const std::vector<ListedFile> files = ListedFiles(config, manifest, manifest_path, checked);
+  std::deque<std::future<ManifestFile>> digests;
+  std::size_t started = 0;
+  for (const ListedFile& file : files) {
+    while (started < files.size() && digests.size() < kDigestsAtOnce) {
+      digests.push_back(
+          std::async(std::launch::async, DigestOfFile, std::cref(files[started++].source)));
+    }
+    ManifestFile found = digests.front().get();
+    digests.pop_front();
+    const std::string& source = file.source;
+    const ManifestFile* listed = file.listed;
+    if (found.size != listed->size)
       throw ConfigurationError("The package file " + source + " has " + std::to_string(found.size) +
-                               " bytes, not the " + std::to_string(listed->second.size) + " that " +
+                               " bytes, not the " + std::to_string(listed->size) + " that " +
                                manifest_path + " gives: it is damaged or not the package's");
-    if (found.sha256 != listed->second.sha256)
+    if (found.sha256 != listed->sha256)
       throw ConfigurationError("The package file " + source +
                                " does not have the SHA-256 digest that " + manifest_path +
                                " gives: it is damaged or not the package's");
