@@ -35,6 +35,8 @@ build=(
   libssl-dev
   # extended attributes and ACLs on the recovery tests' files, and looking at them
   acl attr
+  # a file capability on a replaced file in setup's tests (setcap)
+  libcap2-bin
   # running the shipped installer as the fake service account (setpriv)
   util-linux
   # printer surface, fonts, printers, windows
