@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kPackagePrefix = "# package ";
 constexpr std::string_view kSizePrefix = "# size ";
 constexpr std::size_t kDigestDigits = 64;
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::size_t kReadChunk = std::size_t{128} << 10;
 
 bool IsLowerHex(std::string_view text) {
   for (char c : text)

@@ -38,7 +38,7 @@ void CopyByBuffer(int in, int out, std::size_t chunk, const std::string& destina
 
 // A copy through memory moves this much at a time: small enough to stay in
 // the processor's cache between the digest's read and the write's.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 // How much is written before the disk is told to start on it.
 constexpr off_t kWriteBackStretch = off_t{32} << 20;
 
