@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -103,10 +104,24 @@ class ScriptedFrontEnd : public FrontEnd {
     return true;
   }
   void HideProgress() override {}
-  void ShowError(const std::string& message) override { shown.push_back(message); }
-  void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override {
-    done.push_back(report);
-    done_warnings = warnings;
+  bool ShowError(const std::string& message, const RunEnd& end) override {
+    shown.push_back(message);
+    ends.push_back(end);
+    return AnswerPrintTheRest(end);
+  }
+  bool ShowDone(const RunEnd& end) override {
+    done.push_back(end.report);
+    done_warnings = end.warnings;
+    ends.push_back(end);
+    return AnswerPrintTheRest(end);
+  }
+  // Yes to "Print the rest" as often as print_rest says, when offered.
+  bool AnswerPrintTheRest(const RunEnd& end) {
+    if (!end.rest_offered || print_rest == 0) return false;
+    --print_rest;
+    cancel_at_progress = 0;
+    progress.clear();
+    return true;
   }
 
   bool cancel = false;
@@ -117,6 +132,8 @@ class ScriptedFrontEnd : public FrontEnd {
   std::vector<std::string> waits;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
+  std::vector<RunEnd> ends;
+  int print_rest = 0;
 };
 
 // A type 1 record of 78 fields (or as many as asked) led by type.
@@ -224,7 +241,7 @@ TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
   EXPECT_EQ(log.titles.size(), 1u);
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
                            ":2: cannot write payroll-0002.pdf: No space left on device; 1 record "
-                           "printed before it\n");
+                           "printed before it; --lines 2- prints the rest\n");
 }
 
 // A library's exception text is for its developers ("stoi"): the officer
@@ -247,8 +264,8 @@ TEST_F(RunTest, EveryFailureIsWordedByTheProgram) {
     std::ostringstream out, err;
     std::ofstream(path_, std::ios::binary) << Payg() + "\r\n";
     EXPECT_EQ(Main(OptionsFor(path_), front_end, LoggingFactory(log), out, err), kExitStopped);
-    EXPECT_EQ(err.str(),
-              "quillmark: " + path_ + ":1: " + c.reason + "; 0 records printed before it\n")
+    EXPECT_EQ(err.str(), "quillmark: " + path_ + ":1: " + c.reason +
+                             "; 0 records printed before it; --lines 1- prints the rest\n")
         << c.fail_with;
   }
 }
@@ -346,10 +363,12 @@ TEST_F(RunTest, CancelInTheProgressStopsBeforeTheNextRecordWithExitThree) {
       "Cancelled before line 3; --lines 3- prints the rest.\n";
   EXPECT_EQ(out.str(), report);
   EXPECT_EQ(front_end.progress, (std::vector<std::int64_t>{0, 1, 2}));
-  EXPECT_EQ(front_end.done, std::vector<std::string>{report});
+  // The desktop lists the warnings and offers the rest as a button.
+  EXPECT_EQ(front_end.done, std::vector<std::string>{"finished\nGave 1 warning, listed below.\n"
+                                                     "Cancelled before line 3.\n"});
   EXPECT_EQ(front_end.done_warnings,
-            std::vector<std::string>{"quillmark: " + path_ +
-                                     ":2: warning: field 5 runs past the edge of the page"});
+            std::vector<std::string>{"v8 v9 (line 2): the payer's name runs past the edge of the "
+                                     "page"});
 }
 
 // A cancel while the printer waits for room in its queue: the record it
@@ -361,6 +380,141 @@ TEST_F(RunTest, CancelWhileThePrinterWaitsStopsBeforeThatRecord) {
   EXPECT_EQ(err.str(), "") << "a cancel is not a failure";
   EXPECT_EQ(out.str(), "finished\nCancelled before line 2; --lines 2- prints the rest.\n");
   EXPECT_FALSE(log.whole_file);
+}
+
+using Titles = std::vector<std::string>;
+
+// Every way a run stops part-way says once, in the same words on stderr,
+// stdout and the desktop, where the rest begins: with the record it
+// stopped at when that record is sound, after it when the record is at
+// fault, and nowhere when the stop kept nothing.
+TEST(RunStopTest, EachStopSaysWhereTheRestBegins) {
+  common::test::TempDir temp;
+  const std::string path = temp / "payroll.txt";
+  const std::string three = Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(PrinterLog&, ScriptedFrontEnd&)> arrange;
+    std::string file;
+    int status;
+    std::string err_end;  // how stderr ends ("" for nothing on stderr)
+    std::string out;
+    std::int64_t printed, not_printed;
+    bool rest_offered;
+  };
+  const Case kCases[] = {
+      {"a cancel after the first record",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 2; }, three,
+       kExitCancelledPartWay, "",
+       "finished\nCancelled before line 2; --lines 2- prints the rest.\n", 1, 2, true},
+      {"a job the spooler refused", [](PrinterLog& log, ScriptedFrontEnd&) { log.refuse_job = 2; },
+       three, kExitStopped,
+       ":2: printer office-laser did not take the job: Not accepting jobs; "
+       "1 record printed before it; --lines 2- prints the rest\n",
+       "finished\nStopped at line 2; --lines 2- prints the rest.\n", 1, 2, true},
+      {"a write that failed",
+       [](PrinterLog& log, ScriptedFrontEnd&) {
+         log.fail_job = 2;
+         log.fail_with = "run";
+       },
+       three, kExitStopped,
+       ":2: cannot write payroll-0002.pdf: No space left on device; 1 "
+       "record printed before it; --lines 2- prints the rest\n",
+       "finished\nStopped at line 2; --lines 2- prints the rest.\n", 1, 2, true},
+      {"a record at fault", [](PrinterLog&, ScriptedFrontEnd&) {},
+       Payg() + "\r\n" + Payg("1", 40) + "\r\n" + Payg() + "\r\n", kExitStopped,
+       ":2: record has 40 fields, field 77 is missing; 1 record printed before it\n",
+       "finished\nStopped at line 2; --lines 3- prints the rest.\n", 1, 2, true},
+      {"one file for the run, which the failure took with it",
+       [](PrinterLog& log, ScriptedFrontEnd&) {
+         log.fail_job = 3;
+         log.fail_with = "run";
+         log.lose_earlier = true;
+       },
+       three, kExitStopped,
+       ":3: cannot write payroll-0002.pdf: No space left on device; 0 "
+       "records printed before it\n",
+       "finished\n", 0, 3, true},
+  };
+  for (const Case& c : kCases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+    PrinterLog log;
+    ScriptedFrontEnd front_end;
+    c.arrange(log, front_end);
+    std::ostringstream out, err;
+    EXPECT_EQ(Main(OptionsFor(path), front_end, LoggingFactory(log), out, err), c.status) << c.what;
+    EXPECT_EQ(err.str(), c.err_end.empty() ? "" : "quillmark: " + path + c.err_end) << c.what;
+    EXPECT_EQ(out.str(), c.out) << c.what;
+    ASSERT_EQ(front_end.ends.size(), 1u) << c.what;
+    const RunEnd& end = front_end.ends[0];
+    EXPECT_EQ(end.printed, c.printed) << c.what;
+    EXPECT_EQ(end.not_printed, c.not_printed) << c.what;
+    EXPECT_EQ(end.rest_offered, c.rest_offered) << c.what;
+  }
+}
+
+// The desktop's error box names the record that stopped the run: its line
+// and payee, and what stopped it without the path.
+TEST_F(RunTest, TheEndOfAStoppedRunNamesThePayeeAndLine) {
+  EXPECT_EQ(Run(Payg() + "\r\n" + PaygWith(9, "Thanh") + "\r\n" + Payg("X") + "\r\n"),
+            kExitStopped);
+  ASSERT_EQ(front_end.ends.size(), 1u);
+  EXPECT_EQ(front_end.ends[0].line, 3);
+  EXPECT_EQ(front_end.ends[0].payee, "");
+  EXPECT_EQ(front_end.ends[0].reason, "record type \"X\" is not a number");
+  front_end.ends.clear();
+  log.fail_job = 2;
+  log.fail_with = "run";
+  log.titles.clear();
+  EXPECT_EQ(Run(Payg() + "\r\n" + PaygWith(9, "Thanh") + "\r\n" + Payg() + "\r\n"), kExitStopped);
+  ASSERT_EQ(front_end.ends.size(), 1u);
+  EXPECT_EQ(front_end.ends[0].line, 2);
+  EXPECT_EQ(front_end.ends[0].payee, "v8 Thanh");
+  EXPECT_EQ(front_end.ends[0].reason, "cannot write payroll-0002.pdf: No space left on device");
+  EXPECT_EQ(front_end.ends[0].printed, 1);
+  EXPECT_EQ(front_end.ends[0].not_printed, 2);
+}
+
+// "Print the rest" runs the same file on the same printer, without the
+// dialog, from the record where the rest begins.
+TEST_F(RunTest, PrintTheRestGoesOnAtTheRecordWhereTheRestBegins) {
+  std::string file;
+  for (int k = 0; k < 5; ++k) file += Payg() + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(PrinterLog&, ScriptedFrontEnd&)> arrange;
+    Titles printed;
+  };
+  auto titles = [](std::initializer_list<int> lines) {
+    Titles t;
+    for (int line : lines) t.push_back("PAYG payment summary " + std::to_string(line));
+    return t;
+  };
+  const Case kCases[] = {
+      {"after a cancel before line 3",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 3; }, titles({1, 2, 3, 4, 5})},
+      {"after a refused job on line 2",
+       [](PrinterLog& log, ScriptedFrontEnd&) { log.refuse_job = 2; }, titles({1, 2, 3, 4, 5})},
+  };
+  for (const Case& c : kCases) {
+    PrinterLog log;
+    ScriptedFrontEnd front_end;
+    front_end.print_rest = 1;
+    c.arrange(log, front_end);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << file;
+    PrinterFactory factory = [&log, first = LoggingFactory(log)](const PrinterRequest& request,
+                                                                 TextMetrics& metrics) {
+      if (!log.requests.empty()) log.refuse_job = 0;  // the spooler takes jobs again
+      return first(request, metrics);
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(Main(OptionsFor(path_), front_end, factory, out, err), kExitDone)
+        << c.what << err.str();
+    EXPECT_EQ(front_end.dialogs, 1) << c.what;
+    EXPECT_EQ(log.titles, c.printed) << c.what;
+    ASSERT_EQ(log.requests.size(), 2u) << c.what;
+    EXPECT_EQ(log.requests[1].choice.name, "office-laser") << c.what;
+  }
 }
 
 // One run on a fresh printer and front end.
@@ -379,8 +533,6 @@ Outcome RunOnce(const std::string& path, const std::string& contents) {
   int status = Main(OptionsFor(path), front_end, LoggingFactory(log), out, err);
   return {status, log.titles, out.str(), err.str(), front_end.shown};
 }
-
-using Titles = std::vector<std::string>;
 
 // Files that have passed through editors, mail and Unix tools: every record
 // is printed, whatever ends its lines.
