@@ -108,6 +108,19 @@ struct RunOutput {
     summary.warnings += static_cast<std::int64_t>(lines.size());
   }
 
+  // What the printer warned of about its output (files an earlier run
+  // left), lines for stderr as they are; the desktop lists them too. They
+  // are about the folder, not a record, and stay out of the count.
+  void WritePrinterWarnings(std::ostringstream& written) {
+    const std::string lines = std::exchange(written, std::ostringstream()).str();
+    if (lines.empty()) return;
+    err << lines << std::flush;
+    constexpr std::string_view kLead = "quillmark: warning: ";
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+      shown_warnings.push_back(line.starts_with(kLead) ? line.substr(kLead.size()) : line);
+  }
+
   // The list the desktop shows, with a word for those left out.
   std::vector<std::string> Shown() const {
     std::vector<std::string> shown = shown_warnings;
@@ -501,11 +514,12 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
   // The printer's closing line and the counts after it say what was done,
   // also when the run stopped; a printer that cannot vouch for its output
   // (files not on the disk) stops the run instead.
-  std::ostringstream report, shown;
+  std::ostringstream report, shown, printer_warnings;
   try {
     bool whole_file = failure.empty() && !options.lines && progress.cancelled_before == 0;
     std::ostringstream closing;
-    printer->Finish(whole_file, closing, err);
+    printer->Finish(whole_file, closing, printer_warnings);
+    output.WritePrinterWarnings(printer_warnings);
     if (options.check) {
       closing << "Checked " << progress.checked
               << (progress.checked == 1 ? " record: " : " records: ");
@@ -521,6 +535,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
     summary.WriteTo(shown, RunSummary::Reader::kDesktop);
     if (options.check) number_checks.WriteTotals(report);
   } catch (...) {
+    output.WritePrinterWarnings(printer_warnings);
     if (failure.empty()) {
       failure = FailureReason();
       end = RunEnd{};

@@ -382,6 +382,22 @@ TEST_F(RunTest, CancelWhileThePrinterWaitsStopsBeforeThatRecord) {
   EXPECT_FALSE(log.whole_file);
 }
 
+// The printer's warning of files an earlier run left goes to stderr as it
+// is and into the desktop's list.
+TEST_F(RunTest, FilesLeftByAnEarlierRunNamedOtherwiseAreWarnedOfOnTheDesktopToo) {
+  const std::string left = temp_ / "payroll-0001-NGUYEN-Thanh.pdf";
+  std::ofstream(left) << "from a run with --names payee";
+  std::ofstream(path_, std::ios::binary) << Payg() + "\r\n";
+  Options options = OptionsFor(path_);
+  options.pdf = true;
+  options.output = temp_.path().string();
+  EXPECT_EQ(Main(options, front_end, out, err), kExitDone) << err.str();
+  EXPECT_EQ(err.str(), "quillmark: warning: " + left + " is left from an earlier run\n");
+  EXPECT_EQ(front_end.done_warnings,
+            std::vector<std::string>{left + " is left from an earlier run"});
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "payroll-0001.pdf"));
+}
+
 using Titles = std::vector<std::string>;
 
 // Every way a run stops part-way says once, in the same words on stderr,
