@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -172,6 +173,14 @@ std::string PayeeOf(const Document& document, const Fields& fields) {
   return PayeeFileNamePart(name);
 }
 
+// How a record's job is found in the one file of --single-file: its file
+// number, payee and document, "0003 NGUYEN Thanh - PAYG payment summary".
+std::string Bookmark(int number, const std::string& payee, const Document& document) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04d", number);
+  return std::string(digits) + " " + payee + " - " + document.name;
+}
+
 // Walks the records from the reader's position to the end of the file and
 // lays out those options.lines names (all without it). Throws at the first
 // record that cannot be printed, leaving progress.failed_line at a blank
@@ -261,7 +270,8 @@ class RecordWalk {
     progress_.payee =
         checks::PayeeName(fields, document->surname_field, document->first_name_field);
     surface_.SetJobTitle(std::string(document->name) + " " + std::to_string(reader_.line_number()));
-    surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "");
+    surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "",
+                         Bookmark(progress_.jobs, progress_.payee, *document));
     document->print(layout_, fields);
     ++progress_.printed;
     output_.Write(reader_.line_number(), document->type, progress_.payee,
@@ -441,6 +451,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
         return result;
       }
       PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
+      pdf.export_name = path.substr(path.rfind('/') + 1);
       // A printer that waits for room in its queue shows it with the progress.
       auto wait = [&front_end](const std::string& why) { return front_end.ShowWaiting(why); };
       printer = make_printer({*result.choice, offer.pdf_naming, std::move(pdf), wait}, metrics);

@@ -73,11 +73,15 @@ std::uint16_t PdfDocument::CodeFor(const Face& face, std::uint16_t glyph,
 }
 
 void PdfDocument::WriteDocumentObjects(ObjectWriter& w, const std::string& page_tree) const {
+  const std::string outlines =
+      outlines_ == 0 ? ""
+                     : "/Outlines " + std::to_string(outlines_) + " 0 R /PageMode /UseOutlines ";
   w.Object(1,
-           "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [ << /Type "
-           "/OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1) "
-           "/RegistryName (http://www.color.org) /Info (sRGB IEC61966-2.1) /DestOutputProfile "
-           "5 0 R >> ] >>");
+           "<< /Type /Catalog /Pages 2 0 R " + outlines +
+               "/Metadata 4 0 R /OutputIntents [ << /Type "
+               "/OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1) "
+               "/RegistryName (http://www.color.org) /Info (sRGB IEC61966-2.1) /DestOutputProfile "
+               "5 0 R >> ] >>");
   w.Object(2, page_tree);
   char date[32], xmp_date[32];
   std::time_t now = std::time(nullptr);
@@ -155,9 +159,33 @@ void PdfDocument::WritePageOut() {
                   std::to_string(contents) + " 0 R >>");
   w.Stream(contents, "/Filter /FlateDecode", Deflate(page_.TakePage()));
   page_open_ = false;
+  if (page_bookmark_) {
+    if (outlines_ == 0) outlines_ = w.Reserve();
+    const int number = w.Reserve();
+    if (last_item_.number != 0)
+      WriteOutlineItem(number);
+    else
+      first_item_ = number;
+    last_item_ = {number, n, last_item_.number, std::move(*page_bookmark_)};
+    page_bookmark_.reset();
+    ++items_;
+  }
   node_kids_ += std::to_string(n) + " 0 R ";
   ++pages_written_;
   if (++node_pages_ == kPagesPerNode) WriteNodeOut();
+}
+
+void PdfDocument::AddBookmark(const std::string& utf8) { page_bookmark_ = utf8; }
+
+// The last item, now that the one after it (0: none) has its number.
+void PdfDocument::WriteOutlineItem(int next) {
+  const OutlineItem& item = last_item_;
+  std::string body = "<< /Title " + TextString(common::CodePoints(CarriedTitle(item.title))) +
+                     " /Parent " + std::to_string(outlines_) + " 0 R";
+  if (item.previous != 0) body += " /Prev " + std::to_string(item.previous) + " 0 R";
+  if (next != 0) body += " /Next " + std::to_string(next) + " 0 R";
+  body += " /Dest [ " + std::to_string(item.page) + " 0 R /XYZ null null null ] >>";
+  streamed_->Object(item.number, body);
 }
 
 void PdfDocument::WriteNodeOut() {
@@ -173,6 +201,12 @@ void PdfDocument::WriteRest() {
   ObjectWriter& w = *streamed_;
   if (page_open_) WritePageOut();
   WriteNodeOut();
+  if (outlines_ != 0) {
+    WriteOutlineItem(0);
+    w.Object(outlines_, "<< /Type /Outlines /First " + std::to_string(first_item_) + " 0 R /Last " +
+                            std::to_string(last_item_.number) + " 0 R /Count " +
+                            std::to_string(items_) + " >>");
+  }
   std::string font_resources;
   for (auto& [face, use] : fonts_) {
     font_resources += FontResource(use, use.number);

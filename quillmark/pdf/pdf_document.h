@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ class PdfDocument : private ContentStream::Fonts {
 
   void SetTitle(const std::string& utf8) { title_ = utf8; }
   void NewPage();
+  // A bookmark (outline item) leading to the page being written, after
+  // those before it; the file opens with them shown. Its items are
+  // written as they come, one behind, so that a file of many keeps none.
+  void AddBookmark(const std::string& utf8);
 
   // Coordinates in points from the top-left corner, y downwards.
   // Text with its baseline starting at (x, y), each glyph advancing by its
@@ -82,12 +87,13 @@ class PdfDocument : private ContentStream::Fonts {
   void WriteFont(ObjectWriter& w, int n, const Face& face, const FontUse& use);
   void WritePageOut();
   void WriteNodeOut();
+  void WriteOutlineItem(int next);
   void WriteRest();
 
   double width_, height_;
   PdfFontCache& cache_;
   std::string title_;
-  ContentStream page_;     // the page being written
+  ContentStream page_;      // the page being written
   bool page_open_ = false;  // until the last page is written out
   std::map<const Face*, FontUse> fonts_;
   // Written out: the file so far, and the page tree node being filled.
@@ -96,6 +102,16 @@ class PdfDocument : private ContentStream::Fonts {
   int node_ = 0, node_pages_ = 0;
   long pages_written_ = 0;
   std::string node_kids_, root_kids_;
+  // The bookmark of the page being written, when it has one.
+  std::optional<std::string> page_bookmark_;
+  // The outline's root and first item, when there is one; the last item
+  // waits for the next one's number.
+  int outlines_ = 0, first_item_ = 0;
+  long items_ = 0;
+  struct OutlineItem {
+    int number = 0, page = 0, previous = 0;
+    std::string title;
+  } last_item_;
 };
 
 }  // namespace quillmark
