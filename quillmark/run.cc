@@ -416,10 +416,16 @@ struct RunResult {
   RunStop stop;
 };
 
-RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& chosen,
+// chosen is the printer of the run being printed again, when it is;
+// resumed says that options.lines is the rest of a whole run, whose own
+// rest is told as a whole run's is.
+RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& chosen, bool resumed,
                    FrontEnd& front_end, const PrinterFactory& make_printer, std::ostream& out,
                    std::ostream& err) {
   const std::string& path = options.path;
+  // Where the rest of this run begins is worth telling: it prints the
+  // whole file, or what is left of it.
+  const bool tells_rest = !options.lines || resumed;
   RunResult result;
   auto stop = [&](const std::string& message) {
     front_end.HideProgress();
@@ -511,7 +517,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(progress.printed);
       // A record the printer did not take is sound: say where to go on from.
-      if (summary.stop.kind == Kind::kPrinterFailed && !options.lines)
+      if (summary.stop.kind == Kind::kPrinterFailed && tells_rest)
         failure += summary.stop.RestHint();
     }
   }
@@ -539,7 +545,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
       else
         closing << check_failures << " would fail\n";
     }
-    summary.resume_hint = !options.lines;
+    summary.resume_hint = tells_rest;
     report << closing.str();
     summary.WriteTo(report);
     shown << closing.str();
@@ -565,7 +571,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
   // kept nothing, the same run again. One file of the whole run is not
   // offered a rest: it would replace the file that holds the records so far.
   end.rest_offered = !options.check && result.choice &&
-                     ((summary.stop.RestBegins() != 0 && !options.lines && !options.single_file) ||
+                     ((summary.stop.RestBegins() != 0 && tells_rest && !options.single_file) ||
                       summary.stop.kind == RunStop::Kind::kOutputLost);
   if (!failure.empty()) {
     // The error first: on a terminal the last line is how to go on.
@@ -598,13 +604,16 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
          std::ostream& out, std::ostream& err) {
   Options run = options;
   std::optional<PrinterChoice> chosen;
+  bool resumed = false;
   for (;;) {
-    RunResult result = PrintRun(run, chosen, front_end, make_printer, out, err);
+    RunResult result = PrintRun(run, chosen, resumed, front_end, make_printer, out, err);
     if (!result.print_rest) return result.status;
     // The same run from where the rest begins, on the printer chosen; a
     // run that kept nothing is the same run again.
-    if (std::int64_t rest = result.stop.RestBegins(); rest != 0)
+    if (std::int64_t rest = result.stop.RestBegins(); rest != 0) {
       run.lines = LineList::Parse(std::to_string(rest) + "-");
+      resumed = true;
+    }
     chosen = result.choice;
   }
 }

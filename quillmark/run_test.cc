@@ -496,40 +496,41 @@ TEST_F(RunTest, TheEndOfAStoppedRunNamesThePayeeAndLine) {
 TEST_F(RunTest, PrintTheRestGoesOnAtTheRecordWhereTheRestBegins) {
   std::string file;
   for (int k = 0; k < 5; ++k) file += Payg() + "\r\n";
+  file.insert(file.find("\r\n", file.find("\r\n") + 2) + 2, Payg("1", 40) + "\r\n");
   struct Case {
     const char* what;
-    std::function<void(PrinterLog&, ScriptedFrontEnd&)> arrange;
-    Titles printed;
+    int cancel_at_progress;
+    std::vector<int> refused_jobs;  // by the printer of each run in turn; 0 for none
+    std::vector<int> printed;       // the lines, as the job titles name them
   };
-  auto titles = [](std::initializer_list<int> lines) {
-    Titles t;
-    for (int line : lines) t.push_back("PAYG payment summary " + std::to_string(line));
-    return t;
-  };
+  // Lines 1, 2, 4, 5 and 6 hold sound records; line 3 one at fault.
   const Case kCases[] = {
-      {"after a cancel before line 3",
-       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 3; }, titles({1, 2, 3, 4, 5})},
-      {"after a refused job on line 2",
-       [](PrinterLog& log, ScriptedFrontEnd&) { log.refuse_job = 2; }, titles({1, 2, 3, 4, 5})},
+      {"after a cancel before line 2", 2, {0, 0, 0}, {1, 2, 4, 5, 6}},
+      {"after a refused job on line 2, then on line 5", 0, {2, 0, 4, 0}, {1, 2, 4, 5, 6}},
   };
   for (const Case& c : kCases) {
     PrinterLog log;
     ScriptedFrontEnd front_end;
-    front_end.print_rest = 1;
-    c.arrange(log, front_end);
+    front_end.print_rest = 9;
+    front_end.cancel_at_progress = c.cancel_at_progress;
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << file;
-    PrinterFactory factory = [&log, first = LoggingFactory(log)](const PrinterRequest& request,
-                                                                 TextMetrics& metrics) {
-      if (!log.requests.empty()) log.refuse_job = 0;  // the spooler takes jobs again
+    PrinterFactory factory = [&log, &c, first = LoggingFactory(log)](const PrinterRequest& request,
+                                                                     TextMetrics& metrics) {
+      log.refuse_job = c.refused_jobs.at(log.requests.size());
       return first(request, metrics);
     };
     std::ostringstream out, err;
     EXPECT_EQ(Main(OptionsFor(path_), front_end, factory, out, err), kExitDone)
         << c.what << err.str();
     EXPECT_EQ(front_end.dialogs, 1) << c.what;
-    EXPECT_EQ(log.titles, c.printed) << c.what;
-    ASSERT_EQ(log.requests.size(), 2u) << c.what;
-    EXPECT_EQ(log.requests[1].choice.name, "office-laser") << c.what;
+    Titles printed;
+    for (int line : c.printed) printed.push_back("PAYG payment summary " + std::to_string(line));
+    EXPECT_EQ(log.titles, printed) << c.what;
+    // The record at fault stopped one run, the cancel or each refusal
+    // another, and each run after a stop went on with the same printer.
+    EXPECT_EQ(log.requests.size(), c.refused_jobs.size()) << c.what;
+    for (const PrinterRequest& request : log.requests)
+      EXPECT_EQ(request.choice.name, "office-laser") << c.what;
   }
 }
 
