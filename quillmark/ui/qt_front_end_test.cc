@@ -402,7 +402,20 @@ TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
     ChooseFile(dialog, (dir_ / "out.pdf").string());
     dialog->accept();
   });
-  CloseTheEndMessage();
+  // Save proposes a file beside the export and writes the list there,
+  // open to its owner only.
+  std::string proposed;
+  WhenEndMessageShown([&](QDialog* box) {
+    ReadTheEndMessage(box);
+    WhenShown<QFileDialog>([&](QFileDialog* save) {
+      proposed = save->selectedFiles().value(0).toStdString();
+      auto* name = Child<QLineEdit>(save, "fileNameEdit");
+      name->setText(QString::fromStdString((dir_ / "saved.txt").string()));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    Child<QPushButton>(box, "saveWarnings")->click();
+    ClickOk(box);
+  });
   std::string record = SampleRecord('1');
   // The payer's name (field 5) past the edge: a field whose number no
   // check reads.
@@ -420,6 +433,10 @@ TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
       << end_warnings_[0];
   EXPECT_TRUE(err_.str().ends_with(": warning: field 5 runs past the edge of the page\n"))
       << "stderr keeps its own form: " << err_.str();
+  EXPECT_EQ(proposed, (dir_ / "payroll-warnings.txt").string());
+  EXPECT_EQ(common::test::ReadFile(dir_ / "saved.txt"), end_warnings_.at(0) + "\n");
+  EXPECT_EQ(fs::status(dir_ / "saved.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(rest_offered_);
 }
 
