@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -68,6 +69,42 @@ TEST_F(PdfDocumentTest, TextExtractsWhereItWasPutAndAsWideAsTheFaceSays) {
   EXPECT_NE(FindWord(pages[0], "O'Brien"), nullptr);
   EXPECT_NE(FindWord(pages[0], "\u20AC5"), nullptr);
   EXPECT_NE(FindWord(pages[0], "(\u041F)"), nullptr);
+}
+
+// Bookmarks lead to their pages in order, their text whole whatever it
+// holds; a page without one has none, and a document without any has no
+// outline.
+TEST_F(PdfDocumentTest, BookmarksLeadToTheirPagesInOrder) {
+  PdfDocument document(595.276, 841.89, cache_);
+  document.AddBookmark("0001 \u5c71\u7530 \u592a\u90ce - PAYG payment summary");
+  document.Text(10, 50, 100, Shown(regular_, U"one"));
+  document.NewPage();  // the second page of the first record
+  document.NewPage();
+  document.AddBookmark("0002 O'BRIEN (Pat) \\ - ETP payment summary\n");
+  document.Text(10, 50, 100, Shown(regular_, U"two"));
+  Save(document);
+  EXPECT_EQ(QpdfProblems(path_), "");
+  const std::string outlines =
+      common::test::RunProcess({"/usr/bin/qpdf", "--json", "--json-key=outlines", path_}, "", "/")
+          .out;
+  std::vector<std::pair<std::string, std::string>> items;
+  std::regex item("\"destpageposfrom1\": ([0-9]+),[^}]*?\"title\": \"((?:[^\"\\\\]|\\\\.)*)\"");
+  for (auto it = std::sregex_iterator(outlines.begin(), outlines.end(), item);
+       it != std::sregex_iterator(); ++it)
+    items.emplace_back((*it)[1], (*it)[2]);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"1", "0001 \u5c71\u7530 \u592a\u90ce - PAYG payment summary"},
+      {"3", "0002 O'BRIEN (Pat) \\\\ - ETP payment summary"},  // the line feed is no title's
+  };
+  EXPECT_EQ(items, expected) << outlines;
+
+  PdfDocument plain(595.276, 841.89, cache_);
+  plain.Text(10, 50, 100, Shown(regular_, U"one"));
+  Save(plain);
+  EXPECT_EQ(common::test::RunProcess({"/usr/bin/qpdf", "--json", "--json-key=outlines", path_}, "",
+                                     "/")
+                .out.find("\"title\""),
+            std::string::npos);
 }
 
 TEST_F(PdfDocumentTest, PagesAndFontsAreWhatPopplerReads) {
