@@ -82,6 +82,34 @@ TEST(QtFrontEndTest, PrintToFileProposesTheExportsFolderAndNameOrTheOutputFolder
     EXPECT_EQ(ProposedPdfFile({c.path, c.base}).toStdString(), c.proposed) << c.path;
 }
 
+TEST(QtFrontEndTest, AStopSaysWhichPayeeAndLineAndHowManyRecordsWereAndWereNotPrinted) {
+  struct Case {
+    RunEnd end;
+    std::string text;
+  };
+  auto end = [](std::int64_t line, std::string payee, std::string reason, std::int64_t printed,
+                std::int64_t not_printed) {
+    RunEnd e;
+    e.line = line;
+    e.payee = std::move(payee);
+    e.reason = std::move(reason);
+    e.printed = printed;
+    e.not_printed = not_printed;
+    return e;
+  };
+  const Case kCases[] = {
+      {end(7, "NGUYEN Thanh", "record has 40 fields, field 77 is missing", 6, 3),
+       "Printing stopped at line 7 (NGUYEN Thanh): record has 40 fields, field 77 is missing.\n"
+       "6 records were printed; 3 were not."},
+      {end(2, "", "empty line", 1, 1),
+       "Printing stopped at line 2: empty line.\n1 record was printed; 1 was not."},
+      {end(3, "MARSHALL Helen", "cannot write payroll.pdf: File too large", 0, -1),
+       "Printing stopped at line 3 (MARSHALL Helen): cannot write payroll.pdf: File too "
+       "large.\n0 records were printed."},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(StoppedRunText(c.end), c.text);
+}
+
 // The sample's first record of a type, with its line ending.
 std::string SampleRecord(char type) {
   std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
