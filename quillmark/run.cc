@@ -585,7 +585,9 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
   }
   out << report.str() << std::flush;
   if (check_failures != 0) {
-    front_end.ShowError(report.str(), RunEnd{});
+    // A check that found records that would fail: the report and the
+    // warnings, with no record to name.
+    front_end.ShowError(report.str(), end);
     result.status = kExitStopped;
     return result;
   }
