@@ -18,10 +18,12 @@ class CountingFonts : public ContentStream::Fonts {
   int IndexOf(const Face& face) override {
     return indexes_.try_emplace(&face, static_cast<int>(indexes_.size()) + 1).first->second;
   }
-  std::uint16_t CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override {
+  FontCode CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override {
     (void)text;
     auto& codes = codes_[&face];
-    return codes.try_emplace(glyph, static_cast<std::uint16_t>(codes.size()) + 1).first->second;
+    return {IndexOf(face),
+            codes.try_emplace(glyph, static_cast<std::uint16_t>(codes.size()) + 1).first->second,
+            false};
   }
 
  private:
