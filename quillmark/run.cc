@@ -301,6 +301,15 @@ bool IsPrinterRefusal() {
   return false;
 }
 
+// The word on copies the dialog asked for that the printer chosen does not
+// make: PDF files hold each job once. Empty when there is nothing to say.
+std::string CopiesNote(const PrinterChoice& choice) {
+  if (choice.kind != PrinterChoice::Kind::kPdfFiles || choice.copies <= 1) return "";
+  return "quillmark: " + std::to_string(choice.copies) +
+         " copies were asked for, but copies apply to printers only: the PDF files hold each "
+         "record once";
+}
+
 std::string RecordsPrintedBefore(std::int64_t printed) {
   return std::to_string(printed) + (printed == 1 ? " record" : " records") + " printed before it";
 }
@@ -356,6 +365,7 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   };
 
   TextMetrics metrics;
+  std::string copies_note;
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
   common::FileId file_id{};
@@ -369,6 +379,8 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
       PrinterOffer offer{path, PdfBase(options), NamingFor(options)};
       std::optional<PrinterChoice> choice = ChoosePrinter(options, front_end, offer);
       if (!choice) return kExitCancelled;
+      copies_note = CopiesNote(*choice);
+      if (!copies_note.empty()) err << copies_note << "\n" << std::flush;
       PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
       // A printer that waits for room in its queue shows it with the progress.
       auto wait = [&front_end](const std::string& why) { return front_end.ShowWaiting(why); };
@@ -391,6 +403,8 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
   if (!options.check) progress.total = CountTotal(options, file_id);
   RunSummary summary;
   RunOutput output{path, front_end, err, {}};
+  // Not a warning of the records, but the desktop's closing message says it too.
+  if (!copies_note.empty()) output.shown_warnings.push_back(copies_note);
   checks::NumberChecks number_checks;
   RecordWalk walk(options, *reader, surface, progress, summary, output, number_checks);
   std::string failure;
