@@ -308,6 +308,36 @@ TEST_F(PdfDocumentTest, EveryCharacterOfTheSimpleFontReadsBackAndLooksAsInTheCid
   EXPECT_LT(differing, dark / 200) << "the same glyphs in the same places";
 }
 
+// The same for a CID font's two-byte codes alone: more than 256 glyphs
+// beyond the simple font's characters, so that the low byte takes every
+// value.
+TEST_F(PdfDocumentTest, EveryByteOfATwoByteCodeReadsBackThroughBothReaders) {
+  std::u32string characters;
+  std::set<std::uint16_t> glyphs;
+  for (auto [first, last] : {std::pair<char32_t, char32_t>{0x100, 0x24F}, {0x391, 0x3C9},
+                             {0x400, 0x45F}})
+    for (char32_t c = first; c <= last; ++c)
+      if (WinAnsiCode(c) == 0 && regular_.GlyphFor(c) != 0 &&
+          glyphs.insert(regular_.GlyphFor(c)).second)
+        characters += c;
+  ASSERT_GT(characters.size(), 300u) << "codes past 256 on one page";
+  PdfDocument document(595.276, 841.89, cache_);
+  constexpr std::size_t kPerLine = 40;
+  for (std::size_t at = 0; at < characters.size(); at += kPerLine)
+    document.Text(10, 40, 60 + 14 * static_cast<double>(at / kPerLine),
+                  Shown(regular_, characters.substr(at, kPerLine)));
+  Save(document);
+  ASSERT_EQ(FontLines(path_).size(), 1u);
+  EXPECT_NE(FontLines(path_)[0].find("Identity-H"), std::string::npos) << FontLines(path_)[0];
+
+  const std::vector<std::string> poppler = PdfPagesText(path_, 1, 1);
+  const std::vector<std::string> gs = GhostscriptPagesText(path_, 1, 1);
+  ASSERT_EQ(poppler.size(), 1u);
+  ASSERT_EQ(gs.size(), 1u);
+  EXPECT_TRUE(CharactersShown(poppler[0]) == characters) << poppler[0];
+  EXPECT_TRUE(CharactersShown(gs[0]) == characters) << gs[0];
+}
+
 // An export's name may hold any bytes; the file's two titles hold the
 // same well-formed text.
 TEST_F(PdfDocumentTest, BothTitlesCarryTheSameValidTextWhateverBytesTheNameHeld) {
