@@ -523,6 +523,15 @@ TEST_F(CupsPrinterTest, ALatinRecordReachesAPostScriptLaserInOutlineFonts) {
   EXPECT_EQ(outlines.find("/IM true"), std::string::npos) << "no glyph drawn as an image mask";
   EXPECT_NE(outlines.find("/Subtype/TrueType"), std::string::npos) << "the faces as fonts";
   EXPECT_NE(outlines.find("PDF FontFile"), std::string::npos) << "with their outlines";
+  // The printer's interpreter finds the characters in those fonts (a bitmap
+  // font's glyphs read back as nothing of the kind).
+  const std::string read = RunProcess({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                       "-sDEVICE=txtwrite", "-sOutputFile=-", jobs[0].pdf},
+                                      "", "/")
+                               .out;
+  EXPECT_NE(read.find("PAYG Payment Summary - Individual Non Business"), std::string::npos)
+      << read;
+  EXPECT_NE(read.find("Helen Louise MARSHALL"), std::string::npos) << read;
   const std::string mixed = Captured(jobs[1]);
   ASSERT_TRUE(mixed.starts_with("%!PS"));
   EXPECT_NE(mixed.find("%%Page: 1 1"), std::string::npos) << "the record with another script prints";
