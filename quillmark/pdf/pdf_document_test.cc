@@ -253,6 +253,37 @@ TEST_F(PdfDocumentTest, LatinTextIsInSimpleTrueTypeFontsAndTheRestInCidFonts) {
   }
 }
 
+// Of a shaping's glyphs, only the face's own glyph of one character of the
+// encoding goes in the simple font: a ligature, a glyph the shaping chose
+// instead of the character's, a character beyond the encoding and a
+// cluster of a letter and its mark go in the CID font.
+TEST_F(PdfDocumentTest, OnlyAFacesOwnGlyphOfOneEncodedCharacterGoesInTheSimpleFont) {
+  struct Case {
+    const char* what;
+    std::uint16_t glyph;
+    std::u32string text;
+    const char* encoding;
+  };
+  const Case kCases[] = {
+      {"its own glyph", regular_.GlyphFor(U'f'), U"f", "WinAnsi"},
+      {"a ligature", regular_.GlyphFor(U'f'), U"fi", "Identity-H"},
+      {"another glyph", regular_.GlyphFor(U'g'), U"f", "Identity-H"},
+      {"beyond the encoding", regular_.GlyphFor(U'\u0142'), U"\u0142", "Identity-H"},
+      {"a letter and its mark", regular_.GlyphFor(U'e'), U"e\u0301", "Identity-H"},
+      {"the no-break space", regular_.GlyphFor(U'\u00A0'), U"\u00A0", "Identity-H"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.glyph, 0);
+    PdfDocument document(595.276, 841.89, cache_);
+    document.PlacedText(10, 50, 100, {{&regular_, c.glyph, c.text, 0, 0}});
+    Save(document);
+    std::vector<std::string> fonts = FontLines(path_);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_NE(fonts[0].find(c.encoding), std::string::npos) << fonts[0];
+  }
+}
+
 // Every character of the encoding the face has, through its one-byte code
 // (the string's delimiters and its escape among them), reads back as itself
 // in both readers and is drawn with the glyph the same characters drawn
