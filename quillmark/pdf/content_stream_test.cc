@@ -101,9 +101,9 @@ TEST(ContentStreamFontsTest, RunsFollowTheFontOfEachGlyphAndGapsJoinTheirNeighbo
   ContentStream stream(800, fonts);
   auto shown = [&](char32_t c) { return ShownGlyph{face.get(), face->GlyphFor(c), c}; };
   const ShownGlyph gap{face.get(), 0, 0, 0.25};
-  stream.Text(10, 0, 0,
-              {gap, shown(U'('), shown(U'a'), shown(U'\u041F'), gap, shown(U'\u0414'),
-               shown(U'b'), gap});
+  stream.Text(
+      10, 0, 0,
+      {gap, shown(U'('), shown(U'a'), shown(U'\u041F'), gap, shown(U'\u0414'), shown(U'b'), gap});
   stream.Text(10, 0, 20, {gap});
   EXPECT_EQ(stream.TakePage(),
             "BT\n0 800 Td\n/F9 10 Tf\n[ -250 (\\(a)] TJ\n"

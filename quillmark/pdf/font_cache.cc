@@ -55,8 +55,7 @@ const PdfFontCache::Embedding& PdfFontCache::For(const Face& face, const GlyphLi
   return Keep(std::move(key), Cid(face, glyphs));
 }
 
-const PdfFontCache::Embedding& PdfFontCache::ForSimple(const Face& face,
-                                                       const GlyphList& by_code) {
+const PdfFontCache::Embedding& PdfFontCache::ForSimple(const Face& face, const GlyphList& by_code) {
   Key key{{&face, Kind::kSimple}, by_code};
   if (const Embedding* e = Recent(key)) return *e;
   return Keep(std::move(key), Simple(face, by_code));
@@ -119,10 +118,11 @@ PdfFontCache::Embedding PdfFontCache::Simple(const Face& face, const GlyphList& 
   if (subset.program.empty() || first < 0)
     throw RunError("cannot embed a subset of the font " + face.postscript_name());
   const double em = 1000.0 / face.units_per_em();
-  std::string widths = "/FirstChar " + std::to_string(first) + " /LastChar " +
-                       std::to_string(last) + " /Widths [";
+  std::string widths =
+      "/FirstChar " + std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [";
   for (int code = first; code <= last; ++code)
-    widths += ' ' + (by_code[code].first == 0 ? "0" : Format(face.Advance(by_code[code].first) * em));
+    widths +=
+        ' ' + (by_code[code].first == 0 ? "0" : Format(face.Advance(by_code[code].first) * em));
   widths += " ]";
   return Embedding{SubsetTag(face, by_code, true),
                    face.outlines(),

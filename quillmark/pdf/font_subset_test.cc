@@ -75,7 +75,8 @@ TEST(FontSubsetTest, ASubsetWithCharactersMapsEachToItsOwnGlyph) {
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const std::uint16_t glyph = read->GlyphFor(characters[i]);
     EXPECT_EQ(glyph, subset.numbers[i + 1]) << i;
-    const hb_glyph_extents_t original = ExtentsOf(*face, chosen[i + 1]), copied = ExtentsOf(*read, glyph);
+    const hb_glyph_extents_t original = ExtentsOf(*face, chosen[i + 1]),
+                             copied = ExtentsOf(*read, glyph);
     EXPECT_GT(copied.width, 0) << i;
     EXPECT_EQ(copied.width, original.width) << i;
     EXPECT_EQ(copied.height, original.height) << i;

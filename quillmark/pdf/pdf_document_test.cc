@@ -345,8 +345,8 @@ TEST_F(PdfDocumentTest, EveryCharacterOfTheSimpleFontReadsBackAndLooksAsInTheCid
 TEST_F(PdfDocumentTest, EveryByteOfATwoByteCodeReadsBackThroughBothReaders) {
   std::u32string characters;
   std::set<std::uint16_t> glyphs;
-  for (auto [first, last] : {std::pair<char32_t, char32_t>{0x100, 0x24F}, {0x391, 0x3C9},
-                             {0x400, 0x45F}})
+  for (auto [first, last] :
+       {std::pair<char32_t, char32_t>{0x100, 0x24F}, {0x391, 0x3C9}, {0x400, 0x45F}})
     for (char32_t c = first; c <= last; ++c)
       if (WinAnsiCode(c) == 0 && regular_.GlyphFor(c) != 0 &&
           glyphs.insert(regular_.GlyphFor(c)).second)

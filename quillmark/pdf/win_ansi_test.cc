@@ -28,8 +28,8 @@ TEST(WinAnsiTest, CodesAreWindows1252sPrintableBytes) {
   int coded = 0;
   for (char32_t c = 0; c < 0x3000; ++c) {
     const int b = Windows1252Byte(cd, c);
-    const bool has_code = b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0 && c < 0x100) &&
-                          c != 0xA0 && c != 0xAD;
+    const bool has_code =
+        b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0 && c < 0x100) && c != 0xA0 && c != 0xAD;
     EXPECT_EQ(WinAnsiCode(c), has_code ? b : 0) << std::hex << "U+" << static_cast<unsigned>(c);
     coded += has_code;
   }

@@ -529,12 +529,12 @@ TEST_F(CupsPrinterTest, ALatinRecordReachesAPostScriptLaserInOutlineFonts) {
                                        "-sDEVICE=txtwrite", "-sOutputFile=-", jobs[0].pdf},
                                       "", "/")
                                .out;
-  EXPECT_NE(read.find("PAYG Payment Summary - Individual Non Business"), std::string::npos)
-      << read;
+  EXPECT_NE(read.find("PAYG Payment Summary - Individual Non Business"), std::string::npos) << read;
   EXPECT_NE(read.find("Helen Louise MARSHALL"), std::string::npos) << read;
   const std::string mixed = Captured(jobs[1]);
   ASSERT_TRUE(mixed.starts_with("%!PS"));
-  EXPECT_NE(mixed.find("%%Page: 1 1"), std::string::npos) << "the record with another script prints";
+  EXPECT_NE(mixed.find("%%Page: 1 1"), std::string::npos)
+      << "the record with another script prints";
   EXPECT_NE(mixed.find("/Subtype/TrueType"), std::string::npos) << "its Latin text in outlines";
 }
 
