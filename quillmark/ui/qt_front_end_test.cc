@@ -267,6 +267,24 @@ TEST_F(QtWindowOnXvfb, PrintToFileNamesTheFilesAfterTheChosenFile) {
   EXPECT_FALSE(fs::exists(dir_ / "Summaries.PDF"));
 }
 
+// Copies asked for with print-to-file are not made: the run says so, on
+// stderr and in its end message, and writes each file once.
+TEST_F(QtWindowOnXvfb, CopiesAskedForPrintToFileAreToldToApplyToPrintersOnly) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "Summaries.pdf").string());
+    Child<QSpinBox>(dialog, "copies")->setValue(2);
+    dialog->accept();
+  });
+  CloseTheEndMessage();
+  EXPECT_EQ(Run(SampleRecord('1')), kExitDone) << err_.str();
+  const std::string note =
+      "quillmark: 2 copies were asked for, but copies apply to printers only: the PDF files hold "
+      "each record once";
+  EXPECT_EQ(err_.str(), note + "\n");
+  EXPECT_NE(end_details_.find(note), std::string::npos) << end_details_;
+  EXPECT_EQ(PdfPageCount((dir_ / "Summaries-0001.pdf").string()), 1);
+}
+
 TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
     ChooseFile(dialog, (dir_ / "out.pdf").string());
@@ -407,7 +425,7 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
                                "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[==========] 7 tests from 1 test suite ran."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[==========] 8 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }
