@@ -1,5 +1,6 @@
 // A PDF file of pages of text, outlines and lines, with each face embedded
-// as a subset of the glyphs the file shows, written out page by page: into
+// as subsets of the glyphs the file shows (a simple font of one-byte codes
+// for its Latin text, a CID font for the rest), written out page by page: into
 // memory for a file of one job, to a sink for a file of any length. Text is
 // written with the faces' own advance widths, so it extracts and measures
 // as the documents laid it out. The file carries what an archive asks of
