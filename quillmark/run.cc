@@ -370,6 +370,15 @@ std::string FailureReason() {
   return "an internal error stopped the run";
 }
 
+// The word on copies the dialog asked for that the printer chosen does not
+// make: PDF files hold each job once. Empty when there is nothing to say.
+std::string CopiesNote(const PrinterChoice& choice) {
+  if (choice.kind != PrinterChoice::Kind::kPdfFiles || choice.copies <= 1) return "";
+  return "quillmark: " + std::to_string(choice.copies) +
+         " copies were asked for, but copies apply to printers only: the PDF files hold each "
+         "record once";
+}
+
 std::string RecordsPrintedBefore(std::int64_t printed) {
   return std::to_string(printed) + (printed == 1 ? " record" : " records") + " printed before it";
 }
@@ -440,6 +449,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
   };
 
   TextMetrics metrics;
+  std::string copies_note;
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
   common::FileId file_id{};
@@ -456,6 +466,8 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
         result.status = kExitCancelled;
         return result;
       }
+      copies_note = CopiesNote(*result.choice);
+      if (!copies_note.empty()) err << copies_note << "\n" << std::flush;
       PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
       pdf.export_name = path.substr(path.rfind('/') + 1);
       // A printer that waits for room in its queue shows it with the progress.
@@ -480,6 +492,8 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
   if (!options.check) progress.total = CountTotal(options, file_id);
   RunSummary summary;
   RunOutput output{path, front_end, err, {}};
+  // Not a warning of the records, but the desktop's closing message says it too.
+  if (!copies_note.empty()) output.shown_warnings.push_back(copies_note);
   checks::NumberChecks number_checks;
   RecordWalk walk(options, *reader, surface, progress, summary, output, number_checks);
   std::string failure;

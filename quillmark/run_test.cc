@@ -92,7 +92,7 @@ class ScriptedFrontEnd : public FrontEnd {
     dialog_title = title;
     dialog_path = offer.export_path;
     if (cancel) return std::nullopt;
-    return PrinterChoice{PrinterChoice::Kind::kQueue, "office-laser"};
+    return answer;
   }
   bool ShowProgress(std::int64_t printed, std::int64_t total) override {
     progress.push_back(printed);
@@ -125,6 +125,7 @@ class ScriptedFrontEnd : public FrontEnd {
   }
 
   bool cancel = false;
+  PrinterChoice answer{PrinterChoice::Kind::kQueue, "office-laser"};
   int dialogs = 0;
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
@@ -322,6 +323,36 @@ TEST_F(RunTest, WarningsAreToldRecordByRecordAndThePrintGoesOn) {
   EXPECT_EQ(err.str(), warnings + "quillmark: " + path_ +
                            ":4: record has 40 fields, field 77 is missing; 3 records printed "
                            "before it\n");
+}
+
+// Copies asked for in the dialog are a queue's to make; PDF files hold
+// each record once, and the run says so once rather than drop them
+// without a word.
+TEST_F(RunTest, CopiesAskedForPdfFilesAreToldOnceToApplyToPrintersOnly) {
+  const std::string note =
+      "quillmark: 3 copies were asked for, but copies apply to printers only: the PDF files hold "
+      "each record once";
+  struct Case {
+    PrinterChoice::Kind kind;
+    int copies;
+    bool told;
+  };
+  const Case kCases[] = {{PrinterChoice::Kind::kPdfFiles, 3, true},
+                         {PrinterChoice::Kind::kPdfFiles, 1, false},
+                         {PrinterChoice::Kind::kQueue, 3, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.copies);
+    err.str("");
+    front_end.done.clear();
+    front_end.answer = PrinterChoice{c.kind, "payroll", c.copies};
+    EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n"), kExitDone);
+    EXPECT_EQ(err.str(), c.told ? note + "\n" : "");
+    ASSERT_EQ(front_end.done.size(), 1u);
+    EXPECT_EQ(front_end.done_warnings,
+              c.told ? std::vector<std::string>{note} : std::vector<std::string>{});
+    EXPECT_EQ(front_end.done[0].find("warning"), std::string::npos) << "not counted as a warning";
+  }
+  EXPECT_EQ(log.titles.size(), 6u) << "every record printed each time";
 }
 
 TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {

@@ -36,7 +36,9 @@ struct PrinterChoice {
   enum class Kind { kPdfFiles, kQueue };
   Kind kind = Kind::kPdfFiles;
   std::string name;  // the PDF files' base, or the queue's name
-  int copies = 1;    // of every job on a queue, from 1
+  // Of every job, from 1, as the dialog asked: a queue prints them, PDF
+  // files hold each job once.
+  int copies = 1;
 };
 
 // Where a run stands at its end, for the desktop's last word.

@@ -106,7 +106,8 @@ std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
   // portrait, one-sided, as the documents are drawn.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return PrinterChoice{PrinterChoice::Kind::kPdfFiles,
-                         PdfBaseForChosenFile(chosen.outputFileName().toStdString())};
+                         PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
+                         CopiesChosen(chosen)};
   return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString(),
                        CopiesChosen(chosen)};
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -329,6 +330,25 @@ TEST_F(QtWindowOnXvfb, PrintToFileNamesTheFilesAfterTheChosenFile) {
   EXPECT_FALSE(fs::exists(dir_ / "Summaries.PDF"));
 }
 
+// Copies asked for with print-to-file are not made: the run says so, on
+// stderr and in its end message, and writes each file once.
+TEST_F(QtWindowOnXvfb, CopiesAskedForPrintToFileAreToldToApplyToPrintersOnly) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "Summaries.pdf").string());
+    Child<QSpinBox>(dialog, "copies")->setValue(2);
+    dialog->accept();
+  });
+  CloseTheEndMessage();
+  EXPECT_EQ(Run(SampleRecord('1')), kExitDone) << err_.str();
+  const std::string note =
+      "quillmark: 2 copies were asked for, but copies apply to printers only: the PDF files hold "
+      "each record once";
+  EXPECT_EQ(err_.str(), note + "\n");
+  EXPECT_NE(std::find(end_warnings_.begin(), end_warnings_.end(), note), end_warnings_.end())
+      << end_message_;
+  EXPECT_EQ(PdfPageCount((dir_ / "Summaries-0001.pdf").string()), 1);
+}
+
 // The error box says which payee and line stopped the run, and how many
 // records were and were not printed, not the stderr line.
 TEST_F(QtWindowOnXvfb, AStopNamesThePayeeTheLineAndTheRecordsPrintedAndNot) {
@@ -576,7 +596,7 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
                                "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[==========] 8 tests from 1 test suite ran."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[==========] 9 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }
