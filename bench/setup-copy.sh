@@ -6,7 +6,9 @@
 # bytes are written, against the same `cp` + `sync`. The package carries its
 # manifest (setup.sums), as made by scripts/make-update-package.sh: every
 # copy is hashed as it is written and compared with it, and the package is
-# checked against it before the first change.
+# checked against it before the first change; a last run installs the new
+# files from a package without one (the copies are still hashed, for the
+# record, but nothing is read before them).
 #
 # Run by hand: bench/setup-copy.sh [count] [build folder]   (needs hyperfine;
 # about 3 x COUNT GiB free in $TMPDIR, which must be on the disk to be
@@ -63,3 +65,10 @@ hyperfine --warmup 1 --runs 5 --prepare "$old_targets" \
   -n "setup" "$setup"
 for i in $(seq 1 "$count"); do cmp "$work/package/Big$i.bin" "$targets/Big$i.bin"; done
 echo "installed files verified"
+
+echo
+echo "== installing $count files of 1 GiB where no target exists, package without setup.sums =="
+mv "$work/package/setup.sums" "$work/setup.sums"
+hyperfine --warmup 1 --runs 5 --prepare "$clear_targets" \
+  -n "cp + sync" "$copies" \
+  -n "setup" "$setup"

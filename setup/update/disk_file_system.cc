@@ -336,15 +336,32 @@ void DiskFileSystem::RenameBack(const FileLocation& from, const FileLocation& to
   Checkpoint();
 }
 
+// Looked at through a path-only descriptor and opened for reading through
+// that descriptor's /proc name: whatever is put under the name meanwhile (a
+// FIFO, a device), only the file looked at is ever opened. Without /proc,
+// opened by its name without waiting and checked afterwards.
 UniqueFd DiskFileSystem::OpenReplaced(const FileLocation& to, const struct stat& old) {
-  UniqueFd fd(::openat(OnDisk(*to.folder).fd(), to.name.c_str(),
-                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int folder = OnDisk(*to.folder).fd();
+  UniqueFd at(::openat(folder, to.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (at.get() < 0) ThrowErrno(to.Path());
+  struct stat st;
+  if (::fstat(at.get(), &st) != 0) ThrowErrno(to.Path());
+  // Another file put in its place since it was looked at.
+  if (IdentityOf(st) != IdentityOf(old) || !S_ISREG(st.st_mode)) Throw(ESTALE, to.Path());
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", at.get());
+  UniqueFd fd(::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0 && errno == ENOENT) {
+    fd = UniqueFd(
+        ::openat(folder, to.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() >= 0 && (::fstat(fd.get(), &st) != 0 || IdentityOf(st) != IdentityOf(old))) {
+      Throw(ESTALE, to.Path());
+    }
+  }
+  // The process may not read it (an ordinary user's run): its attributes
+  // are not the process's to carry over.
   if (fd.get() < 0 && errno == EACCES) return fd;
   if (fd.get() < 0) ThrowErrno(to.Path());
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) ThrowErrno(to.Path());
-  // Another file put in its place since it was looked at.
-  if (IdentityOf(st) != IdentityOf(old)) Throw(ESTALE, to.Path());
   return fd;
 }
 
