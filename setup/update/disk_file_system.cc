@@ -417,11 +417,11 @@ std::string DiskFileSystem::CopyTo(int in, const struct stat& source, const File
     if (int error = FlushToDisk(out.fd(), Flush::kCopiedFile); error != 0) {
       Throw(error, destination);
     }
-    // On the disk now: its pages in memory, and the source's, are let go,
-    // so that the next copy does not have to push other files out for room
-    // (the files it replaced stay until the end of the run, as backups).
+    // On the disk now: its pages in memory are let go, so that the next
+    // copy does not have to push other files out for room (the files it
+    // replaced stay until the end of the run, as backups). The source's
+    // stay: a package file is often read again.
     ::posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
-    ::posix_fadvise(in, 0, 0, POSIX_FADV_DONTNEED);
     out.Name();
     Checkpoint();
     if (rule.witness != nullptr) rule.witness->WillRename(FactsOf(st), OwnershipOf(source));
