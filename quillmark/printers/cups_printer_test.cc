@@ -526,6 +526,40 @@ TEST_F(CupsPrinterInProcessTest, EveryJobAsksForTheCopiesOneSidedUnscaledA4Portr
   EXPECT_EQ(PdfPageCount(jobs[0].pdf), 1) << "the copies are the spooler's, not pages";
 }
 
+// A driverless printer says over IPP what it reaches: the queue CUPS makes
+// for it has the margins, and the form stands at that origin on what the
+// printer receives.
+TEST_F(CupsPrinterInProcessTest, TheFormStandsAtTheOriginADriverlessPrinterReports) {
+  if (!IppPrinter::Installed()) GTEST_SKIP() << "ippeveprinter or avahi-daemon is not installed";
+  // 2 mm left, 1.5 mm top, 5 mm right, 7 mm bottom: every side its own.
+  IppPrinter ipp(200, 150, 500, 700);
+  spooler_->AddDriverlessQueue("Driverless", ipp.uri());
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Driverless");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(spooler_->Jobs().empty()) << "nothing on the capture queue";
+  std::vector<std::string> received = ipp.Documents();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(PdfInfoField(received[0], "Producer"), "quillmark") << "the document as it was sent";
+  auto pages = PdfWords(received[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  // The title's form position is (37, 15).
+  const PdfWord* title = FindWord(pages[0], "PAYG");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->x_min, 37 + 2.0, 0.05);
+  EXPECT_NEAR(title->y_min, 15 + 1.5, 0.05);
+  ASSERT_EQ(Quillmark("1\n").status, 0);
+  ExpectWordsMovedBy(received[0], PdfFile(1), 2.0, 1.5);
+
+  // The checks' edge is where the right and bottom margins begin.
+  CupsPrinter printer("Driverless", metrics_);
+  EXPECT_TRUE(printer.printable_area_from_cups());
+  PageArea area = printer.PrintableArea();
+  EXPECT_NEAR(area.width, 210 - 2 - 5, 0.02);
+  EXPECT_NEAR(area.height, 297 - 1.5 - 7, 0.02);
+}
+
 TEST_F(CupsPrinterInProcessTest, ThePrintableAreaIsTheDriversWhenItReportsOneElseQts) {
   spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
   CupsPrinter margins("Margins", metrics_);
