@@ -366,6 +366,42 @@ class SmallSpoolerTest : public CupsPrinterTest {
     spooler_ = std::make_unique<CaptureSpooler>(conf);
     cupsSetServer(spooler_->socket().c_str());
   }
+  // Starts the program on payroll.txt for the queue Capture, its stdout and
+  // stderr going to output().
+  pid_t StartQuillmark() {
+    return common::test::StartProcess(
+        {QUILLMARK_BIN, "--printer", "Capture", (dir_ / "payroll.txt").string()},
+        common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()}}), output());
+  }
+  std::string output() const { return (dir_ / "output.txt").string(); }
+  std::string Shown() const {
+    std::ifstream in(output());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Waits until the queue holds count jobs, then a while longer, in which
+  // the run waits for room.
+  void WaitUntilQueued(std::size_t count) {
+    for (int i = 0; i < 200; ++i) {
+      std::string queued =
+          RunProcess({"/usr/bin/lpstat", "-h", spooler_->socket(), "-o"}, "", "/").out;
+      if (common::test::SplitLines(queued).size() >= count) break;
+      usleep(100000);
+    }
+    usleep(1500000);
+  }
+  // Whether pid ended within the seconds, its wait status in status.
+  static bool EndsWithin(pid_t pid, int seconds, int& status) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return true;
+      usleep(100000);
+    }
+    return false;
+  }
+  static void Kill(pid_t pid) {
+    int status = 0;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
 };
 
 // A spooler that keeps five active jobs at most stands in for a year end
@@ -393,33 +429,17 @@ TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRec
   Start({"MaxJobs 3"});
   spooler_->Admin({"/usr/sbin/cupsdisable", "Capture"});
   WriteExport(std::vector<std::string>(6, Payg()));
-  std::string output = (dir_ / "output.txt").string();
-  pid_t pid = common::test::StartProcess(
-      {QUILLMARK_BIN, "--printer", "Capture", (dir_ / "payroll.txt").string()},
-      common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()}}), output);
+  pid_t pid = StartQuillmark();
   // Three jobs in the queue, then a while of waiting for room.
-  for (int i = 0; i < 200; ++i) {
-    std::string queued =
-        RunProcess({"/usr/bin/lpstat", "-h", spooler_->socket(), "-o"}, "", "/").out;
-    if (common::test::SplitLines(queued).size() >= 3) break;
-    usleep(100000);
-  }
-  usleep(1500000);
+  WaitUntilQueued(3);
   kill(pid, SIGINT);
   int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(100000);
-  }
-  if (!ended) {  // still waiting: the interrupt was not heard
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  if (!EndsWithin(pid, 10, status)) {  // still waiting: the interrupt was not heard
+    Kill(pid);
     spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
     FAIL() << "the run went on waiting after the interrupt";
   }
-  std::ifstream in(output);
-  std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string shown = Shown();
   ASSERT_TRUE(WIFEXITED(status)) << shown;
   EXPECT_EQ(WEXITSTATUS(status), 3) << shown;
   EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
@@ -428,6 +448,33 @@ TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRec
   EXPECT_EQ(shown.find("did not take"), std::string::npos) << shown;
   spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
   EXPECT_EQ(Titles().size(), 3u);
+}
+
+// A printer stopped at the start of a year end: the run fills the queue to
+// the spooler's limit and waits there, not stopping, and once the printer
+// is started again every record reaches it, in order.
+TEST_F(SmallSpoolerTest, AStoppedQueueAtItsLimitTakesTheWholeRunOnceStarted) {
+  Start({"MaxJobs 3"});
+  spooler_->Admin({"/usr/sbin/cupsdisable", "-r", "toner low", "Capture"});
+  WriteExport(std::vector<std::string>(8, Payg()));
+  pid_t pid = StartQuillmark();
+  WaitUntilQueued(3);
+  int status = 0;
+  bool ended_while_stopped = EndsWithin(pid, 1, status);
+  spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
+  if (ended_while_stopped) FAIL() << "the run did not wait: " << Shown();
+  if (!EndsWithin(pid, 60, status)) {
+    Kill(pid);
+    FAIL() << "the run went on waiting after the queue was started: " << Shown();
+  }
+  std::string shown = Shown();
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+  EXPECT_EQ(shown, "Sent 8 jobs to Capture\n") << "started again: no word of a stopped queue";
+  std::vector<std::string> titles = Titles();
+  ASSERT_EQ(titles.size(), 8u);
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(titles[k], "quillmark - PAYG payment summary " + std::to_string(k + 1));
 }
 
 TEST_F(CupsPrinterTest, AStoppedQueueIsListedAsSuchAndTheRunSaysItsJobsWait) {
