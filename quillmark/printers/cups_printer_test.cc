@@ -477,6 +477,31 @@ TEST_F(SmallSpoolerTest, AStoppedQueueAtItsLimitTakesTheWholeRunOnceStarted) {
     EXPECT_EQ(titles[k], "quillmark - PAYG payment summary " + std::to_string(k + 1));
 }
 
+// The spooler itself going away while the run waits (a restart, say) ends
+// the run with a stop that names the waiting record as the first of the
+// rest.
+TEST_F(SmallSpoolerTest, ASpoolerThatGoesAwayWhileTheRunWaitsStopsItNamingTheRest) {
+  Start({"MaxJobs 3"});
+  spooler_->Admin({"/usr/sbin/cupsdisable", "Capture"});
+  WriteExport(std::vector<std::string>(6, Payg()));
+  pid_t pid = StartQuillmark();
+  WaitUntilQueued(3);
+  spooler_->StopDaemon();
+  int status = 0;
+  if (!EndsWithin(pid, 30, status)) {
+    Kill(pid);
+    FAIL() << "the run went on waiting for a spooler that is gone: " << Shown();
+  }
+  std::string shown = Shown();
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << shown;
+  EXPECT_TRUE(std::regex_search(
+      shown, std::regex("^quillmark: [^\\n]*/payroll.txt:4: printer Capture did not take the job: [^\n]+; "
+                        "3 records printed before it; --lines 4- prints the rest\n")))
+      << shown;
+  EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
+}
+
 TEST_F(CupsPrinterTest, AStoppedQueueIsListedAsSuchAndTheRunSaysItsJobsWait) {
   spooler_->Admin({"/usr/sbin/cupsdisable", "-r", "toner low", "Capture"});
   spooler_->Admin({"/usr/sbin/lpadmin", "-p", "Other", "-E", "-v", "capture:/", "-m", "raw"});

@@ -56,12 +56,16 @@ CaptureSpooler::CaptureSpooler(const std::vector<std::string>& conf)
 
 CaptureSpooler::~CaptureSpooler() {
   // cupsd writes its state as it goes down: the folder goes after it.
+  StopDaemon();
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void CaptureSpooler::StopDaemon() {
   pid_t pid = 0;
   std::ifstream(dir_ + "/cupsd.pid.bg") >> pid;
   RunProcess({kScript, "stop", dir_}, "", "/");
   for (int i = 0; pid > 0 && kill(pid, 0) == 0 && i < 100; ++i) usleep(50000);
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
 }
 
 void CaptureSpooler::AddQueue(const std::string& name, const std::string& ppd,

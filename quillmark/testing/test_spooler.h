@@ -26,6 +26,8 @@ class CaptureSpooler {
   explicit CaptureSpooler(const std::vector<std::string>& conf = {});
   // Stops it and removes its folder.
   ~CaptureSpooler();
+  // Stops its cupsd only, as a machine's spooler goes away mid-run.
+  void StopDaemon();
   CaptureSpooler(const CaptureSpooler&) = delete;
   CaptureSpooler& operator=(const CaptureSpooler&) = delete;
 
