@@ -383,8 +383,9 @@ TEST_F(QtWindowOnXvfb, CancelWhileWaitingOnAFullQueueStopsBeforeTheWaitingRecord
         ask->button(QMessageBox::Yes)->click();
         // Should the run wait on, the printer starts and the run ends
         // whole: a failure, not a hang.
-        QTimer::singleShot(20000, &guard,
-                           [&] { spooler.Admin({"/usr/sbin/cupsenable", "Capture"}); });
+        QTimer::singleShot(20000, &guard, [&] {
+          spooler.Admin({"/usr/sbin/cupsenable", "Capture"});
+        });
       });
       for (QPushButton* button : progress->findChildren<QPushButton*>())
         if (button->text() == "Cancel") button->click();
@@ -404,7 +405,8 @@ TEST_F(QtWindowOnXvfb, CancelWhileWaitingOnAFullQueueStopsBeforeTheWaitingRecord
             "queue; stopped: toner low)");
   EXPECT_EQ(bar, 2) << "of 5";
   EXPECT_EQ(question, "Stop after this record?");
-  EXPECT_EQ(out_.str(), "Sent 2 jobs to Capture\nCancelled before line 3; --lines 3- prints the rest.\n");
+  EXPECT_EQ(out_.str(),
+            "Sent 2 jobs to Capture\nCancelled before line 3; --lines 3- prints the rest.\n");
   EXPECT_EQ(end_message_ + "\n", out_.str());
   EXPECT_EQ(err_.str().find("did not take"), std::string::npos) << err_.str();
   EXPECT_EQ(jobs.size(), 2u);
