@@ -3,9 +3,11 @@
 # localhost, taking PDF and PWG raster on A4, reporting the margins given,
 # and keeping every document it receives.
 #
-#   ipp-printer.sh start DIR LEFT TOP RIGHT BOTTOM
+#   ipp-printer.sh start DIR LEFT TOP RIGHT BOTTOM [FORMATS]
 #                        starts it, margins in hundredths of a millimetre
-#                        (media-*-margin-supported); prints its URI
+#                        (media-*-margin-supported), taking the document
+#                        formats FORMATS (by default
+#                        application/pdf,image/pwg-raster); prints its URI
 #   ipp-printer.sh stop DIR
 #
 # Documents land in DIR/spool as ippeveprinter names them
@@ -28,6 +30,7 @@ free_port() {
 
 start() {
   local left=${3:?margins} top=${4:?margins} right=${5:?margins} bottom=${6:?margins}
+  local formats=${7:-application/pdf,image/pwg-raster}
   mkdir -p "$dir"/{spool,avahi-run}
   dir=$(cd "$dir" && pwd)
   cat > "$dir/bus.conf" <<CONF
@@ -60,8 +63,8 @@ CONF
   margins+=" MEMBER integer media-top-margin $top MEMBER integer media-bottom-margin $bottom"
   cat > "$dir/printer.conf" <<CONF
 ATTR text printer-make-and-model "Test Driverless"
-ATTR mimeMediaType document-format-supported application/pdf,image/pwg-raster
-ATTR mimeMediaType document-format-default application/pdf
+ATTR mimeMediaType document-format-supported $formats
+ATTR mimeMediaType document-format-default ${formats%%,*}
 ATTR keyword media-supported iso_a4_210x297mm
 ATTR keyword media-default iso_a4_210x297mm
 ATTR keyword media-ready iso_a4_210x297mm

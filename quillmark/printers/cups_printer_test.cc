@@ -634,6 +634,35 @@ TEST_F(CupsPrinterInProcessTest, TheFormStandsAtTheOriginADriverlessPrinterRepor
   EXPECT_NEAR(area.height, 297 - 1.5 - 7, 0.02);
 }
 
+// A driverless printer that takes only PWG raster gets the page as CUPS's
+// filters render it: the ink stands where the PDF file's does, moved from
+// the PDF files' origin to the printer's, and keeps its size.
+TEST_F(CupsPrinterTest, ARasterDriverlessPrinterGetsTheFormAtItsOriginUnscaled) {
+  if (!IppPrinter::Installed()) GTEST_SKIP() << "ippeveprinter or avahi-daemon is not installed";
+  IppPrinter ipp(200, 150, 500, 700, "image/pwg-raster");
+  spooler_->AddDriverlessQueue("Raster", ipp.uri());
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Raster");
+  ASSERT_EQ(r.status, 0) << r.err;
+  spooler_->Jobs();
+  std::vector<std::string> received = ipp.Documents();
+  ASSERT_EQ(received.size(), 1u);
+  ASSERT_TRUE(received[0].ends_with(".pwg")) << received[0];
+  std::string paper = (dir_ / "paper.pdf").string();
+  ASSERT_TRUE(PwgRasterToPdf(received[0], paper));
+  ASSERT_EQ(Quillmark("1\n").status, 0);
+
+  std::optional<InkBox> printed = PdfInkBox(paper, 1);
+  std::optional<InkBox> file = PdfInkBox(PdfFile(1), 1);
+  ASSERT_TRUE(printed && file);
+  // 600 dpi in both renderings: a pixel is 0.04 mm.
+  EXPECT_NEAR(printed->left, file->left - kPdfOriginMm + 2.0, 0.1);
+  EXPECT_NEAR(printed->top, file->top - kPdfOriginMm + 1.5, 0.1);
+  EXPECT_NEAR(printed->right - printed->left, file->right - file->left, 0.1) << "unscaled";
+  EXPECT_NEAR(printed->bottom - printed->top, file->bottom - file->top, 0.1) << "unscaled";
+}
+
 TEST_F(CupsPrinterInProcessTest, ThePrintableAreaIsTheDriversWhenItReportsOneElseQts) {
   spooler_->AddQueue("Margins", PassThroughPpd("A4", 595, 842, "12 18 583 824"));
   CupsPrinter margins("Margins", metrics_);

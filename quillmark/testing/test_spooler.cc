@@ -118,11 +118,12 @@ bool IppPrinter::Installed() {
   return true;
 }
 
-IppPrinter::IppPrinter(int left, int top, int right, int bottom)
+IppPrinter::IppPrinter(int left, int top, int right, int bottom, const std::string& formats)
     : dir_(TempFolder("quillmark-ipp")) {
-  ProcessResult r = RunProcess({kIppScript, "start", dir_, std::to_string(left),
-                                std::to_string(top), std::to_string(right), std::to_string(bottom)},
-                               "", "/");
+  ProcessResult r =
+      RunProcess({kIppScript, "start", dir_, std::to_string(left), std::to_string(top),
+                  std::to_string(right), std::to_string(bottom), formats},
+                 "", "/");
   std::vector<std::string> lines = SplitLines(r.out);
   if (r.status != 0 || lines.empty()) {
     RunProcess({kIppScript, "stop", dir_}, "", "/");
@@ -150,6 +151,16 @@ std::vector<std::string> IppPrinter::Documents() {
   std::vector<std::string> documents;
   for (const auto& [id, path] : found) documents.push_back(path);
   return documents;
+}
+
+bool PwgRasterToPdf(const std::string& raster, const std::string& pdf) {
+  // A filter's arguments: job, user, title, copies, options, file.
+  ProcessResult r = RunProcess(
+      {"/usr/lib/cups/filter/rastertopdf", "1", "quillmark", "raster", "1", "", raster}, "", "/");
+  if (r.status != 0 || !r.out.starts_with("%PDF")) return false;
+  std::ofstream out(pdf, std::ios::binary);
+  out << r.out;
+  return static_cast<bool>(out.flush());
 }
 
 std::string GenericPostScriptPpd() {

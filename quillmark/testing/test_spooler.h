@@ -58,9 +58,10 @@ class IppPrinter {
  public:
   static bool Installed();
 
-  // Margins in hundredths of a millimetre, as IPP counts them. Throws
-  // std::runtime_error when it does not start.
-  IppPrinter(int left, int top, int right, int bottom);
+  // Margins in hundredths of a millimetre, as IPP counts them; the document
+  // formats it takes. Throws std::runtime_error when it does not start.
+  IppPrinter(int left, int top, int right, int bottom,
+             const std::string& formats = "application/pdf,image/pwg-raster");
   // Stops it and removes its folder.
   ~IppPrinter();
   IppPrinter(const IppPrinter&) = delete;
@@ -74,6 +75,10 @@ class IppPrinter {
   std::string dir_;
   std::string uri_;
 };
+
+// Writes the pages of a PWG raster document to a PDF file (CUPS's
+// rastertopdf filter), to look at as paper; false when it cannot.
+bool PwgRasterToPdf(const std::string& raster, const std::string& pdf);
 
 // The Generic PostScript printer's PPD as CUPS's sample driver makes it
 // (ppdc), with its real filters: PDF reaches the backend as PostScript.
