@@ -496,10 +496,9 @@ TEST_F(SmallSpoolerTest, ASpoolerThatGoesAwayWhileTheRunWaitsStopsItNamingTheRes
   ASSERT_TRUE(WIFEXITED(status)) << shown;
   EXPECT_EQ(WEXITSTATUS(status), 2) << shown;
   EXPECT_TRUE(std::regex_search(
-      shown,
-      std::regex("^quillmark: [^\n]*/payroll.txt:4: printer Capture did not take the job: "
-                 "the print spooler does not answer \\([^\n]+\\); "
-                 "3 records printed before it; --lines 4- prints the rest\n")))
+      shown, std::regex("^quillmark: [^\n]*/payroll.txt:4: printer Capture did not take the job: "
+                        "the print spooler does not answer \\([^\n]+\\); "
+                        "3 records printed before it; --lines 4- prints the rest\n")))
       << shown;
   EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
 }

@@ -206,9 +206,7 @@ struct GreyMap {
   std::size_t start = 0;  // of the pixels in text
   std::string text;
 
-  bool Dark(std::size_t i) const {
-    return static_cast<unsigned char>(text[start + i]) < max / 2;
-  }
+  bool Dark(std::size_t i) const { return static_cast<unsigned char>(text[start + i]) < max / 2; }
 };
 
 std::optional<GreyMap> ReadGreyMap(std::string pgm) {
@@ -231,8 +229,8 @@ int PdfInkIn(const std::string& path, int page, double x, double y, double width
   auto dots = [](double mm) { return std::to_string(static_cast<long>(mm * kDotsPerMm)); };
   std::string p = std::to_string(page);
   std::optional<GreyMap> map =
-      ReadGreyMap(Tool({"/usr/bin/pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-x",
-                        dots(x), "-y", dots(y), "-W", dots(width), "-H", dots(height), path}));
+      ReadGreyMap(Tool({"/usr/bin/pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-x", dots(x),
+                        "-y", dots(y), "-W", dots(width), "-H", dots(height), path}));
   if (!map) return -1;
   int dark = 0;
   for (std::size_t i = 0; i < static_cast<std::size_t>(map->width) * map->height; ++i)
