@@ -28,6 +28,7 @@
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "cups/cups_queue.h"
 #include "forms/documents.h"
 #include "job/text_metrics.h"
 #include "printers/pdf_page_origin.h"
@@ -148,6 +149,14 @@ class CupsPrinterTest : public ::testing::Test {
                       common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()},
                                                     {"PRINTER", std::nullopt},
                                                     {"LPDEST", default_queue}}));
+  }
+
+  // A driverless queue on the printer at uri, once the spooler reports
+  // its margins: a queue just made may not have them at once.
+  void AddDriverlessQueue(const std::string& name, const std::string& uri) {
+    spooler_->AddDriverlessQueue(name, uri);
+    for (int i = 0; i < 50 && !ReadA4Margins(name); ++i) usleep(100000);
+    ASSERT_TRUE(ReadA4Margins(name)) << name << " reports no margins";
   }
 
   std::vector<std::string> Titles() {
@@ -606,7 +615,7 @@ TEST_F(CupsPrinterInProcessTest, TheFormStandsAtTheOriginADriverlessPrinterRepor
   if (!IppPrinter::Installed()) GTEST_SKIP() << "ippeveprinter or avahi-daemon is not installed";
   // 2 mm left, 1.5 mm top, 5 mm right, 7 mm bottom: every side its own.
   IppPrinter ipp(200, 150, 500, 700);
-  spooler_->AddDriverlessQueue("Driverless", ipp.uri());
+  ASSERT_NO_FATAL_FAILURE(AddDriverlessQueue("Driverless", ipp.uri()));
   WriteExport({SampleRecords().front().text});
 
   ProcessResult r = Quillmark("\n", "Driverless");
@@ -639,7 +648,7 @@ TEST_F(CupsPrinterInProcessTest, TheFormStandsAtTheOriginADriverlessPrinterRepor
 TEST_F(CupsPrinterTest, ARasterDriverlessPrinterGetsTheFormAtItsOriginUnscaled) {
   if (!IppPrinter::Installed()) GTEST_SKIP() << "ippeveprinter or avahi-daemon is not installed";
   IppPrinter ipp(200, 150, 500, 700, "image/pwg-raster");
-  spooler_->AddDriverlessQueue("Raster", ipp.uri());
+  ASSERT_NO_FATAL_FAILURE(AddDriverlessQueue("Raster", ipp.uri()));
   WriteExport({SampleRecords().front().text});
 
   ProcessResult r = Quillmark("\n", "Raster");
