@@ -41,6 +41,7 @@ UpdatePackage::UpdatePackage(Installer installer, Storage storage) : temp(Folder
   std::filesystem::copy_file(
       installer == Installer::kShippedProgram ? SETUP_BIN : SETUP_HALTING_BIN, Program());
   state = temp / "setup-state";
+  log = temp / "setup-state.log";
   common::test::WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
   environment["KXWINIPATH"] = temp / "ini";
 }
@@ -56,6 +57,7 @@ void UpdatePackage::HandToServiceAccount() {
               "--regid=" + std::to_string(kServiceAccount), "--clear-groups", "--"};
   environment["HOME"] = temp.path().string();
   environment["XDG_STATE_HOME"] = temp / "state-home";
+  log = temp / "state-home/tarnwick-setup.log";
 }
 
 void UpdatePackage::WriteList(const std::string& text) const {

@@ -68,6 +68,7 @@ class UpdatePackage {
   std::string ep;
   std::string package;
   std::string state;  // where the installer keeps its journal and lock
+  std::string log;    // where it keeps its record of every run
 };
 
 // The installer running in the background, stdin a pipe, stdout a file.
