@@ -16,6 +16,11 @@
 namespace setup {
 namespace {
 
+RunLog& LogOf(const Places& places) {
+  static RunLog none;
+  return places.log != nullptr ? *places.log : none;
+}
+
 MessageBox WelcomeBox() {
   return {std::string(kUpdateTitle),
           "Welcome to the Tarnwick Management System Update Service.\r\n"
@@ -42,7 +47,7 @@ std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places&
     Configuration config = ReadInstallation(places.installer);
     config.state_folder = places.state_folder;
     TakeInstallationLock(config);
-    places.log->Note("installation " + config.ep_folder);
+    LogOf(places).Note("installation " + config.ep_folder);
     CheckNoEarlierJournal(config.ep_folder);
     return config;
   } catch (const ConfigurationError& error) {
@@ -76,6 +81,8 @@ std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
                                        RecoveryReport* report, bool* stop_requested,
                                        int& exit_status) {
   common::StopSignals stop_signals;
+  RecoveryReport ignored;
+  if (report == nullptr) report = &ignored;
   try {
     RecoveryOutcome outcome =
         RecoverInterruptedUpdate(files, front_end, config.ep_folder, config.state_folder, report);
@@ -183,7 +190,7 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places, 
   bool stop_requested = false;
   RecoveryReport report;
   std::optional<RecoveryOutcome> recovered =
-      Recover(front_end, files, *config, *places.log, &report, &stop_requested, exit_status);
+      Recover(front_end, files, *config, LogOf(places), &report, &stop_requested, exit_status);
   if (!recovered) return std::nullopt;
   switch (*recovered) {
     case RecoveryOutcome::kCancelled: exit_status = kExitCancelledAtRecovery; return std::nullopt;
@@ -201,7 +208,7 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places, 
   try {
     ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
-    CheckPackage(places.installer, *config, *places.log);
+    CheckPackage(places.installer, *config, LogOf(places));
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -221,7 +228,7 @@ int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out) {
     // The installation was held still while it was looked at; the package's
     // digests, which take longest, and the list need no lock.
     config->lock.reset();
-    CheckManifest(places.installer, *config, checked, *places.log);
+    CheckManifest(places.installer, *config, checked, LogOf(places));
     ListChanges(checked, out);
     return kExitSuccess;
   } catch (const ConfigurationError& error) {
@@ -236,7 +243,7 @@ int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bo
   if (!config) return exit_status;
   bool stop_requested = false;
   std::optional<RecoveryOutcome> recovered =
-      Recover(front_end, files, *config, *places.log, report, &stop_requested, exit_status);
+      Recover(front_end, files, *config, LogOf(places), report, &stop_requested, exit_status);
   if (!recovered) return exit_status;
   switch (*recovered) {
     case RecoveryOutcome::kNothingToRecover: *nothing = true; return kExitSuccess;

@@ -23,7 +23,7 @@ namespace setup {
 struct Places {
   std::filesystem::path installer;  // the executable, links resolved
   std::string state_folder;         // config/state_folder.h
-  RunLog* log = nullptr;            // the record of the run; never null
+  RunLog* log = nullptr;            // the record of the run; none when null
 };
 
 // The configuration to hand to the update run, or nothing when the run ends

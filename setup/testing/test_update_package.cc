@@ -157,6 +157,18 @@ bool RunningSetup::WaitUntilStopped() {
   return false;
 }
 
+bool RunningSetup::WaitForEnd(int seconds) {
+  for (int waited = 0; !ended_ && waited < seconds * 20; ++waited) {
+    pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
+    if (ended == pid_) ended_ = true;
+    if (ended < 0) throw std::runtime_error("waitpid");
+    if (!ended_) ::usleep(50000);
+  }
+  if (ended_) return true;
+  ::kill(pid_, SIGKILL);
+  return false;
+}
+
 void RunningSetup::Signal(int signal_number) { ::kill(pid_, signal_number); }
 
 int RunningSetup::Finish() {

@@ -85,6 +85,9 @@ class RunningSetup {
   // Writes `line` and a newline to the program's stdin.
   void Answer(const std::string& line) { Input(line + "\n"); }
   void Input(const std::string& text);
+  // Waits at most `seconds` for the program to end; false, with the program
+  // killed, when it did not.
+  bool WaitForEnd(int seconds);
   // Waits until the program stops itself (true) or ends (false).
   bool WaitUntilStopped();
   void Signal(int signal_number);

@@ -33,6 +33,9 @@ class ReportingFrontEnd : public FrontEnd {
   Button ShowMessage(const MessageBox& box) override;
   void ReportNextBox(const std::string& line) override { next_report_ = line; }
   ProgressWindow& Progress() override { return shown_->Progress(); }
+  void SetStopCheck(std::function<bool()> stop_requested) override {
+    shown_->SetStopCheck(std::move(stop_requested));
+  }
 
  private:
   std::unique_ptr<FrontEnd> shown_;

@@ -452,8 +452,7 @@ void UpdateRun::BackUpTarget(int entry) {
                                    folder->route());
     if (log_) old_sha256_[record.number] = Sha256Of(target.at);
     try {
-      RunWhileAnswering(Window(),
-                        [&] { files_.BackUp(target.at, record.backup, &made, &witness); });
+      Copy([&] { files_.BackUp(target.at, record.backup, &made, &witness); });
     } catch (const FileError& error) {
       // The backup is whole once in place: keep it on record, for the
       // rollback to remove and for a Retry to go on from.
@@ -485,8 +484,7 @@ void UpdateRun::InstallTarget(int entry) {
   JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
                                  record.target.folder->route());
   try {
-    RunWhileAnswering(Window(),
-                      [&] { files_.Install(source.at, record.target, placement, &witness); });
+    Copy([&] { files_.Install(source.at, record.target, placement, &witness); });
   } catch (const FileError& error) {
     if (witness.written()) record.installed_as.push_back(*witness.written());
     if (error.destination_replaced()) record.installed = true;
@@ -495,6 +493,15 @@ void UpdateRun::InstallTarget(int entry) {
   if (witness.written()) record.installed_as.push_back(*witness.written());
   record.installed = true;
   NoteInstalled(entry, record, source.at);
+}
+
+// On the disk the copy runs beside the window, which goes on answering.
+void UpdateRun::Copy(const std::function<void()>& copy) {
+  if (files_.CopiesOnAnotherThread()) {
+    RunWhileAnswering(Window(), copy);
+  } else {
+    copy();
+  }
 }
 
 // The new file's digest is the manifest's, which the package file was

@@ -91,6 +91,7 @@ class UpdateRun {
   void BackUpTarget(int entry);
   void Remember(int entry, TargetRecord record);
   void InstallTarget(int entry);
+  void Copy(const std::function<void()>& copy);
   void NoteInstalled(int entry, const TargetRecord& record, const FileLocation& source);
   void NoteRollBack(const std::vector<std::string>& not_restored);
   void ClearBackups();
