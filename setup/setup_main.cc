@@ -136,8 +136,9 @@ int RunRecovery(FrontEnd& front_end, const Places& places, FileSystem& files) {
   RecoveryReport report;
   int exit_status = RecoverOnly(front_end, places, files, &nothing, &report);
   if (nothing) std::cout << "Nothing to recover." << std::endl;
-  if (!nothing && (exit_status == kExitSuccess || exit_status == kExitStopped))
-    std::cout << RecoveryClosing(report) << std::endl;
+  // A recovery that could not put everything back has named what it left in
+  // its box.
+  if (!nothing && exit_status == kExitSuccess) std::cout << RecoveryClosing(report) << std::endl;
   return exit_status;
 }
 
@@ -224,7 +225,7 @@ int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state
     front_end.SetRecord([&log](const std::string& line) { log.Note(line); });
   }
   log.Note(std::string("start ") + kVersion + (command == Command::kRecover ? " --recover" : "") +
-           (options.yes ? " --yes" : ""));
+           (options.yes ? " --yes" : "") + " " + installer.string());
   Places places{installer, state_folder, &log};
   int exit_status = RunCommand(command, front_end, places, files);
   log.Note("end exit " + std::to_string(exit_status) + " " +
