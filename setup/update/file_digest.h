@@ -5,6 +5,7 @@
 #ifndef SETUP_UPDATE_FILE_DIGEST_H_
 #define SETUP_UPDATE_FILE_DIGEST_H_
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,12 @@ namespace setup {
 // Lower-case hex; nothing when the file cannot be read, or lies on a file
 // system that is not the disk.
 std::optional<std::string> Sha256Of(const FileLocation& file);
+
+// The same, read on a thread of its own while the caller goes on: the file
+// is opened here and now, so that the digest is of the file as it is now,
+// even when its name is given to another file before the digest is done.
+// A copy over it then takes no longer for the digest.
+std::shared_future<std::optional<std::string>> Sha256OfAlongside(const FileLocation& file);
 
 }  // namespace setup
 

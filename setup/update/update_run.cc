@@ -450,7 +450,7 @@ void UpdateRun::BackUpTarget(int entry) {
     Backup made;
     JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kBackup, record.number,
                                    folder->route());
-    if (log_) old_sha256_[record.number] = Sha256Of(target.at);
+    if (log_) old_sha256_[record.number] = Sha256OfAlongside(target.at);
     try {
       Copy([&] { files_.BackUp(target.at, record.backup, &made, &witness); });
     } catch (const FileError& error) {
@@ -513,7 +513,7 @@ void UpdateRun::NoteInstalled(int entry, const TargetRecord& record, const FileL
       listed != config_.package_digests.end() ? listed->second : Sha256Of(source);
   auto old = old_sha256_.find(record.number);
   bool replaced = old != old_sha256_.end();
-  log_->NoteInstalled(record.target.Path(), replaced, replaced ? old->second : std::nullopt,
+  log_->NoteInstalled(record.target.Path(), replaced, replaced ? old->second.get() : std::nullopt,
                       new_sha256);
 }
 

@@ -117,7 +117,8 @@ class UpdateRun {
   std::vector<std::optional<std::size_t>> record_of_;  // by entry, once backed up
   std::vector<TargetRecord> records_;                  // first touch first
   RunLog* log_ = nullptr;
-  std::map<int, std::optional<std::string>> old_sha256_;  // by record, before the backup
+  // By record: the replaced file's digest, worked out beside its copies.
+  std::map<int, std::shared_future<std::optional<std::string>>> old_sha256_;
 };
 
 // The failure dialog's last line: the error number, preceded by a space when
