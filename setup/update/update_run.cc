@@ -483,6 +483,7 @@ void UpdateRun::InstallTarget(int entry) {
   Placement placement = record.made || record.installed ? Placement::kReplace : Placement::kNew;
   JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
                                  record.target.folder->route());
+  std::shared_future<std::optional<std::string>> new_sha256 = NewDigest(entry, source.at);
   try {
     Copy([&] { files_.Install(source.at, record.target, placement, &witness); });
   } catch (const FileError& error) {
@@ -492,7 +493,19 @@ void UpdateRun::InstallTarget(int entry) {
   }
   if (witness.written()) record.installed_as.push_back(*witness.written());
   record.installed = true;
-  NoteInstalled(entry, record, source.at);
+  NoteInstalled(record, new_sha256);
+}
+
+// The manifest's, which the package file was checked against; a package
+// without one is read for it beside the copy.
+std::shared_future<std::optional<std::string>> UpdateRun::NewDigest(int entry,
+                                                                    const FileLocation& source) {
+  if (!log_) return {};
+  auto listed = config_.package_digests.find(config_.entries[entry].file);
+  if (listed == config_.package_digests.end()) return Sha256OfAlongside(source);
+  std::promise<std::optional<std::string>> known;
+  known.set_value(listed->second);
+  return known.get_future().share();
 }
 
 // On the disk the copy runs beside the window, which goes on answering.
@@ -504,17 +517,13 @@ void UpdateRun::Copy(const std::function<void()>& copy) {
   }
 }
 
-// The new file's digest is the manifest's, which the package file was
-// checked against; a package without one is read again for it.
-void UpdateRun::NoteInstalled(int entry, const TargetRecord& record, const FileLocation& source) {
+void UpdateRun::NoteInstalled(const TargetRecord& record,
+                              const std::shared_future<std::optional<std::string>>& new_sha256) {
   if (!log_) return;
-  auto listed = config_.package_digests.find(config_.entries[entry].file);
-  std::optional<std::string> new_sha256 =
-      listed != config_.package_digests.end() ? listed->second : Sha256Of(source);
   auto old = old_sha256_.find(record.number);
   bool replaced = old != old_sha256_.end();
   log_->NoteInstalled(record.target.Path(), replaced, replaced ? old->second.get() : std::nullopt,
-                      new_sha256);
+                      new_sha256.get());
 }
 
 void UpdateRun::NoteRollBack(const std::vector<std::string>& not_restored) {

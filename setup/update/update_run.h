@@ -92,7 +92,9 @@ class UpdateRun {
   void Remember(int entry, TargetRecord record);
   void InstallTarget(int entry);
   void Copy(const std::function<void()>& copy);
-  void NoteInstalled(int entry, const TargetRecord& record, const FileLocation& source);
+  std::shared_future<std::optional<std::string>> NewDigest(int entry, const FileLocation& source);
+  void NoteInstalled(const TargetRecord& record,
+                     const std::shared_future<std::optional<std::string>>& new_sha256);
   void NoteRollBack(const std::vector<std::string>& not_restored);
   void ClearBackups();
   std::vector<std::string> RollBack();
