@@ -22,7 +22,9 @@ build-fuzz/fuzz/export_to_pdf_fuzzer -fork=1 -ignore_crashes=1 -ignore_timeouts=
   -artifact_prefix=build-fuzz/ -dict=fuzz/export.dict build-fuzz/corpus >build-fuzz/fuzz.log 2>&1
 status=$?
 set -e
-grep -E '^(#[0-9]+: cov|INFO: fuzzed for|SUMMARY)' build-fuzz/fuzz.log | sort | uniq -c | sort -rn | head -20
+# The last progress line holds the totals (inputs run, coverage, failures).
+grep -E '^#[0-9]+: cov' build-fuzz/fuzz.log | tail -1
+grep -E '^(INFO: fuzzed for|SUMMARY)' build-fuzz/fuzz.log | sort | uniq -c
 failed=$(find build-fuzz -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'timeout-*' \
   -o -maxdepth 1 -name 'oom-*' | wc -l)
 echo "fuzz target: exit status $status, $failed failing inputs in build-fuzz/"
