@@ -16,6 +16,8 @@
 namespace setup {
 namespace {
 
+// A caller without a log of runs (a test of the start-up alone) records
+// nothing.
 RunLog& LogOf(const Places& places) {
   static RunLog none;
   return places.log != nullptr ? *places.log : none;
@@ -56,9 +58,7 @@ std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places&
   }
 }
 
-// A stop signal while files are put back waits for the end; true when one
-// came. A journal not to be trusted is a configuration error; one that
-// cannot be read stops the run as a scan failure does.
+// What a recovery did, in the log of runs.
 void NoteRecovery(RunLog& log, RecoveryOutcome outcome, const RecoveryReport& report) {
   if (outcome == RecoveryOutcome::kNothingToRecover) return;
   if (outcome == RecoveryOutcome::kCancelled) {
@@ -76,6 +76,9 @@ void NoteRecovery(RunLog& log, RecoveryOutcome outcome, const RecoveryReport& re
   if (outcome == RecoveryOutcome::kIncomplete) log.Note("recovery incomplete");
 }
 
+// A stop signal while files are put back waits for the end; true when one
+// came. A journal not to be trusted is a configuration error; one that
+// cannot be read stops the run as a scan failure does.
 std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
                                        const Configuration& config, RunLog& log,
                                        RecoveryReport* report, bool* stop_requested,
