@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/unique_fd.h"
 #include "config/manifest.h"
@@ -42,8 +44,17 @@ std::optional<std::string> Sha256Of(const FileLocation& file) {
   return DigestOf(OpenToDigest(file));
 }
 
+// Where no thread can be started, the digest is read here and now: the
+// log is never the reason a copy fails.
 std::shared_future<std::optional<std::string>> Sha256OfAlongside(const FileLocation& file) {
-  return std::async(std::launch::async, [fd = OpenToDigest(file)] { return DigestOf(fd); });
+  auto fd = std::make_shared<common::UniqueFd>(OpenToDigest(file));
+  try {
+    return std::async(std::launch::async, [fd] { return DigestOf(*fd); });
+  } catch (const std::system_error&) {
+    std::promise<std::optional<std::string>> digest;
+    digest.set_value(DigestOf(*fd));
+    return digest.get_future().share();
+  }
 }
 
 }  // namespace setup
