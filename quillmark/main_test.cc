@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -620,6 +621,52 @@ TEST_F(ProgramTest, ASingleFileThatCannotBeWrittenIsNotLeftAndNoRecordCountsAsPr
                       "written; 0 records printed before it\n"))
       << r.err;
   EXPECT_EQ(Files(), std::vector<std::string>{"payroll.txt"});
+}
+
+// In the one file of the whole run each record is found by its bookmark
+// (its file number, payee and document, at its first page), and the
+// file's title names the export in the document information and the XMP
+// metadata alike.
+TEST_F(ProgramTest, TheSingleFileHasABookmarkPerRecordAndIsTitledByTheExport) {
+  fs::copy_file(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
+                dir_ / "payroll.txt");
+  ProcessResult r = Quillmark({"--pdf", "--single-file", "payroll.txt"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string path = (dir_ / "payroll.pdf").string();
+  EXPECT_EQ(QpdfProblems(path), "");
+  std::string outlines =
+      RunProcess({"/usr/bin/qpdf", "--json", "--json-key=outlines", path}, "", "/").out;
+  std::vector<std::pair<int, std::string>> bookmarks;
+  std::regex item("\"destpageposfrom1\": ([0-9]+),[^}]*?\"title\": \"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(outlines.begin(), outlines.end(), item);
+       it != std::sregex_iterator(); ++it)
+    bookmarks.emplace_back(std::stoi((*it)[1]), (*it)[2]);
+  // An ETP payment summary is two pages.
+  const std::vector<std::pair<int, std::string>> expected = {
+      {1, "0001 MARSHALL Helen - PAYG payment summary"},
+      {2, "0002 NGUYEN Thanh - PAYG payment summary"},
+      {3, "0003 O'BRIEN Patrick - PAYG payment summary"},
+      {4, "0004 DE SILVA Anjali - PAYG payment summary"},
+      {5, "0005 KELLY Graham - ETP payment summary"},
+      {7, "0006 WHITFIELD Norman - ETP payment summary"},
+      {9, "0007 TRAN Minh - ETP payment summary"},
+      {11, "0008 MARSHALL Helen - employee details sheet"},
+      {12, "0009 NGUYEN Thanh - employee details sheet"},
+  };
+  EXPECT_EQ(bookmarks, expected) << outlines;
+  EXPECT_EQ(PdfInfoField(path, "Title"), "quillmark - payroll.txt");
+  EXPECT_NE(PdfMetadata(path).find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">quillmark - "
+                                   "payroll.txt</rdf:li>"),
+            std::string::npos)
+      << PdfMetadata(path);
+  // A file of one record needs no bookmark.
+  r = Quillmark({"--pdf", "--lines", "2", "payroll.txt"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RunProcess({"/usr/bin/qpdf", "--json", "--json-key=outlines",
+                        (dir_ / "payroll-0002.pdf").string()},
+                       "", "/")
+                .out.find("\"title\""),
+            std::string::npos);
 }
 
 // A year end is 20,000 records and more: the one file must not be built

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "checks/number_checks.h"
 #include "common/stop_signals.h"
 #include "forms/documents.h"
+#include "forms/field_places.h"
 #include "forms/layout.h"
 #include "job/job_surface.h"
 #include "job/job_warnings.h"
@@ -34,9 +37,9 @@
 namespace quillmark {
 namespace {
 
-// The desktop's closing message lists this many warning lines at most; all
-// of them are on stderr.
-constexpr std::size_t kMaxShownWarnings = 50;
+// The desktop's closing message lists this many warnings at most (a list
+// it scrolls); all of them are on stderr.
+constexpr std::size_t kMaxShownWarnings = 10000;
 
 // How far the records have been printed.
 struct Progress {
@@ -53,6 +56,11 @@ struct Progress {
   std::int64_t cancelled_before = 0;
   // The records the run prints, counted before it starts; 0 when not known.
   std::int64_t total = 0;
+  // The payee of the record in hand, once its fields are read.
+  std::string payee;
+  // Whether the printer failed with the record in hand's job: the record
+  // itself is sound.
+  bool printer_failed = false;
 };
 
 // What the user sees of the records as they go: the warnings of each
@@ -62,28 +70,88 @@ struct RunOutput {
   const std::string& path;
   FrontEnd& front_end;
   std::ostream& err;
-  std::vector<std::string> shown_warnings;  // for the front end's closing message
+  // The warnings in plain words, for the front end's closing message.
+  std::vector<std::string> shown_warnings;
+  std::int64_t unshown_warnings = 0;
 
-  // A record's warnings: those about its numbers, then those about its
-  // fields on the page.
-  void Write(std::int64_t line, const std::vector<std::string>& number_warnings,
+  // A record's warnings: those about its numbers (each led by the payee's
+  // name), then those about its fields on the page.
+  void Write(std::int64_t line, int record_type, const std::string& payee,
+             const std::vector<std::string>& number_warnings,
              const std::vector<JobWarning>& warnings, RunSummary& summary) {
-    std::vector<std::string> lines;
-    for (const std::string& what : number_warnings) lines.push_back(WarningLine(path, line, what));
-    for (const JobWarning& warning : warnings) lines.push_back(WarningLine(path, line, warning));
-    WriteLines(lines, summary);
+    std::vector<std::string> lines, plain;
+    const std::string named = payee + ": ";
+    for (const std::string& what : number_warnings) {
+      lines.push_back(WarningLine(path, line, what));
+      plain.push_back(
+          PlainWarning(payee, line, what.starts_with(named) ? what.substr(named.size()) : what));
+    }
+    for (const JobWarning& warning : warnings) {
+      lines.push_back(WarningLine(path, line, warning));
+      plain.push_back(PlainWarning(payee, line, FieldPlace(record_type, warning.field), warning));
+    }
+    WriteLines(lines, plain, summary);
   }
 
-  void WriteLines(const std::vector<std::string>& lines, RunSummary& summary) {
+  // Lines for stderr, and the same warnings for the desktop.
+  void WriteLines(const std::vector<std::string>& lines, const std::vector<std::string>& plain,
+                  RunSummary& summary) {
     if (lines.empty()) return;
     front_end.HideProgress();
-    for (const std::string& text : lines) {
-      err << text << "\n";
-      if (shown_warnings.size() < kMaxShownWarnings) shown_warnings.push_back(text);
-    }
+    for (const std::string& text : lines) err << text << "\n";
     err.flush();
+    for (const std::string& text : plain) {
+      if (shown_warnings.size() < kMaxShownWarnings)
+        shown_warnings.push_back(text);
+      else
+        ++unshown_warnings;
+    }
     summary.warnings += static_cast<std::int64_t>(lines.size());
   }
+
+  // What the printer warned of about its output (files an earlier run
+  // left), lines for stderr as they are; the desktop lists them too. They
+  // are about the folder, not a record, and stay out of the count.
+  void WritePrinterWarnings(std::ostringstream& written) {
+    const std::string lines = std::exchange(written, std::ostringstream()).str();
+    if (lines.empty()) return;
+    err << lines << std::flush;
+    constexpr std::string_view kLead = "quillmark: warning: ";
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+      shown_warnings.push_back(line.starts_with(kLead) ? line.substr(kLead.size()) : line);
+  }
+
+  // The list the desktop shows, with a word for those left out.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> shown = shown_warnings;
+    if (unshown_warnings != 0)
+      shown.push_back("... and " + std::to_string(unshown_warnings) + " more (on stderr)");
+    return shown;
+  }
+};
+
+// The run's printer, noting whether it failed with the job it was handed:
+// that job's record is sound, and the rest of the run begins with it.
+class WatchedPrinter : public Printer {
+ public:
+  WatchedPrinter(Printer& printer, Progress& progress) : printer_(printer), progress_(progress) {}
+  PageArea PrintableArea() override { return printer_.PrintableArea(); }
+  void SelectA4() override { printer_.SelectA4(); }
+  void Prepare() override { printer_.Prepare(); }
+  void PrintJob(const Job& job) override {
+    progress_.printer_failed = true;
+    printer_.PrintJob(job);
+    progress_.printer_failed = false;
+  }
+  void Finish(bool whole_file, std::ostream& out, std::ostream& err) override {
+    printer_.Finish(whole_file, out, err);
+  }
+  bool LostEarlierJobs() const override { return printer_.LostEarlierJobs(); }
+
+ private:
+  Printer& printer_;
+  Progress& progress_;
 };
 
 // A printer for a check: it takes every job and puts out nothing.
@@ -103,6 +171,14 @@ std::string PayeeOf(const Document& document, const Fields& fields) {
   for (int field : {document.surname_field, document.first_name_field})
     if (static_cast<std::size_t>(field) < fields.size()) name += fields[field] + " ";
   return PayeeFileNamePart(name);
+}
+
+// How a record's job is found in the one file of --single-file: its file
+// number, payee and document, "0003 NGUYEN Thanh - PAYG payment summary".
+std::string Bookmark(int number, const std::string& payee, const Document& document) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04d", number);
+  return std::string(digits) + " " + payee + " - " + document.name;
 }
 
 // Walks the records from the reader's position to the end of the file and
@@ -173,6 +249,7 @@ class RecordWalk {
 
   void Print(const std::string& line) {
     progress_.failed_line = 0;
+    progress_.payee.clear();
     // Only a record that is printed is cut into its fields.
     std::string_view type_text = std::string_view(line).substr(0, line.find('\t'));
     const bool wanted = Wanted(reader_.line_number());
@@ -190,12 +267,16 @@ class RecordWalk {
     if (!wanted) return;
     ++progress_.checked;
     Fields fields = Fields::Split(line);
+    progress_.payee =
+        checks::PayeeName(fields, document->surname_field, document->first_name_field);
     surface_.SetJobTitle(std::string(document->name) + " " + std::to_string(reader_.line_number()));
-    surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "");
+    surface_.SetJobPlace(progress_.jobs, options_.payee_names ? PayeeOf(*document, fields) : "",
+                         Bookmark(progress_.jobs, progress_.payee, *document));
     document->print(layout_, fields);
     ++progress_.printed;
-    output_.Write(reader_.line_number(), number_checks_.Check(document->type, fields),
-                  surface_.TakeJobWarnings(), summary_);
+    output_.Write(reader_.line_number(), document->type, progress_.payee,
+                  number_checks_.Check(document->type, fields), surface_.TakeJobWarnings(),
+                  summary_);
   }
 
   const Options& options_;
@@ -219,10 +300,9 @@ void WarnOfLinesPastTheEnd(const Options& options, std::int64_t last_line, RunOu
   if (!options.lines) return;
   std::optional<std::int64_t> past = options.lines->FirstStartAfter(last_line);
   if (!past) return;
-  output.WriteLines({FileWarningLine(options.path, "line " + std::to_string(*past) +
-                                                       " is past the end of the file (" +
-                                                       std::to_string(last_line) +
-                                                       (last_line == 1 ? " line)" : " lines)"))},
+  const std::string what = "line " + std::to_string(*past) + " is past the end of the file (" +
+                           std::to_string(last_line) + (last_line == 1 ? " line)" : " lines)");
+  output.WriteLines({FileWarningLine(options.path, what)}, {EscapeControlCharacters(what)},
                     summary);
 }
 
@@ -290,15 +370,13 @@ std::string FailureReason() {
   return "an internal error stopped the run";
 }
 
-// Whether the exception being handled is a printer's refusal of a job.
-bool IsPrinterRefusal() {
-  try {
-    throw;
-  } catch (const PrinterRefusal&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
+// The word on copies the dialog asked for that the printer chosen does not
+// make: PDF files hold each job once. Empty when there is nothing to say.
+std::string CopiesNote(const PrinterChoice& choice) {
+  if (choice.kind != PrinterChoice::Kind::kPdfFiles || choice.copies <= 1) return "";
+  return "quillmark: " + std::to_string(choice.copies) +
+         " copies were asked for, but copies apply to printers only: the PDF files hold each "
+         "record once";
 }
 
 std::string RecordsPrintedBefore(std::int64_t printed) {
@@ -338,24 +416,40 @@ std::int64_t CountTotal(const Options& options, common::FileId printed_file) {
   }
 }
 
-}  // namespace
+// One run of the options: what it ended with, and what a "Print the rest"
+// needs to go on with it.
+struct RunResult {
+  int status = kExitDone;
+  bool print_rest = false;  // the user asked for it
+  std::optional<PrinterChoice> choice;
+  RunStop stop;
+};
 
-int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
-  return Main(options, front_end, MakePrinter, out, err);
-}
-
-int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make_printer,
-         std::ostream& out, std::ostream& err) {
+// chosen is the printer of the run being printed again, when it is;
+// resumed says that options.lines is the rest of a whole run, whose own
+// rest is told as a whole run's is.
+RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& chosen, bool resumed,
+                   FrontEnd& front_end, const PrinterFactory& make_printer, std::ostream& out,
+                   std::ostream& err) {
   const std::string& path = options.path;
+  // Where the rest of this run begins is worth telling: it prints the
+  // whole file, or what is left of it.
+  const bool tells_rest = !options.lines || resumed;
+  RunResult result;
   auto stop = [&](const std::string& message) {
     front_end.HideProgress();
     std::string one_line = EscapeControlCharacters(message);
     err << "quillmark: " << one_line << "\n" << std::flush;
-    front_end.ShowError(one_line);
-    return kExitStopped;
+    RunEnd end;
+    end.reason = one_line;
+    end.export_path = path;
+    front_end.ShowError(one_line, end);
+    result.status = kExitStopped;
+    return result;
   };
 
   TextMetrics metrics;
+  std::string copies_note;
   std::unique_ptr<ExportReader> reader;
   std::unique_ptr<Printer> printer;
   common::FileId file_id{};
@@ -367,18 +461,26 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
       printer = std::make_unique<CheckPrinter>();
     } else {
       PrinterOffer offer{path, PdfBase(options), NamingFor(options)};
-      std::optional<PrinterChoice> choice = ChoosePrinter(options, front_end, offer);
-      if (!choice) return kExitCancelled;
+      result.choice = chosen ? chosen : ChoosePrinter(options, front_end, offer);
+      if (!result.choice) {
+        result.status = kExitCancelled;
+        return result;
+      }
+      copies_note = CopiesNote(*result.choice);
+      if (!copies_note.empty()) err << copies_note << "\n" << std::flush;
       PdfOutput pdf{{}, file.permissions, options.output.has_value(), ExportFileIds(path, file.id)};
+      pdf.export_name = path.substr(path.rfind('/') + 1);
       // A printer that waits for room in its queue shows it with the progress.
       auto wait = [&front_end](const std::string& why) { return front_end.ShowWaiting(why); };
-      printer = make_printer({*choice, offer.pdf_naming, std::move(pdf), wait}, metrics);
+      printer = make_printer({*result.choice, offer.pdf_naming, std::move(pdf), wait}, metrics);
     }
   } catch (...) {
     return stop(FailureReason());
   }
 
-  JobSurface surface(*printer, metrics, err);
+  Progress progress;
+  WatchedPrinter watched(*printer, progress);
+  JobSurface surface(watched, metrics, err);
   try {
     surface.SetUnitMillimetres();
     surface.SetPaperA4();
@@ -387,15 +489,15 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
     return stop(FailureReason());
   }
 
-  Progress progress;
   if (!options.check) progress.total = CountTotal(options, file_id);
   RunSummary summary;
   RunOutput output{path, front_end, err, {}};
+  // Not a warning of the records, but the desktop's closing message says it too.
+  if (!copies_note.empty()) output.shown_warnings.push_back(copies_note);
   checks::NumberChecks number_checks;
   RecordWalk walk(options, *reader, surface, progress, summary, output, number_checks);
   std::string failure;
-  std::int64_t failed_at = 0;
-  bool earlier_lost = false;
+  RunEnd end;
   std::int64_t check_failures = 0;
   // While records are printed, an interrupt stops the run between two jobs
   // (the front end's progress tells), with the files so far and the lines
@@ -417,60 +519,121 @@ int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make
     } catch (...) {
       surface.AbandonJob();
       std::int64_t line = progress.failed_line != 0 ? progress.failed_line : reader->line_number();
-      earlier_lost = printer->LostEarlierJobs();
-      failed_at = line;
-      std::int64_t printed = earlier_lost ? 0 : progress.printed;
+      using Kind = RunStop::Kind;
+      summary.stop = {printer->LostEarlierJobs() ? Kind::kOutputLost
+                      : progress.printer_failed  ? Kind::kPrinterFailed
+                                                 : Kind::kBadRecord,
+                      line};
+      if (summary.stop.kind == Kind::kOutputLost) progress.printed = 0;
+      end.reason = EscapeControlCharacters(FailureReason());
+      end.line = line;
+      end.payee = progress.failed_line != 0 ? "" : progress.payee;
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
-                RecordsPrintedBefore(printed);
-      // A refused job's record is sound: say where to go on from.
-      if (IsPrinterRefusal() && !options.lines)
-        failure += "; --lines " + std::to_string(line) + "- prints the rest";
+                RecordsPrintedBefore(progress.printed);
+      // A record the printer did not take is sound: say where to go on from.
+      const bool one_file_kept = options.single_file && progress.printed > 0;
+      if (summary.stop.kind == Kind::kPrinterFailed && tells_rest && !one_file_kept)
+        failure += summary.stop.RestHint();
     }
   }
   stop_signals.reset();
   if (walk.reached_end()) WarnOfLinesPastTheEnd(options, reader->line_number(), output, summary);
   front_end.HideProgress();
+  if (progress.cancelled_before != 0) {
+    summary.stop = {RunStop::Kind::kCancelled, progress.cancelled_before};
+    end.line = progress.cancelled_before;
+  }
   // The printer's closing line and the counts after it say what was done,
   // also when the run stopped; a printer that cannot vouch for its output
   // (files not on the disk) stops the run instead.
-  std::ostringstream report;
+  std::ostringstream report, shown, printer_warnings;
   try {
     bool whole_file = failure.empty() && !options.lines && progress.cancelled_before == 0;
-    printer->Finish(whole_file, report, err);
+    std::ostringstream closing;
+    printer->Finish(whole_file, closing, printer_warnings);
+    output.WritePrinterWarnings(printer_warnings);
     if (options.check) {
-      report << "Checked " << progress.checked
-             << (progress.checked == 1 ? " record: " : " records: ");
+      closing << "Checked " << progress.checked
+              << (progress.checked == 1 ? " record: " : " records: ");
       if (check_failures == 0)
-        report << "all would print\n";
+        closing << "all would print\n";
       else
-        report << check_failures << " would fail\n";
+        closing << check_failures << " would fail\n";
     }
-    summary.cancelled_before_line = progress.cancelled_before;
-    // A run whose output went with the error has no rest: all of it is to
-    // print again.
-    summary.stopped_at_line = earlier_lost ? 0 : failed_at;
-    summary.resume_hint = !options.lines && !earlier_lost;
+    summary.resume_hint = tells_rest;
+    summary.one_file = options.single_file && !options.check && progress.printed > 0;
+    report << closing.str();
     summary.WriteTo(report);
+    shown << closing.str();
+    summary.WriteTo(shown, RunSummary::Reader::kDesktop);
     if (options.check) number_checks.WriteTotals(report);
   } catch (...) {
-    if (failure.empty()) failure = FailureReason();
+    output.WritePrinterWarnings(printer_warnings);
+    if (failure.empty()) {
+      failure = FailureReason();
+      end = RunEnd{};
+      end.reason = EscapeControlCharacters(failure);
+      summary.stop = {};
+    }
   }
+  result.stop = summary.stop;
+  end.report = shown.str();
+  end.export_path = path;
+  end.warnings = output.Shown();
+  end.printed = progress.printed;
+  if (progress.total > 0)
+    end.not_printed = std::max<std::int64_t>(0, progress.total - progress.printed);
+  // The rest is the same run from where it begins; after a failure that
+  // kept nothing, the same run again. One file of the whole run is not
+  // offered a rest: it would replace the file that holds the records so far.
+  end.rest_offered = !options.check && result.choice &&
+                     ((summary.stop.RestBegins() != 0 && tells_rest && !options.single_file) ||
+                      summary.stop.kind == RunStop::Kind::kOutputLost);
   if (!failure.empty()) {
     // The error first: on a terminal the last line is how to go on.
     front_end.HideProgress();
     std::string one_line = EscapeControlCharacters(failure);
     err << "quillmark: " << one_line << "\n" << std::flush;
     out << report.str() << std::flush;
-    front_end.ShowError(one_line);
-    return kExitStopped;
+    result.print_rest = front_end.ShowError(one_line, end) && end.rest_offered;
+    result.status = kExitStopped;
+    return result;
   }
   out << report.str() << std::flush;
   if (check_failures != 0) {
-    front_end.ShowError(report.str());
-    return kExitStopped;
+    // A check that found records that would fail: the report and the
+    // warnings, with no record to name.
+    front_end.ShowError(report.str(), end);
+    result.status = kExitStopped;
+    return result;
   }
-  front_end.ShowDone(report.str(), output.shown_warnings);
-  return progress.cancelled_before != 0 ? kExitCancelledPartWay : kExitDone;
+  result.print_rest = front_end.ShowDone(end) && end.rest_offered;
+  result.status = progress.cancelled_before != 0 ? kExitCancelledPartWay : kExitDone;
+  return result;
+}
+
+}  // namespace
+
+int Main(const Options& options, FrontEnd& front_end, std::ostream& out, std::ostream& err) {
+  return Main(options, front_end, MakePrinter, out, err);
+}
+
+int Main(const Options& options, FrontEnd& front_end, const PrinterFactory& make_printer,
+         std::ostream& out, std::ostream& err) {
+  Options run = options;
+  std::optional<PrinterChoice> chosen;
+  bool resumed = false;
+  for (;;) {
+    RunResult result = PrintRun(run, chosen, resumed, front_end, make_printer, out, err);
+    if (!result.print_rest) return result.status;
+    // The same run from where the rest begins, on the printer chosen; a
+    // run that kept nothing is the same run again.
+    if (std::int64_t rest = result.stop.RestBegins(); rest != 0) {
+      run.lines = LineList::Parse(std::to_string(rest) + "-");
+      resumed = true;
+    }
+    chosen = result.choice;
+  }
 }
 
 }  // namespace quillmark

@@ -15,20 +15,43 @@ void WriteCount(std::ostream& out, const char* verb, std::int64_t count, const c
 
 }  // namespace
 
-void RunSummary::WriteTo(std::ostream& out) const {
+std::int64_t RunStop::RestBegins() const {
+  switch (kind) {
+    case Kind::kCancelled:
+    case Kind::kPrinterFailed: return line;
+    case Kind::kBadRecord: return line + 1;
+    case Kind::kNone:
+    case Kind::kOutputLost: break;
+  }
+  return 0;
+}
+
+std::string RunStop::RestHint() const {
+  std::int64_t rest = RestBegins();
+  if (rest == 0) return "";
+  return "; --lines " + std::to_string(rest) + "- prints the rest";
+}
+
+void RunSummary::WriteTo(std::ostream& out, Reader reader) const {
+  const bool desktop = reader == Reader::kDesktop;
   WriteCount(out, "Skipped", skipped_records, "record", "records", " of other types.");
-  WriteCount(out, "Gave", warnings, "warning", "warnings", " (see stderr).");
-  if (cancelled_before_line != 0) {
-    std::string line = std::to_string(cancelled_before_line);
-    out << "Cancelled before line " << line;
-    if (resume_hint) out << "; --lines " << line << "- prints the rest";
-    out << ".\n";
+  WriteCount(out, "Gave", warnings, "warning", "warnings",
+             desktop ? ", listed below." : " (see stderr).");
+  const bool tell_rest = resume_hint && !desktop && stop.RestBegins() != 0;
+  const std::string hint = tell_rest && !one_file ? stop.RestHint() : "";
+  switch (stop.kind) {
+    case RunStop::Kind::kCancelled:
+      out << "Cancelled before line " << stop.line << hint << ".\n";
+      break;
+    case RunStop::Kind::kBadRecord:
+    case RunStop::Kind::kPrinterFailed:
+      out << "Stopped at line " << stop.line << hint << ".\n";
+      break;
+    case RunStop::Kind::kNone:
+    case RunStop::Kind::kOutputLost: break;
   }
-  if (stopped_at_line != 0) {
-    out << "Stopped at line " << stopped_at_line;
-    if (resume_hint) out << "; --lines " << stopped_at_line + 1 << "- prints the rest";
-    out << ".\n";
-  }
+  if (tell_rest && one_file)
+    out << "The file holds only the records before it; a run of the whole export makes it whole.\n";
 }
 
 }  // namespace quillmark

@@ -12,25 +12,50 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 namespace quillmark {
+
+// How a run that did not get to its end stopped, and so where the rest of
+// it begins: the one place that says so, for stdout, stderr and the
+// desktop's offer to print the rest.
+struct RunStop {
+  enum class Kind {
+    kNone,
+    kCancelled,      // before the record on `line`: it was not printed
+    kBadRecord,      // the record on `line` cannot be printed as it is
+    kPrinterFailed,  // the printer did not take the sound record on `line`
+    kOutputLost,     // the failure took the records before it with it
+  };
+  Kind kind = Kind::kNone;
+  std::int64_t line = 0;
+
+  // The first line of the records still to print: the stopped line itself
+  // unless its record is at fault; 0 when the run did not stop or nothing
+  // it printed was kept (the whole run is to print again).
+  std::int64_t RestBegins() const;
+  // "; --lines N- prints the rest", or "" when there is no rest.
+  std::string RestHint() const;
+};
 
 struct RunSummary {
   // Records whose type is a number that names no document.
   std::int64_t skipped_records = 0;
   // Warnings about printed records, each one line on stderr.
   std::int64_t warnings = 0;
-  // The line a cancelled run stopped before, 0 when it was not cancelled;
-  // and whether to tell how to print the rest (not when only some lines
-  // were asked for).
-  std::int64_t cancelled_before_line = 0;
-  // The line of the record an error stopped the run at, 0 when none did;
-  // the rest begins after it (that record is named on stderr). 0 too when
-  // the error took the records before it with it: there is no rest.
-  std::int64_t stopped_at_line = 0;
+  // How the run stopped, and whether to tell how to print the rest (not
+  // when only some lines were asked for).
+  RunStop stop;
   bool resume_hint = true;
+  // One file for the whole run, kept with the records before the stop: a
+  // rest printed with --lines would replace it, so the hint is to print the
+  // whole export again instead.
+  bool one_file = false;
 
-  void WriteTo(std::ostream& out) const;
+  // On the desktop the warnings are listed with the counts and the rest is
+  // a button away: no stderr, no --lines.
+  enum class Reader { kTerminal, kDesktop };
+  void WriteTo(std::ostream& out, Reader reader = Reader::kTerminal) const;
 };
 
 }  // namespace quillmark

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -91,7 +92,7 @@ class ScriptedFrontEnd : public FrontEnd {
     dialog_title = title;
     dialog_path = offer.export_path;
     if (cancel) return std::nullopt;
-    return PrinterChoice{PrinterChoice::Kind::kQueue, "office-laser"};
+    return answer;
   }
   bool ShowProgress(std::int64_t printed, std::int64_t total) override {
     progress.push_back(printed);
@@ -103,13 +104,28 @@ class ScriptedFrontEnd : public FrontEnd {
     return true;
   }
   void HideProgress() override {}
-  void ShowError(const std::string& message) override { shown.push_back(message); }
-  void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override {
-    done.push_back(report);
-    done_warnings = warnings;
+  bool ShowError(const std::string& message, const RunEnd& end) override {
+    shown.push_back(message);
+    ends.push_back(end);
+    return AnswerPrintTheRest(end);
+  }
+  bool ShowDone(const RunEnd& end) override {
+    done.push_back(end.report);
+    done_warnings = end.warnings;
+    ends.push_back(end);
+    return AnswerPrintTheRest(end);
+  }
+  // Yes to "Print the rest" as often as print_rest says, when offered.
+  bool AnswerPrintTheRest(const RunEnd& end) {
+    if (!end.rest_offered || print_rest == 0) return false;
+    --print_rest;
+    cancel_at_progress = 0;
+    progress.clear();
+    return true;
   }
 
   bool cancel = false;
+  PrinterChoice answer{PrinterChoice::Kind::kQueue, "office-laser"};
   int dialogs = 0;
   std::string dialog_title, dialog_path;
   std::vector<std::string> shown;
@@ -117,6 +133,8 @@ class ScriptedFrontEnd : public FrontEnd {
   std::vector<std::string> waits;
   int cancel_at_progress = 0;  // the call (from 1) that answers stop
   std::vector<std::string> done, done_warnings;
+  std::vector<RunEnd> ends;
+  int print_rest = 0;
 };
 
 // A type 1 record of 78 fields (or as many as asked) led by type.
@@ -224,7 +242,7 @@ TEST_F(RunTest, APrinterFailureStopsAtItsRecord) {
   EXPECT_EQ(log.titles.size(), 1u);
   EXPECT_EQ(err.str(), "quillmark: " + path_ +
                            ":2: cannot write payroll-0002.pdf: No space left on device; 1 record "
-                           "printed before it\n");
+                           "printed before it; --lines 2- prints the rest\n");
 }
 
 // A library's exception text is for its developers ("stoi"): the officer
@@ -247,8 +265,8 @@ TEST_F(RunTest, EveryFailureIsWordedByTheProgram) {
     std::ostringstream out, err;
     std::ofstream(path_, std::ios::binary) << Payg() + "\r\n";
     EXPECT_EQ(Main(OptionsFor(path_), front_end, LoggingFactory(log), out, err), kExitStopped);
-    EXPECT_EQ(err.str(),
-              "quillmark: " + path_ + ":1: " + c.reason + "; 0 records printed before it\n")
+    EXPECT_EQ(err.str(), "quillmark: " + path_ + ":1: " + c.reason +
+                             "; 0 records printed before it; --lines 1- prints the rest\n")
         << c.fail_with;
   }
 }
@@ -307,6 +325,36 @@ TEST_F(RunTest, WarningsAreToldRecordByRecordAndThePrintGoesOn) {
                            "before it\n");
 }
 
+// Copies asked for in the dialog are a queue's to make; PDF files hold
+// each record once, and the run says so once rather than drop them
+// without a word.
+TEST_F(RunTest, CopiesAskedForPdfFilesAreToldOnceToApplyToPrintersOnly) {
+  const std::string note =
+      "quillmark: 3 copies were asked for, but copies apply to printers only: the PDF files hold "
+      "each record once";
+  struct Case {
+    PrinterChoice::Kind kind;
+    int copies;
+    bool told;
+  };
+  const Case kCases[] = {{PrinterChoice::Kind::kPdfFiles, 3, true},
+                         {PrinterChoice::Kind::kPdfFiles, 1, false},
+                         {PrinterChoice::Kind::kQueue, 3, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.copies);
+    err.str("");
+    front_end.done.clear();
+    front_end.answer = PrinterChoice{c.kind, "payroll", c.copies};
+    EXPECT_EQ(Run(Payg() + "\r\n" + Payg() + "\r\n"), kExitDone);
+    EXPECT_EQ(err.str(), c.told ? note + "\n" : "");
+    ASSERT_EQ(front_end.done.size(), 1u);
+    EXPECT_EQ(front_end.done_warnings,
+              c.told ? std::vector<std::string>{note} : std::vector<std::string>{});
+    EXPECT_EQ(front_end.done[0].find("warning"), std::string::npos) << "not counted as a warning";
+  }
+  EXPECT_EQ(log.titles.size(), 6u) << "every record printed each time";
+}
+
 TEST_F(RunTest, CancelInTheDialogPrintsNothingAndSaysNothing) {
   front_end.cancel = true;
   EXPECT_EQ(Run(Payg() + "\r\n"), kExitCancelled);
@@ -346,10 +394,12 @@ TEST_F(RunTest, CancelInTheProgressStopsBeforeTheNextRecordWithExitThree) {
       "Cancelled before line 3; --lines 3- prints the rest.\n";
   EXPECT_EQ(out.str(), report);
   EXPECT_EQ(front_end.progress, (std::vector<std::int64_t>{0, 1, 2}));
-  EXPECT_EQ(front_end.done, std::vector<std::string>{report});
+  // The desktop lists the warnings and offers the rest as a button.
+  EXPECT_EQ(front_end.done, std::vector<std::string>{"finished\nGave 1 warning, listed below.\n"
+                                                     "Cancelled before line 3.\n"});
   EXPECT_EQ(front_end.done_warnings,
-            std::vector<std::string>{"quillmark: " + path_ +
-                                     ":2: warning: field 5 runs past the edge of the page"});
+            std::vector<std::string>{"v8 v9 (line 2): the payer's name runs past the edge of the "
+                                     "page"});
 }
 
 // A cancel while the printer waits for room in its queue: the record it
@@ -361,6 +411,180 @@ TEST_F(RunTest, CancelWhileThePrinterWaitsStopsBeforeThatRecord) {
   EXPECT_EQ(err.str(), "") << "a cancel is not a failure";
   EXPECT_EQ(out.str(), "finished\nCancelled before line 2; --lines 2- prints the rest.\n");
   EXPECT_FALSE(log.whole_file);
+}
+
+// The printer's warning of files an earlier run left goes to stderr as it
+// is and into the desktop's list.
+TEST_F(RunTest, FilesLeftByAnEarlierRunNamedOtherwiseAreWarnedOfOnTheDesktopToo) {
+  const std::string left = temp_ / "payroll-0001-NGUYEN-Thanh.pdf";
+  std::ofstream(left) << "from a run with --names payee";
+  std::ofstream(path_, std::ios::binary) << Payg() + "\r\n";
+  Options options = OptionsFor(path_);
+  options.pdf = true;
+  options.output = temp_.path().string();
+  EXPECT_EQ(Main(options, front_end, out, err), kExitDone) << err.str();
+  EXPECT_EQ(err.str(), "quillmark: warning: " + left + " is left from an earlier run\n");
+  EXPECT_EQ(front_end.done_warnings,
+            std::vector<std::string>{left + " is left from an earlier run"});
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "payroll-0001.pdf"));
+}
+
+using Titles = std::vector<std::string>;
+
+// Every way a run stops part-way says once, in the same words on stderr,
+// stdout and the desktop, where the rest begins: with the record it
+// stopped at when that record is sound, after it when the record is at
+// fault, and nowhere when the stop kept nothing.
+TEST(RunStopTest, EachStopSaysWhereTheRestBegins) {
+  common::test::TempDir temp;
+  const std::string path = temp / "payroll.txt";
+  const std::string three = Payg() + "\r\n" + Payg() + "\r\n" + Payg() + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(PrinterLog&, ScriptedFrontEnd&)> arrange;
+    std::string file;
+    int status;
+    std::string err_end;  // how stderr ends ("" for nothing on stderr)
+    std::string out;
+    std::int64_t printed, not_printed;
+    bool rest_offered;
+    bool single_file = false;
+  };
+  const Case kCases[] = {
+      {"a cancel after the first record",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 2; }, three,
+       kExitCancelledPartWay, "",
+       "finished\nCancelled before line 2; --lines 2- prints the rest.\n", 1, 2, true},
+      {"a job the spooler refused", [](PrinterLog& log, ScriptedFrontEnd&) { log.refuse_job = 2; },
+       three, kExitStopped,
+       ":2: printer office-laser did not take the job: Not accepting jobs; "
+       "1 record printed before it; --lines 2- prints the rest\n",
+       "finished\nStopped at line 2; --lines 2- prints the rest.\n", 1, 2, true},
+      {"a write that failed",
+       [](PrinterLog& log, ScriptedFrontEnd&) {
+         log.fail_job = 2;
+         log.fail_with = "run";
+       },
+       three, kExitStopped,
+       ":2: cannot write payroll-0002.pdf: No space left on device; 1 "
+       "record printed before it; --lines 2- prints the rest\n",
+       "finished\nStopped at line 2; --lines 2- prints the rest.\n", 1, 2, true},
+      {"a record at fault", [](PrinterLog&, ScriptedFrontEnd&) {},
+       Payg() + "\r\n" + Payg("1", 40) + "\r\n" + Payg() + "\r\n", kExitStopped,
+       ":2: record has 40 fields, field 77 is missing; 1 record printed before it\n",
+       "finished\nStopped at line 2; --lines 3- prints the rest.\n", 1, 2, true},
+      {"one file for the run, which the failure took with it",
+       [](PrinterLog& log, ScriptedFrontEnd&) {
+         log.fail_job = 3;
+         log.fail_with = "run";
+         log.lose_earlier = true;
+       },
+       three, kExitStopped,
+       ":3: cannot write payroll-0002.pdf: No space left on device; 0 "
+       "records printed before it\n",
+       "finished\n", 0, 3, true},
+      // A rest printed into one file for the run would replace the file
+      // that holds the records so far.
+      {"a cancel in one file for the run",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 2; }, three,
+       kExitCancelledPartWay, "",
+       "finished\nCancelled before line 2.\n"
+       "The file holds only the records before it; a run of the whole export makes it whole.\n",
+       1, 2, false, true},
+      {"a job refused in one file for the run",
+       [](PrinterLog& log, ScriptedFrontEnd&) { log.refuse_job = 2; }, three, kExitStopped,
+       ":2: printer office-laser did not take the job: Not accepting jobs; "
+       "1 record printed before it\n",
+       "finished\nStopped at line 2.\n"
+       "The file holds only the records before it; a run of the whole export makes it whole.\n",
+       1, 2, false, true},
+      {"a cancel in one file for the run before anything was in it",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 1; }, three,
+       kExitCancelledPartWay, "",
+       "finished\nCancelled before line 1; --lines 1- prints the rest.\n", 0, 3, false, true},
+  };
+  for (const Case& c : kCases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+    PrinterLog log;
+    ScriptedFrontEnd front_end;
+    c.arrange(log, front_end);
+    std::ostringstream out, err;
+    Options options = OptionsFor(path);
+    options.single_file = c.single_file;
+    EXPECT_EQ(Main(options, front_end, LoggingFactory(log), out, err), c.status) << c.what;
+    EXPECT_EQ(err.str(), c.err_end.empty() ? "" : "quillmark: " + path + c.err_end) << c.what;
+    EXPECT_EQ(out.str(), c.out) << c.what;
+    ASSERT_EQ(front_end.ends.size(), 1u) << c.what;
+    const RunEnd& end = front_end.ends[0];
+    EXPECT_EQ(end.printed, c.printed) << c.what;
+    EXPECT_EQ(end.not_printed, c.not_printed) << c.what;
+    EXPECT_EQ(end.rest_offered, c.rest_offered) << c.what;
+  }
+}
+
+// The desktop's error box names the record that stopped the run: its line
+// and payee, and what stopped it without the path.
+TEST_F(RunTest, TheEndOfAStoppedRunNamesThePayeeAndLine) {
+  EXPECT_EQ(Run(Payg() + "\r\n" + PaygWith(9, "Thanh") + "\r\n" + Payg("X") + "\r\n"),
+            kExitStopped);
+  ASSERT_EQ(front_end.ends.size(), 1u);
+  EXPECT_EQ(front_end.ends[0].line, 3);
+  EXPECT_EQ(front_end.ends[0].payee, "");
+  EXPECT_EQ(front_end.ends[0].reason, "record type \"X\" is not a number");
+  front_end.ends.clear();
+  log.fail_job = 2;
+  log.fail_with = "run";
+  log.titles.clear();
+  EXPECT_EQ(Run(Payg() + "\r\n" + PaygWith(9, "Thanh") + "\r\n" + Payg() + "\r\n"), kExitStopped);
+  ASSERT_EQ(front_end.ends.size(), 1u);
+  EXPECT_EQ(front_end.ends[0].line, 2);
+  EXPECT_EQ(front_end.ends[0].payee, "v8 Thanh");
+  EXPECT_EQ(front_end.ends[0].reason, "cannot write payroll-0002.pdf: No space left on device");
+  EXPECT_EQ(front_end.ends[0].printed, 1);
+  EXPECT_EQ(front_end.ends[0].not_printed, 2);
+}
+
+// "Print the rest" runs the same file on the same printer, without the
+// dialog, from the record where the rest begins.
+TEST_F(RunTest, PrintTheRestGoesOnAtTheRecordWhereTheRestBegins) {
+  std::string file;
+  for (int k = 0; k < 5; ++k) file += Payg() + "\r\n";
+  file.insert(file.find("\r\n", file.find("\r\n") + 2) + 2, Payg("1", 40) + "\r\n");
+  struct Case {
+    const char* what;
+    int cancel_at_progress;
+    std::vector<int> refused_jobs;  // by the printer of each run in turn; 0 for none
+    std::vector<int> printed;       // the lines, as the job titles name them
+  };
+  // Lines 1, 2, 4, 5 and 6 hold sound records; line 3 one at fault.
+  const Case kCases[] = {
+      {"after a cancel before line 2", 2, {0, 0, 0}, {1, 2, 4, 5, 6}},
+      {"after a refused job on line 2, then on line 5", 0, {2, 0, 4, 0}, {1, 2, 4, 5, 6}},
+  };
+  for (const Case& c : kCases) {
+    PrinterLog log;
+    ScriptedFrontEnd front_end;
+    front_end.print_rest = 9;
+    front_end.cancel_at_progress = c.cancel_at_progress;
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << file;
+    PrinterFactory factory = [&log, &c, first = LoggingFactory(log)](const PrinterRequest& request,
+                                                                     TextMetrics& metrics) {
+      log.refuse_job = c.refused_jobs.at(log.requests.size());
+      return first(request, metrics);
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(Main(OptionsFor(path_), front_end, factory, out, err), kExitDone)
+        << c.what << err.str();
+    EXPECT_EQ(front_end.dialogs, 1) << c.what;
+    Titles printed;
+    for (int line : c.printed) printed.push_back("PAYG payment summary " + std::to_string(line));
+    EXPECT_EQ(log.titles, printed) << c.what;
+    // The record at fault stopped one run, the cancel or each refusal
+    // another, and each run after a stop went on with the same printer.
+    EXPECT_EQ(log.requests.size(), c.refused_jobs.size()) << c.what;
+    for (const PrinterRequest& request : log.requests)
+      EXPECT_EQ(request.choice.name, "office-laser") << c.what;
+  }
 }
 
 // One run on a fresh printer and front end.
@@ -379,8 +603,6 @@ Outcome RunOnce(const std::string& path, const std::string& contents) {
   int status = Main(OptionsFor(path), front_end, LoggingFactory(log), out, err);
   return {status, log.titles, out.str(), err.str(), front_end.shown};
 }
-
-using Titles = std::vector<std::string>;
 
 // Files that have passed through editors, mail and Unix tools: every record
 // is printed, whatever ends its lines.

@@ -23,6 +23,15 @@ std::string WarningLine(const std::string& path, std::int64_t line, const std::s
 //   quillmark: payroll.txt: warning: line 20 is past the end of the file (9 lines)
 std::string FileWarningLine(const std::string& path, const std::string& what);
 
+// The same warnings in plain words for the desktop, naming the payee, the
+// line and the place on the form, e.g.
+//   NGUYEN Thanh (line 7): the address runs into "NOTICE TO PAYEE"
+// place is where the warning's field stands (FieldPlace).
+std::string PlainWarning(const std::string& payee, std::int64_t line, const std::string& place,
+                         const JobWarning& warning);
+// A warning already in plain words.
+std::string PlainWarning(const std::string& payee, std::int64_t line, const std::string& what);
+
 }  // namespace quillmark
 
 #endif  // QUILLMARK_WARNING_TEXT_H_

@@ -44,5 +44,29 @@ TEST(WarningTextTest, EachWarningIsOneLineNamingTheFileTheLineAndTheField) {
     EXPECT_EQ(WarningLine(c.path, c.line, c.warning), c.expected) << c.what;
 }
 
+TEST(WarningTextTest, OnTheDesktopEachWarningNamesThePayeeTheLineAndThePlaceOnTheForm) {
+  struct Case {
+    JobWarning warning;
+    std::string expected;
+  };
+  // clang-format off
+  const Case kCases[] = {
+    {{Kind::kOverlap, 11, {}, "NOTICE TO PAYEE"},
+     "NGUYEN Thanh (line 7): the address runs into \"NOTICE TO PAYEE\""},
+    {{Kind::kPastEdge, 11, {}, {}},
+     "NGUYEN Thanh (line 7): the address runs past the edge of the page"},
+    {{Kind::kUndrawable, 11, U"\U0001F600", {}},
+     "NGUYEN Thanh (line 7): the address has characters no installed font can draw: U+1F600"},
+    {{Kind::kCut, 11, {}, {}}, "NGUYEN Thanh (line 7): the address was cut: it is longer than its line"},
+    {{Kind::kOverlap, 11, {}, "two\nlines"},
+     "NGUYEN Thanh (line 7): the address runs into \"two\\nlines\""},
+  };
+  // clang-format on
+  for (const Case& c : kCases)
+    EXPECT_EQ(PlainWarning("NGUYEN Thanh", 7, "the address", c.warning), c.expected);
+  EXPECT_EQ(PlainWarning("DE SILVA\x1b[2J", 4, "the tax file number fails its check"),
+            "DE SILVA\\x1b[2J (line 4): the tax file number fails its check");
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -33,7 +33,7 @@ bool Xvfb::Installed() { return access(kXvfb, X_OK) == 0; }
 // Without -noreset it starts afresh whenever its last client leaves, and
 // refuses the next one meanwhile: a program that asks whether the display
 // answers is such a client.
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe");
   fcntl(ready[0], F_SETFD, FD_CLOEXEC);
@@ -43,7 +43,7 @@ Xvfb::Xvfb() {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> args = {kXvfb,       "-displayfd", std::to_string(ready[1]),
-                                   "-screen",   "0",          "1280x1024x24",
+                                   "-screen",   "0",          screen,
                                    "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -1,6 +1,6 @@
 // A private X server for the tests: Xvfb on a display number it picks itself
-// (so that tests running at once never meet), 1280 x 1024 in 24-bit colour,
-// ended with the object.
+// (so that tests running at once never meet), 1280 x 1024 in 24-bit colour
+// unless a test asks for another screen, ended with the object.
 #ifndef COMMON_TESTING_TEST_XVFB_H_
 #define COMMON_TESTING_TEST_XVFB_H_
 
@@ -16,7 +16,8 @@ class Xvfb {
 
   // Starts it and waits (20 s at most) until it takes connections. Throws
   // std::runtime_error when the server does not come up.
-  Xvfb();
+  // screen: width x height x depth, as Xvfb's -screen takes it.
+  explicit Xvfb(const std::string& screen = "1280x1024x24");
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

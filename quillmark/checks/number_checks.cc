@@ -52,12 +52,7 @@ class Warnings {
  public:
   Warnings(const Fields& fields, int surname_field, int first_name_field,
            std::vector<std::string>& out)
-      : fields_(fields), out_(out) {
-    std::string name(WithoutTrailingBlanks(FieldOr(fields, surname_field)));
-    std::string_view first = WithoutTrailingBlanks(FieldOr(fields, first_name_field));
-    if (!first.empty()) name += (name.empty() ? "" : " ") + std::string(first);
-    payee_ = name.empty() ? "payee with no name" : Cut(name);
-  }
+      : fields_(fields), out_(out), payee_(PayeeName(fields, surname_field, first_name_field)) {}
 
   void Add(const std::string& what) { out_.push_back(payee_ + ": " + what); }
 
@@ -153,6 +148,13 @@ void WriteAmountLine(std::ostream& out, std::string_view name, const CentsTotal&
 }
 
 }  // namespace
+
+std::string PayeeName(const Fields& fields, int surname_field, int first_name_field) {
+  std::string name(WithoutTrailingBlanks(FieldOr(fields, surname_field)));
+  std::string_view first = WithoutTrailingBlanks(FieldOr(fields, first_name_field));
+  if (!first.empty()) name += (name.empty() ? "" : " ") + std::string(first);
+  return name.empty() ? "payee with no name" : Cut(name);
+}
 
 std::vector<std::string> NumberChecks::Check(int record_type, const Fields& fields) {
   std::vector<std::string> warnings;

@@ -50,6 +50,11 @@ inline constexpr std::array<AmountField, 6> kEtpAmounts = {{
     {etp::kPostJune1994InvalidityComponent, "Post June 1994 invalidity component"},
 }};
 
+// The payee's surname and first name as the form prints them, for a
+// message ("NGUYEN Thanh"), cut when long; "payee with no name" when both
+// are empty.
+std::string PayeeName(const Fields& fields, int surname_field, int first_name_field);
+
 class NumberChecks {
  public:
   // The warnings about a record of type 1, 2 or 3 that printed (one whose

@@ -116,7 +116,7 @@ Face::~Face() {
   hb_face_destroy(face_);
 }
 
-std::uint16_t Face::GlyphFor(char32_t c) {
+std::uint16_t Face::GlyphFor(char32_t c) const {
   if (c < 256 && latin1_[c] != 0xFFFF) return latin1_[c];
   hb_codepoint_t glyph = 0;
   if (!hb_font_get_nominal_glyph(font_, c, &glyph) || glyph >= static_cast<unsigned>(glyph_count_))

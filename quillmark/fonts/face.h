@@ -43,7 +43,7 @@ class Face {
   int glyph_count() const { return glyph_count_; }
 
   // The glyph of a character; 0 (the missing-glyph box) when it has none.
-  std::uint16_t GlyphFor(char32_t c);
+  std::uint16_t GlyphFor(char32_t c) const;
   // Advance width in design units.
   int Advance(std::uint16_t glyph) const;
   // The Windows ascent (OS/2 usWinAscent) as a fraction of the em: where a
@@ -77,7 +77,7 @@ class Face {
   std::string postscript_name_;
   int units_per_em_ = 1000;
   int glyph_count_ = 0;
-  std::uint16_t latin1_[256];
+  mutable std::uint16_t latin1_[256];  // glyphs of Latin-1, looked up once
 };
 
 }  // namespace quillmark

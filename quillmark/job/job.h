@@ -52,6 +52,9 @@ struct Job {
   // the payee's name as the document prints it: what PDF files are named by.
   int number = 0;
   std::string payee;
+  // How the job is found in a file of many jobs (its bookmark there):
+  // "0003 NGUYEN Thanh - PAYG payment summary".
+  std::string bookmark;
   std::vector<Page> pages;
 };
 

@@ -37,6 +37,7 @@ Page& JobSurface::CurrentPage() {
     job_->title = title_;
     job_->number = number_;
     job_->payee = payee_;
+    job_->bookmark = bookmark_;
     job_->pages.emplace_back();
   }
   return job_->pages.back();

@@ -39,10 +39,11 @@ class JobSurface : public PrinterSurface {
   void SetUnitMillimetres() override {}  // the surface measures in nothing else
   void SetPaperA4() override { printer_.SelectA4(); }
   void SetJobTitle(const std::string& title) override { title_ = title; }
-  // For the next job: its number (Job::number) and payee.
-  void SetJobPlace(int number, std::string payee) {
+  // For the next job: its number (Job::number), payee and bookmark.
+  void SetJobPlace(int number, std::string payee, std::string bookmark = {}) {
     number_ = number;
     payee_ = std::move(payee);
+    bookmark_ = std::move(bookmark);
   }
   void SetFontName(const std::string& name) override;
   void SetFontSize(float points) override { font_.points = points; }
@@ -86,6 +87,7 @@ class JobSurface : public PrinterSurface {
   std::string title_;
   int number_ = 0;
   std::string payee_;
+  std::string bookmark_;
   std::optional<Job> job_;
   int ended_jobs_ = 0;
   std::vector<JobWarning> job_warnings_;

@@ -23,25 +23,35 @@ std::string CMapBody(std::size_t count, const char* kind, Entry entry) {
   return map;
 }
 
-std::string CMapHeader(const std::string& name, const char* ordering, int type) {
+std::string CMapHeader(const std::string& name, const char* ordering, int type,
+                       int code_bytes = 2) {
   return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
          "/CIDSystemInfo << /Registry (Adobe) /Ordering (" +
          std::string(ordering) + ") /Supplement 0 >> def\n/CMapName /" + name + " def\n/CMapType " +
-         std::to_string(type) + " def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+         std::to_string(type) + " def\n1 begincodespacerange\n" +
+         (code_bytes == 1 ? "<00> <FF>" : "<0000> <FFFF>") + "\nendcodespacerange\n";
+}
+
+// A code as a character map writes it, in code_bytes bytes.
+void AppendCode(std::string& out, unsigned code, int code_bytes) {
+  std::string hex;
+  AppendHex16(hex, code);
+  out += '<';
+  out += code_bytes == 1 ? hex.substr(2) : hex;
+  out += '>';
 }
 
 constexpr char kCMapEnd[] = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 
 }  // namespace
 
-std::string ToUnicodeCMap(const GlyphList& glyphs) {
-  return CMapHeader("Adobe-Identity-UCS", "UCS", 2) +
+std::string ToUnicodeCMap(const GlyphList& glyphs, int code_bytes) {
+  return CMapHeader("Adobe-Identity-UCS", "UCS", 2, code_bytes) +
          CMapBody(glyphs.size(), "bfchar",
                   [&](std::size_t code, std::string& out) -> std::size_t {
                     if (code == 0 || glyphs[code].second.empty()) return 0;
-                    out += '<';
-                    AppendHex16(out, static_cast<unsigned>(code));
-                    out += "> <";
+                    AppendCode(out, static_cast<unsigned>(code), code_bytes);
+                    out += " <";
                     for (char32_t c : glyphs[code].second) AppendUtf16(out, c);
                     out += ">\n";
                     return 1;

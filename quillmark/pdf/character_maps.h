@@ -17,8 +17,9 @@ using GlyphList = std::vector<std::pair<std::uint16_t, std::u32string>>;
 
 // Codes, the list's indexes, to their characters. Code 0 is the missing
 // glyph, and the second glyph of one character stands for nothing: neither
-// is in the map.
-std::string ToUnicodeCMap(const GlyphList& glyphs);
+// is in the map. Codes are two bytes, or one for a simple font's list of
+// at most 256 (by its codes, empty where it shows none).
+std::string ToUnicodeCMap(const GlyphList& glyphs, int code_bytes = 2);
 
 // The map named name of the file's codes of a CFF face, numbered as it
 // first shows its glyphs, to numbers[code], the glyphs of the subset,

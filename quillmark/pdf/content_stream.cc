@@ -10,7 +10,7 @@ std::string ContentStream::TakePage() {
   EndText();
   std::string page = std::move(page_);
   page_.clear();
-  current_font_ = nullptr;
+  current_font_ = -1;
   line_width_ = -1;
   return page;
 }
@@ -33,13 +33,20 @@ void ContentStream::EndText() {
   in_text_ = false;
 }
 
-void ContentStream::SelectFont(const Face& face, double size_pt) {
-  if (current_font_ == &face && current_size_ == size_pt) return;
-  page_ += "/F" + std::to_string(fonts_.IndexOf(face)) + ' ';
+void ContentStream::SelectFont(int font, double size_pt) {
+  if (current_font_ == font && current_size_ == size_pt) return;
+  page_ += "/F" + std::to_string(font) + ' ';
   Number(size_pt);
   page_ += "Tf\n";
-  current_font_ = &face;
+  current_font_ = font;
   current_size_ = size_pt;
+}
+
+// Codes are written as the bytes they are, in a literal string: half the
+// size of hexadecimal.
+void ContentStream::AppendCode(std::string& out, FontCode code) {
+  if (!code.one_byte) AppendLiteralByte(out, static_cast<unsigned char>(code.code >> 8));
+  AppendLiteralByte(out, static_cast<unsigned char>(code.code));
 }
 
 void ContentStream::Text(double size_pt, double x, double y, const std::vector<ShownGlyph>& glyphs,
@@ -49,15 +56,33 @@ void ContentStream::Text(double size_pt, double x, double y, const std::vector<S
   if (!actual_text.empty())
     page_ += "/Span << /ActualText " + TextString(actual_text) + " >> BDC\n";
 
-  // One show operator per run of glyphs from one face; a gap makes it an
-  // array with the gap's move in it. Codes are written as the bytes they
-  // are, in a literal string: half the size of hexadecimal.
+  // One show operator per run of glyphs shown with one font; a gap makes
+  // it an array with the gap's move in it. A gap goes with the glyphs
+  // before it, or at the start with those after it; text of gaps alone is
+  // shown with its face's font.
+  std::vector<FontCode> codes;
+  codes.reserve(glyphs.size());
+  for (const ShownGlyph& g : glyphs)
+    codes.push_back(g.glyph == 0 ? FontCode{-1, 0, false}
+                                 : fonts_.CodeFor(*g.face, g.glyph, std::u32string_view(&g.c, 1)));
+  int font = -1;
+  for (const FontCode& code : codes) {
+    if (code.font >= 0) {
+      font = code.font;
+      break;
+    }
+  }
+  if (font < 0) font = fonts_.IndexOf(*glyphs[0].face);
+  for (FontCode& code : codes) {
+    if (code.font < 0) code.font = font;
+    font = code.font;
+  }
   for (std::size_t i = 0; i < glyphs.size();) {
-    const Face& face = *glyphs[i].face;
-    SelectFont(face, size_pt);
+    const int run_font = codes[i].font;
+    SelectFont(run_font, size_pt);
     std::string shown;
     bool gaps = false, open = false;
-    for (; i < glyphs.size() && glyphs[i].face == &face; ++i) {
+    for (; i < glyphs.size() && codes[i].font == run_font; ++i) {
       const ShownGlyph& g = glyphs[i];
       if (g.glyph == 0) {
         if (open) shown += ')';
@@ -68,9 +93,7 @@ void ContentStream::Text(double size_pt, double x, double y, const std::vector<S
       }
       if (!open) shown += '(';
       open = true;
-      const std::uint16_t code = fonts_.CodeFor(face, g.glyph, std::u32string_view(&g.c, 1));
-      AppendLiteralByte(shown, static_cast<unsigned char>(code >> 8));
-      AppendLiteralByte(shown, static_cast<unsigned char>(code));
+      AppendCode(shown, codes[i]);
     }
     if (open) shown += ')';
     page_ += gaps ? "[" + shown + "] TJ\n" : shown + " Tj\n";
@@ -104,9 +127,10 @@ void ContentStream::PlacedText(double size_pt, double x, double y,
     shown.clear();
   };
   for (const PlacedGlyph& g : glyphs) {
-    if (current_font_ != g.face || current_size_ != size_pt) {
+    const FontCode code = fonts_.CodeFor(*g.face, g.glyph, g.text);
+    if (current_font_ != code.font || current_size_ != size_pt) {
       show();
-      SelectFont(*g.face, size_pt);
+      SelectFont(code.font, size_pt);
     }
     if (g.dy != line_dy || std::abs(g.dx - (line_dx + pen)) > 0.001) {
       show();
@@ -115,9 +139,7 @@ void ContentStream::PlacedText(double size_pt, double x, double y,
       line_x_ = tx, line_y_ = ty;
       line_dx = g.dx, line_dy = g.dy, pen = 0;
     }
-    const std::uint16_t code = fonts_.CodeFor(*g.face, g.glyph, g.text);
-    AppendLiteralByte(shown, static_cast<unsigned char>(code >> 8));
-    AppendLiteralByte(shown, static_cast<unsigned char>(code));
+    AppendCode(shown, code);
     pen += g.face->Advance(g.glyph) * size_pt / g.face->units_per_em();
   }
   show();

@@ -31,6 +31,14 @@ struct PlacedGlyph {
   double dx, dy;
 };
 
+// Which of a document's fonts shows a glyph, and by what code: two bytes,
+// or one in a simple font.
+struct FontCode {
+  int font;  // /F<font>
+  std::uint16_t code;
+  bool one_byte;
+};
+
 class ContentStream {
  public:
   // The document's fonts, which a stream names by index and whose glyphs
@@ -38,10 +46,12 @@ class ContentStream {
   class Fonts {
    public:
     virtual ~Fonts() = default;
+    // The font of face that text showing none of its glyphs (only gaps) is
+    // shown with.
     virtual int IndexOf(const Face& face) = 0;
-    // The code glyph of face is shown by, standing for text in copied text.
-    virtual std::uint16_t CodeFor(const Face& face, std::uint16_t glyph,
-                                  std::u32string_view text) = 0;
+    // The font and code glyph of face is shown by, standing for text in
+    // copied text.
+    virtual FontCode CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) = 0;
   };
 
   // A stream for a page height_pt points high.
@@ -63,7 +73,8 @@ class ContentStream {
   std::string TakePage();
 
  private:
-  void SelectFont(const Face& face, double size_pt);
+  void SelectFont(int font, double size_pt);
+  static void AppendCode(std::string& out, FontCode code);
   void BeginTextAt(double x, double y);
   void EndText();
   void Number(double v);
@@ -72,7 +83,7 @@ class ContentStream {
   double height_;
   Fonts& fonts_;
   std::string page_;
-  const Face* current_font_ = nullptr;
+  int current_font_ = -1;
   double current_size_ = -1;
   double line_width_ = -1;
   bool in_text_ = false;

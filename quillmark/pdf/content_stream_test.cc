@@ -18,10 +18,12 @@ class CountingFonts : public ContentStream::Fonts {
   int IndexOf(const Face& face) override {
     return indexes_.try_emplace(&face, static_cast<int>(indexes_.size()) + 1).first->second;
   }
-  std::uint16_t CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override {
+  FontCode CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override {
     (void)text;
     auto& codes = codes_[&face];
-    return codes.try_emplace(glyph, static_cast<std::uint16_t>(codes.size()) + 1).first->second;
+    return {IndexOf(face),
+            codes.try_emplace(glyph, static_cast<std::uint16_t>(codes.size()) + 1).first->second,
+            false};
   }
 
  private:
@@ -76,6 +78,38 @@ TEST_F(ContentStreamTest, GapsMoveInsideOneArrayAndActualTextWrapsTheText) {
   EXPECT_EQ(stream_.TakePage(),
             "BT\n0 800 Td\n/Span << /ActualText (a b) >> BDC\n/F1 10 Tf\n"
             "[(\0\1) -250 (\0\2)] TJ\nEMC\nET\n"s);
+}
+
+// ASCII in a one-byte font of its own (index 9), the rest as CountingFonts.
+class OneByteAsciiFonts : public CountingFonts {
+ public:
+  FontCode CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override {
+    if (text.size() == 1 && text[0] < 0x80) return {9, static_cast<std::uint16_t>(text[0]), true};
+    return CountingFonts::CodeFor(face, glyph, text);
+  }
+};
+
+// A text whose glyphs come from two fonts of one face is a show per run of
+// one font, each code as long as its font's; a gap moves inside the run
+// before it (or, leading, the run after it), and a text of gaps alone is
+// shown with its face's font.
+TEST(ContentStreamFontsTest, RunsFollowTheFontOfEachGlyphAndGapsJoinTheirNeighbours) {
+  FaceFile file = FallbackFaces("Times New Roman", false).Best();
+  std::unique_ptr<Face> face = Face::FromFile(file.path, file.index);
+  ASSERT_NE(face, nullptr);
+  OneByteAsciiFonts fonts;
+  ContentStream stream(800, fonts);
+  auto shown = [&](char32_t c) { return ShownGlyph{face.get(), face->GlyphFor(c), c}; };
+  const ShownGlyph gap{face.get(), 0, 0, 0.25};
+  stream.Text(
+      10, 0, 0,
+      {gap, shown(U'('), shown(U'a'), shown(U'\u041F'), gap, shown(U'\u0414'), shown(U'b'), gap});
+  stream.Text(10, 0, 20, {gap});
+  EXPECT_EQ(stream.TakePage(),
+            "BT\n0 800 Td\n/F9 10 Tf\n[ -250 (\\(a)] TJ\n"
+            "/F1 10 Tf\n[(\0\1) -250 (\0\2)] TJ\n"
+            "/F9 10 Tf\n[(b) -250 ] TJ\n"
+            "0 -20 Td\n/F1 10 Tf\n[ -250 ] TJ\nET\n"s);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fonts/fallback_faces.h"
+#include "pdf/pdf_strings.h"
 
 namespace quillmark {
 namespace {
@@ -31,6 +32,29 @@ TEST_F(PdfFontCacheTest, RecordsOfTheSameGlyphsShareOneEmbedding) {
   EXPECT_NE(other.tag, first.tag) << "other glyphs make another subset";
   EXPECT_LT(other.program_length, first.program_length) << "a file carries only its glyphs";
   EXPECT_NE(cache_.For(bold_, b).tag, other.tag) << "another face makes another subset";
+}
+
+// A simple font's widths run from its first code shown to its last, each
+// the glyph's advance in thousandths of an em, 0 for a code between them
+// that is not shown.
+TEST_F(PdfFontCacheTest, ASimpleFontsWidthsRunFromItsFirstCodeToItsLastWithHolesAtZero) {
+  GlyphList by_code(256, {0, U""});
+  by_code['A'] = {regular_.GlyphFor(U'A'), U"A"};
+  by_code['C'] = {regular_.GlyphFor(U'C'), U"C"};
+  by_code[0xE9] = {regular_.GlyphFor(U'\u00E9'), U"\u00E9"};
+  const PdfFontCache::Embedding& simple = cache_.ForSimple(regular_, by_code);
+  const double em = 1000.0 / regular_.units_per_em();
+  std::string expected = "/FirstChar 65 /LastChar 233 /Widths [ " +
+                         Format(regular_.Advance(regular_.GlyphFor(U'A')) * em) + " 0 " +
+                         Format(regular_.Advance(regular_.GlyphFor(U'C')) * em);
+  for (int code = 'D'; code < 0xE9; ++code) expected += " 0";
+  expected += " " + Format(regular_.Advance(regular_.GlyphFor(U'\u00E9')) * em) + " ]";
+  EXPECT_EQ(simple.widths, expected);
+  EXPECT_TRUE(simple.encoding.empty()) << "the standard encoding needs no map";
+
+  GlyphList cid{{0, U""}, by_code['A'], by_code['C'], by_code[0xE9]};
+  EXPECT_NE(cache_.For(regular_, cid).tag, simple.tag) << "the face's two fonts differ";
+  EXPECT_EQ(&cache_.ForSimple(regular_, by_code), &simple) << "kept for the next file";
 }
 
 }  // namespace

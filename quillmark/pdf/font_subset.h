@@ -25,8 +25,11 @@ struct FontSubset {
 };
 
 // The subset of face holding glyphs (glyphs[0] should be 0, the missing
-// glyph).
-FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs);
+// glyph). Without characters it has no character map (a PDF file maps its
+// own codes to glyphs); with them, a character map of those characters to
+// their glyphs, which a simple font's reader looks its glyphs up by.
+FontSubset SubsetOf(const Face& face, const std::vector<std::uint16_t>& glyphs,
+                    const std::u32string& characters = {});
 
 // A face made ready for many subsets: the tables each subset would parse
 // again are parsed once. The face must outlive it.
@@ -37,8 +40,9 @@ class SubsetSource {
   SubsetSource(const SubsetSource&) = delete;
   SubsetSource& operator=(const SubsetSource&) = delete;
 
-  // As SubsetOf(face, glyphs).
-  FontSubset Of(const std::vector<std::uint16_t>& glyphs) const;
+  // As SubsetOf(face, glyphs, characters).
+  FontSubset Of(const std::vector<std::uint16_t>& glyphs,
+                const std::u32string& characters = {}) const;
 
  private:
   const Face& face_;

@@ -59,6 +59,33 @@ TEST(FontSubsetTest, ASubsetHoldsTheChosenGlyphsWithTheirOutlinesAndAdvancesAndN
   EXPECT_FALSE(HasTable(*read, HB_TAG('c', 'm', 'a', 'p'))) << "a PDF file maps its own codes";
 }
 
+// A simple font's reader finds each glyph through the program's own
+// character map: each character asked for leads to its glyph's outline,
+// and no other character leads anywhere.
+TEST(FontSubsetTest, ASubsetWithCharactersMapsEachToItsOwnGlyph) {
+  std::unique_ptr<Face> face = FaceOf("Times New Roman", false);
+  ASSERT_NE(face, nullptr);
+  const std::u32string characters = U"A\u00E9(\u20AC\u201C";
+  std::vector<std::uint16_t> chosen{0};
+  for (char32_t c : characters) chosen.push_back(face->GlyphFor(c));
+  FontSubset subset = SubsetOf(*face, chosen, characters);
+  std::unique_ptr<Face> read = Face::FromBytes(subset.program, 0);
+  ASSERT_NE(read, nullptr);
+  ASSERT_TRUE(HasTable(*read, HB_TAG('c', 'm', 'a', 'p')));
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const std::uint16_t glyph = read->GlyphFor(characters[i]);
+    EXPECT_EQ(glyph, subset.numbers[i + 1]) << i;
+    const hb_glyph_extents_t original = ExtentsOf(*face, chosen[i + 1]),
+                             copied = ExtentsOf(*read, glyph);
+    EXPECT_GT(copied.width, 0) << i;
+    EXPECT_EQ(copied.width, original.width) << i;
+    EXPECT_EQ(copied.height, original.height) << i;
+    EXPECT_EQ(read->Advance(glyph), face->Advance(chosen[i + 1])) << i;
+  }
+  for (char32_t other : {U'B', U'a', U'\u00E8', U' '})
+    EXPECT_EQ(read->GlyphFor(other), 0) << static_cast<unsigned>(other);
+}
+
 TEST(FontSubsetTest, ACffFaceIsCutToABareCffProgramOfItsGlyphs) {
   std::unique_ptr<Face> face = FaceOf("Cantarell", false);
   ASSERT_NE(face, nullptr) << "install fonts-cantarell";

@@ -69,6 +69,7 @@ void JobPdfWriter::Append(const Job& job, double dx_mm, double dy_mm) {
   if (job.pages.empty()) return;
   if (!book_empty_) book_->NewPage();  // the document starts with a page of its own
   book_empty_ = false;
+  if (!job.bookmark.empty()) book_->AddBookmark(job.bookmark);
   WritePages(*book_, job, dx_mm * kPointsPerMm, dy_mm * kPointsPerMm);
 }
 

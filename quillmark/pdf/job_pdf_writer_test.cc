@@ -65,11 +65,12 @@ class JobPdfWriterTest : public ::testing::Test {
   common::test::TempDir temp_;
 };
 
-// The characters each font's copy/paste map gives its codes.
+// The characters each font's copy/paste map gives its codes (of two bytes
+// in a CID font, of one in a simple font).
 std::vector<char32_t> CopiedCharacters(const std::string& path) {
   std::vector<char32_t> characters;
   std::string pdf = PdfUncompressed(path);
-  static const std::regex entry(R"(<[0-9A-F]{4}> <([0-9A-F]{4})([0-9A-F]{4})?>)");
+  static const std::regex entry(R"(<[0-9A-F]{2}(?:[0-9A-F]{2})?> <([0-9A-F]{4})([0-9A-F]{4})?>)");
   for (std::size_t begin = pdf.find("beginbfchar"); begin != std::string::npos;
        begin = pdf.find("beginbfchar", begin + 1)) {
     std::string block = pdf.substr(begin, pdf.find("endbfchar", begin) - begin);

@@ -1,5 +1,6 @@
 // A PDF file of pages of text, outlines and lines, with each face embedded
-// as a subset of the glyphs the file shows, written out page by page: into
+// as subsets of the glyphs the file shows (a simple font of one-byte codes
+// for its Latin text, a CID font for the rest), written out page by page: into
 // memory for a file of one job, to a sink for a file of any length. Text is
 // written with the faces' own advance widths, so it extracts and measures
 // as the documents laid it out. The file carries what an archive asks of
@@ -11,8 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fonts/face.h"
@@ -38,6 +41,10 @@ class PdfDocument : private ContentStream::Fonts {
 
   void SetTitle(const std::string& utf8) { title_ = utf8; }
   void NewPage();
+  // A bookmark (outline item) leading to the page being written, after
+  // those before it; the file opens with them shown. Its items are
+  // written as they come, one behind, so that a file of many keeps none.
+  void AddBookmark(const std::string& utf8);
 
   // Coordinates in points from the top-left corner, y downwards.
   // Text with its baseline starting at (x, y), each glyph advancing by its
@@ -67,35 +74,52 @@ class PdfDocument : private ContentStream::Fonts {
  private:
   struct FontUse {
     int index;                         // /F<index>
+    bool simple;                       // one-byte WinAnsi codes, else a CID font
     GlyphList glyphs;                  // by character code
-    std::vector<std::uint16_t> codes;  // by glyph; 0 until shown
+    std::vector<std::uint16_t> codes;  // a CID font's, by glyph; 0 until shown
     int number = 0;                    // its first object, when written out
   };
   static constexpr int kPagesPerNode = 1000;
-  // The font, its CIDFont, descriptor, program, text map and glyph map.
-  static constexpr int kObjectsPerFont = 6;
+  // A CID font: the font, its CIDFont, descriptor, program, text map and
+  // glyph map. A simple font: the font, descriptor, program and text map.
+  static constexpr int kObjectsPerCidFont = 6;
+  static constexpr int kObjectsPerSimpleFont = 4;
   int IndexOf(const Face& face) override;
-  std::uint16_t CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override;
-  FontUse& UseOf(const Face& face);
+  FontCode CodeFor(const Face& face, std::uint16_t glyph, std::u32string_view text) override;
+  FontUse& UseOf(const Face& face, bool simple);
   void WriteDocumentObjects(ObjectWriter& w, const std::string& page_tree) const;
   static std::string FontResource(const FontUse& use, int number);
+  static std::string FontDescriptor(const Face& face, const std::string& name, int flags,
+                                    const char* file_key, int file);
   void WriteFont(ObjectWriter& w, int n, const Face& face, const FontUse& use);
+  void WriteSimpleFont(ObjectWriter& w, int n, const Face& face, const FontUse& use);
   void WritePageOut();
   void WriteNodeOut();
+  void WriteOutlineItem(int next);
   void WriteRest();
 
   double width_, height_;
   PdfFontCache& cache_;
   std::string title_;
-  ContentStream page_;     // the page being written
+  ContentStream page_;      // the page being written
   bool page_open_ = false;  // until the last page is written out
-  std::map<const Face*, FontUse> fonts_;
+  std::map<std::pair<const Face*, bool>, FontUse> fonts_;  // by face and simple
   // Written out: the file so far, and the page tree node being filled.
   std::unique_ptr<ObjectWriter> streamed_;
   std::string memory_;  // the file, when it is built in memory
   int node_ = 0, node_pages_ = 0;
   long pages_written_ = 0;
   std::string node_kids_, root_kids_;
+  // The bookmark of the page being written, when it has one.
+  std::optional<std::string> page_bookmark_;
+  // The outline's root and first item, when there is one; the last item
+  // waits for the next one's number.
+  int outlines_ = 0, first_item_ = 0;
+  long items_ = 0;
+  struct OutlineItem {
+    int number = 0, page = 0, previous = 0;
+    std::string title;
+  } last_item_;
 };
 
 }  // namespace quillmark

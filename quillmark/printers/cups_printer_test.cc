@@ -571,6 +571,55 @@ TEST_F(CupsPrinterTest, ADuplexDefaultPostScriptQueueGetsOneSidedJobs) {
   EXPECT_NE(postscript.find("/Duplex false"), std::string::npos);
 }
 
+// What a queue's filters handed its backend, as text.
+std::string Captured(const CapturedJob& job) {
+  std::ifstream in(job.pdf, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Through the Generic PostScript driver's filters, Latin text stays in
+// outline fonts; a name in another script still prints. The filters
+// (Ghostscript's ps2write) carry the page's objects in the PostScript: a
+// bitmap font is a Type 3 font whose glyph procedures are image masks, an
+// outline font a TrueType font with its font file. (The words "FontType 3"
+// and "imagemask" are in the reader's own procedures either way.)
+TEST_F(CupsPrinterTest, ALatinRecordReachesAPostScriptLaserInOutlineFonts) {
+  std::string ppd = GenericPostScriptPpd();
+  if (ppd.empty()) GTEST_SKIP() << "ppdc is not installed";
+  spooler_->AddQueue("Laser", ppd, {"PageSize=A4"});
+  const SampleRecord latin = SampleRecords().front();
+  std::string other = Payg();
+  const std::size_t surname = other.find("\tv8\t");
+  ASSERT_NE(surname, std::string::npos);
+  other.replace(surname + 1, 2, "\u738B\u5C0F\u660E");
+  WriteExport({latin.text, other});
+
+  ProcessResult r = Quillmark("\n", "Laser");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<CapturedJob> jobs = spooler_->Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  const std::string outlines = Captured(jobs[0]);
+  ASSERT_TRUE(outlines.starts_with("%!PS")) << "through the real filters";
+  EXPECT_EQ(outlines.find("/Subtype/Type3"), std::string::npos) << "no bitmap font";
+  EXPECT_EQ(outlines.find("PDF CharProc"), std::string::npos) << "no glyph procedures";
+  EXPECT_EQ(outlines.find("/IM true"), std::string::npos) << "no glyph drawn as an image mask";
+  EXPECT_NE(outlines.find("/Subtype/TrueType"), std::string::npos) << "the faces as fonts";
+  EXPECT_NE(outlines.find("PDF FontFile"), std::string::npos) << "with their outlines";
+  // The printer's interpreter finds the characters in those fonts (a bitmap
+  // font's glyphs read back as nothing of the kind).
+  const std::string read = RunProcess({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                       "-sDEVICE=txtwrite", "-sOutputFile=-", jobs[0].pdf},
+                                      "", "/")
+                               .out;
+  EXPECT_NE(read.find("PAYG Payment Summary - Individual Non Business"), std::string::npos) << read;
+  EXPECT_NE(read.find("Helen Louise MARSHALL"), std::string::npos) << read;
+  const std::string mixed = Captured(jobs[1]);
+  ASSERT_TRUE(mixed.starts_with("%!PS"));
+  EXPECT_NE(mixed.find("%%Page: 1 1"), std::string::npos)
+      << "the record with another script prints";
+  EXPECT_NE(mixed.find("/Subtype/TrueType"), std::string::npos) << "its Latin text in outlines";
+}
+
 // The program's printer in this process, on the spooler's raw queue.
 class CupsPrinterInProcessTest : public CupsPrinterTest {
  protected:

@@ -68,7 +68,9 @@ void PdfFilesPrinter::Prepare() {
 void PdfFilesPrinter::PrintJob(const Job& job) {
   int number = job.number > 0 ? job.number : last_number_ + 1;
   std::string path = FileName(number, job.payee);
-  WriteFile(path.substr(folder_.folder().size()), writer_.Write(job, kPdfOriginMm, kPdfOriginMm));
+  std::string name = path.substr(folder_.folder().size());
+  WriteFile(name, writer_.Write(job, kPdfOriginMm, kPdfOriginMm));
+  written_names_.insert(std::move(name));
   if (written_ == 0) first_name_ = path;
   in_sequence_ = in_sequence_ && (written_ == 0 || number == last_number_ + 1);
   last_name_ = path;
@@ -98,13 +100,15 @@ void PdfFilesPrinter::Finish(bool whole_file, std::ostream& out, std::ostream& e
   if (whole_file) WarnOfStaleFiles(err);
 }
 
-// Files numbered past this run's last are from an earlier, longer run and
-// would be taken for part of this one.
+// Files numbered past this run's last are from an earlier, longer run, and
+// files of this run's numbers under other names from an earlier run named
+// otherwise: either would be taken for part of this one.
 void PdfFilesPrinter::WarnOfStaleFiles(std::ostream& err) {
   std::vector<std::pair<int, std::string>> stale;
   for (const std::string& name : folder_.Names()) {
     std::optional<int> k = JobNumberOfFile(name, folder_.stem());
-    if (k && *k > last_number_) stale.emplace_back(*k, folder_.folder() + name);
+    if (k && (*k > last_number_ || !written_names_.contains(name)))
+      stale.emplace_back(*k, folder_.folder() + name);
   }
   if (stale.empty()) return;
   std::sort(stale.begin(), stale.end());

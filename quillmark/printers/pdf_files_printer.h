@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "job/printer.h"
 #include "pdf/job_pdf_writer.h"
@@ -32,7 +33,9 @@ class PdfFilesPrinter : public Printer {
   void Prepare() override;
   void PrintJob(const Job& job) override;
   // Flushes the files to the disk, then says which were written; after a
-  // whole file, warns of files numbered past the last from an earlier run.
+  // whole file, warns of the files an earlier run left: numbered past the
+  // last, or of a number this run wrote under another name (with or
+  // without the payee's, or another payee's).
   // Throws RunError when they cannot be flushed.
   void Finish(bool whole_file, std::ostream& out, std::ostream& err) override;
 
@@ -49,6 +52,8 @@ class PdfFilesPrinter : public Printer {
   std::string first_name_, last_name_;
   int last_number_ = 0;
   bool in_sequence_ = true;
+  // The names of the files written, in the folder.
+  std::unordered_set<std::string> written_names_;
 };
 
 // The job number of a file this printer names, "<stem>-<number>.pdf" or

@@ -213,6 +213,55 @@ TEST_F(PdfFilesPrinterTest, FilesLeftFromALongerEarlierRunAreNamed) {
   EXPECT_EQ(err2.str(), "") << "a stopped run says only why it stopped";
 }
 
+// A run named otherwise than the one before it (with the payees' names or
+// without, or a payee renamed) leaves that run's files of the same numbers:
+// they are named as left over too, and this run's own files are not.
+TEST_F(PdfFilesPrinterTest, FilesOfTheSameNumbersNamedOtherwiseAreLeftFromAnEarlierRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> earlier;
+    bool payee_names;
+    std::string warning;
+  };
+  const Case kCases[] = {
+      {"numbered files beside a run named by payee",
+       {"payroll-0001.pdf", "payroll-0002.pdf"},
+       true,
+       "2 files, " + base_ + "-0001.pdf to " + base_ + "-0002.pdf, are"},
+      {"files named by payee beside a numbered run",
+       {"payroll-0002-NGUYEN-Thanh.pdf"},
+       false,
+       base_ + "-0002-NGUYEN-Thanh.pdf is"},
+      {"a payee renamed since",
+       {"payroll-0001-NGUYEN-Tan.pdf"},
+       true,
+       base_ + "-0001-NGUYEN-Tan.pdf is"},
+      {"the same names again",
+       {"payroll-0001-SMITH-Jo.pdf", "payroll-0002-NGUYEN-Thanh.pdf"},
+       true,
+       ""},
+  };
+  for (const Case& c : kCases) {
+    for (const std::string& name : FilesInFolder()) fs::remove(dir_ / name);
+    for (const std::string& name : c.earlier) std::ofstream(dir_ / name) << "old";
+    PdfFilesPrinter printer({base_, 0644}, metrics_, c.payee_names);
+    printer.Prepare();
+    int number = 0;
+    for (const char* payee : {"SMITH-Jo", "NGUYEN-Thanh"}) {
+      Job job = TextJob("PAYG payment summary");
+      job.number = ++number;
+      job.payee = payee;
+      printer.PrintJob(job);
+    }
+    std::ostringstream out, err;
+    printer.Finish(true, out, err);
+    EXPECT_EQ(err.str(), c.warning.empty()
+                             ? ""
+                             : "quillmark: warning: " + c.warning + " left from an earlier run\n")
+        << c.what;
+  }
+}
+
 TEST_F(PdfFilesPrinterTest, AFolderThatCannotBeWrittenStopsBeforeTheFirstJob) {
   PdfFilesPrinter printer({(dir_ / "missing" / "payroll").string(), 0644}, metrics_);
   try {

@@ -47,6 +47,9 @@ struct PdfOutput {
   // Files no PDF file may replace: the export file, and the name it was
   // given by when that is a link.
   std::vector<common::FileId> never_replace;
+  // The export file's name without its folders, which a file of the whole
+  // run is titled by; empty for the stem.
+  std::string export_name;
 };
 
 // The base for an export file: its name without the last extension (a name
@@ -63,6 +66,10 @@ class PdfFolder {
   const std::string& folder() const { return folder_; }
   // The last part of base, the stem of every file name.
   const std::string& stem() const { return stem_; }
+  // What a file of the whole run is titled by: the export's name.
+  const std::string& export_name() const {
+    return output_.export_name.empty() ? stem_ : output_.export_name;
+  }
 
   // Makes the folder when asked to and opens it. Throws RunError. Called
   // by everything below when not yet done.

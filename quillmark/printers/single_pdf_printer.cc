@@ -36,7 +36,7 @@ void SingleFilePdfPrinter::PrintJob(const Job& job) {
 
 void SingleFilePdfPrinter::Begin() {
   file_ = folder_.Create(Name());
-  writer_.Begin(folder_.stem(), [this](const char* data, std::size_t size) {
+  writer_.Begin(folder_.export_name(), [this](const char* data, std::size_t size) {
     folder_.Write(*file_, Name(), data, size);
   });
 }

@@ -36,7 +36,31 @@ struct PrinterChoice {
   enum class Kind { kPdfFiles, kQueue };
   Kind kind = Kind::kPdfFiles;
   std::string name;  // the PDF files' base, or the queue's name
-  int copies = 1;    // of every job on a queue, from 1
+  // Of every job, from 1, as the dialog asked: a queue prints them, PDF
+  // files hold each job once.
+  int copies = 1;
+};
+
+// Where a run stands at its end, for the desktop's last word.
+struct RunEnd {
+  // The printer's closing line and the counts, as the desktop words them.
+  std::string report;
+  // The warnings in plain words, each naming the payee and the place on
+  // the form.
+  std::vector<std::string> warnings;
+  // What stopped the run, in plain words, without the path; empty when it
+  // belongs to no record.
+  std::string reason;
+  std::int64_t line = 0;  // the line it stopped at or before; 0 for none
+  std::string payee;      // of that line's record, when it was read
+  std::int64_t printed = 0;
+  // Of the records the run was to print, those not printed; -1 when not
+  // known.
+  std::int64_t not_printed = -1;
+  // Whether "Print the rest" is offered: the same run from the record
+  // where the rest begins, on the same printer with the same options.
+  bool rest_offered = false;
+  std::string export_path;  // as given, for where to save the warnings
 };
 
 class FrontEnd {
@@ -59,12 +83,13 @@ class FrontEnd {
   // Takes the progress away, for lines on stderr or the end of the run.
   virtual void HideProgress() = 0;
 
-  // The run stopped for this reason (already written to stderr).
-  virtual void ShowError(const std::string& message) = 0;
-  // The run ended without an error: report is what stdout said at the end
-  // (the closing line and the counts), warnings the first of the warning
-  // lines on stderr.
-  virtual void ShowDone(const std::string& report, const std::vector<std::string>& warnings) = 0;
+  // The run stopped: message is the line written to stderr (without
+  // "quillmark: "), end where the run stands. Returns true when the user
+  // asks to print the rest (offered only when end.rest_offered).
+  virtual bool ShowError(const std::string& message, const RunEnd& end) = 0;
+  // The run ended without an error (a cancel part-way included). Returns
+  // true when the user asks to print the rest.
+  virtual bool ShowDone(const RunEnd& end) = 0;
 };
 
 }  // namespace quillmark

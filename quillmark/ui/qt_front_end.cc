@@ -4,26 +4,37 @@
 #include <functional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 
 #include "common/stop_signals.h"
 #include "ui/progress_text.h"
+#include "ui/saved_warnings.h"
 
 namespace quillmark {
 namespace {
 
 constexpr qint64 kEventsEveryMs = 50;
+// What a window manager's frame and title bar may add to a window's height.
+constexpr int kWindowFrameAllowance = 64;
 
 // A progress dialog that hands every way of cancelling it (its button,
 // Escape, the window's close button) to on_stop and stays open: a long run
@@ -95,7 +106,8 @@ std::optional<PrinterChoice> QtFrontEnd::ChoosePrinter(const std::string& title,
   // portrait, one-sided, as the documents are drawn.
   if (chosen.outputFormat() == QPrinter::PdfFormat)
     return PrinterChoice{PrinterChoice::Kind::kPdfFiles,
-                         PdfBaseForChosenFile(chosen.outputFileName().toStdString())};
+                         PdfBaseForChosenFile(chosen.outputFileName().toStdString()),
+                         CopiesChosen(chosen)};
   return PrinterChoice{PrinterChoice::Kind::kQueue, chosen.printerName().toStdString(),
                        CopiesChosen(chosen)};
 }
@@ -172,24 +184,117 @@ bool QtFrontEnd::ShowWaiting(const std::string& why) {
 // run's last message replaces it.
 void QtFrontEnd::HideProgress() {}
 
-void QtFrontEnd::ShowError(const std::string& message) {
+bool QtFrontEnd::ShowError(const std::string& message, const RunEnd& end) {
   progress_.reset();
-  QMessageBox box(QMessageBox::Critical, "quillmark",
-                  QString::fromStdString("quillmark: " + message), QMessageBox::Ok);
-  box.exec();
+  // A failure before the first record, or after the last: its line is
+  // all there is to say.
+  QString text =
+      QString::fromStdString(end.line == 0 ? "quillmark: " + message : StoppedRunText(end));
+  return EndMessage(EndMessage::Kind::kStopped, text, end.warnings, end.rest_offered,
+                    end.export_path)
+      .Ask();
 }
 
-void QtFrontEnd::ShowDone(const std::string& report, const std::vector<std::string>& warnings) {
+bool QtFrontEnd::ShowDone(const RunEnd& end) {
   progress_.reset();
-  QString text = QString::fromStdString(report).trimmed();
-  QMessageBox box(warnings.empty() ? QMessageBox::Information : QMessageBox::Warning, "quillmark",
-                  text, QMessageBox::Ok);
-  if (!warnings.empty()) {
-    QString details;
-    for (const std::string& line : warnings) details += QString::fromStdString(line) + "\n";
-    box.setInformativeText("The warnings:\n" + details.trimmed());
+  return EndMessage(end.warnings.empty() ? EndMessage::Kind::kDone : EndMessage::Kind::kWarnings,
+                    QString::fromStdString(end.report).trimmed(), end.warnings, end.rest_offered,
+                    end.export_path)
+      .Ask();
+}
+
+std::string StoppedRunText(const RunEnd& end) {
+  std::string text = "Printing stopped at line " + std::to_string(end.line);
+  if (!end.payee.empty()) text += " (" + end.payee + ")";
+  text += end.reason.empty() ? "." : ": " + end.reason + ".";
+  text += "\n" + std::to_string(end.printed) +
+          (end.printed == 1 ? " record was" : " records were") + " printed";
+  if (end.not_printed >= 0)
+    text +=
+        "; " + std::to_string(end.not_printed) + (end.not_printed == 1 ? " was" : " were") + " not";
+  return text + ".";
+}
+
+EndMessage::EndMessage(Kind kind, const QString& text, const std::vector<std::string>& warnings,
+                       bool rest_offered, std::string export_path)
+    : export_path_(std::move(export_path)) {
+  setObjectName("endMessage");
+  setWindowTitle("quillmark");
+  setModal(true);
+  for (const std::string& line : warnings) warnings_ << QString::fromStdString(line);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  QMessageBox::Icon icon = kind == Kind::kDone       ? QMessageBox::Information
+                           : kind == Kind::kWarnings ? QMessageBox::Warning
+                                                     : QMessageBox::Critical;
+  auto* icon_label = new QLabel(this);
+  icon_label->setObjectName("endIcon");
+  icon_label->setPixmap(QMessageBox::standardIcon(icon));
+  icon_label->setProperty("icon", static_cast<int>(icon));
+  top->addWidget(icon_label, 0, Qt::AlignTop);
+  auto* label = new QLabel(text, this);
+  label->setObjectName("endText");
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  top->addWidget(label, 1);
+  layout->addLayout(top);
+
+  auto* buttons = new QDialogButtonBox(this);
+  if (!warnings_.isEmpty()) {
+    auto* list = new QListWidget(this);
+    list->setObjectName("warnings");
+    list->addItems(warnings_);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // As tall as the warnings, up to what the screen leaves beside the
+    // text and the buttons; the list scrolls beyond that.
+    QRect screen = this->screen()->availableGeometry();
+    int wanted = list->sizeHintForRow(0) * static_cast<int>(warnings_.size()) + 4;
+    list->setMinimumHeight(std::min(wanted, screen.height() / 2));
+    list->setMinimumWidth(std::min(screen.width() * 2 / 3, 720));
+    layout->addWidget(list, 1);
+    QPushButton* copy = buttons->addButton("&Copy the warnings", QDialogButtonBox::ActionRole);
+    copy->setObjectName("copyWarnings");
+    connect(copy, &QPushButton::clicked, this, [this] { CopyWarnings(); });
+    QPushButton* save = buttons->addButton("&Save the warnings...", QDialogButtonBox::ActionRole);
+    save->setObjectName("saveWarnings");
+    connect(save, &QPushButton::clicked, this, [this] { SaveWarningsToFile(); });
   }
-  box.exec();
+  if (rest_offered) {
+    QPushButton* rest = buttons->addButton("&Print the rest", QDialogButtonBox::AcceptRole);
+    rest->setObjectName("printRest");
+    connect(rest, &QPushButton::clicked, this, &QDialog::accept);
+  }
+  QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  // The window's frame and title bar come on top of this.
+  setMaximumHeight(screen()->availableGeometry().height() - kWindowFrameAllowance);
+}
+
+bool EndMessage::Ask() { return exec() == QDialog::Accepted; }
+
+void EndMessage::CopyWarnings() {
+  QGuiApplication::clipboard()->setText(warnings_.join("\n") + "\n");
+}
+
+void EndMessage::SaveWarningsToFile() {
+  QString proposed = QFileInfo(QString::fromStdString(export_path_)).absolutePath() + "/" +
+                     QFileInfo(QString::fromStdString(export_path_)).completeBaseName() +
+                     "-warnings.txt";
+  QFileDialog dialog(this, "quillmark: Save the Warnings", proposed);
+  dialog.setObjectName("saveWarningsDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  std::vector<std::string> lines;
+  for (const QString& line : warnings_) lines.push_back(line.toStdString());
+  std::string failure =
+      SaveWarnings(dialog.selectedFiles().front().toStdString(), lines, export_path_);
+  if (!failure.empty()) QMessageBox::warning(this, "quillmark", QString::fromStdString(failure));
 }
 
 int CopiesChosen(const QPrinter& chosen) { return std::max(1, chosen.copyCount()); }

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QStringList>
 
 #include "ui/front_end.h"
 
@@ -35,10 +37,13 @@ class QtFrontEnd : public FrontEnd {
   // The same dialog saying what the printer waits for.
   bool ShowWaiting(const std::string& why) override;
   void HideProgress() override;
-  // A critical message box whose text is the stderr line.
-  void ShowError(const std::string& message) override;
-  // An information box: the report, and the warnings under it.
-  void ShowDone(const std::string& report, const std::vector<std::string>& warnings) override;
+  // The end message (EndMessage) of a stopped run: which payee and line
+  // stopped it and why, how many records were and were not printed; a
+  // failure that belongs to no record shows its stderr line.
+  bool ShowError(const std::string& message, const RunEnd& end) override;
+  // The end message of a run that got to its end or was cancelled: the
+  // report, and the warnings under it.
+  bool ShowDone(const RunEnd& end) override;
 
  private:
   // The progress dialog, made when first needed.
@@ -56,6 +61,32 @@ class QtFrontEnd : public FrontEnd {
   QElapsedTimer since_start_;
   QElapsedTimer since_events_;  // the window is kept alive a few times a second
 };
+
+// The window a run ends with (object name "endMessage"): its text
+// ("endText"), the warnings in a list that scrolls ("warnings") with
+// buttons that copy them to the clipboard ("copyWarnings") and save them
+// to a file ("saveWarnings"), "Print the rest" when offered ("printRest")
+// and OK. It is never taller than the screen it shows on.
+class EndMessage : public QDialog {
+ public:
+  enum class Kind { kDone, kWarnings, kStopped };
+  EndMessage(Kind kind, const QString& text, const std::vector<std::string>& warnings,
+             bool rest_offered, std::string export_path);
+  // Shows it until closed; true when "Print the rest" closed it.
+  bool Ask();
+
+ private:
+  void CopyWarnings();
+  void SaveWarningsToFile();
+
+  QStringList warnings_;
+  std::string export_path_;
+};
+
+// The end message's text for a run that stopped at a record, e.g.
+//   Printing stopped at line 7 (NGUYEN Thanh): <reason>.
+//   6 records were printed; 3 were not.
+std::string StoppedRunText(const RunEnd& end);
 
 // What the officer asked for in the dialog beyond the printer: the copies
 // of every job, from 1.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,12 @@
 #include <thread>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -78,6 +83,34 @@ TEST(QtFrontEndTest, PrintToFileProposesTheExportsFolderAndNameOrTheOutputFolder
     EXPECT_EQ(ProposedPdfFile({c.path, c.base}).toStdString(), c.proposed) << c.path;
 }
 
+TEST(QtFrontEndTest, AStopSaysWhichPayeeAndLineAndHowManyRecordsWereAndWereNotPrinted) {
+  struct Case {
+    RunEnd end;
+    std::string text;
+  };
+  auto end = [](std::int64_t line, std::string payee, std::string reason, std::int64_t printed,
+                std::int64_t not_printed) {
+    RunEnd e;
+    e.line = line;
+    e.payee = std::move(payee);
+    e.reason = std::move(reason);
+    e.printed = printed;
+    e.not_printed = not_printed;
+    return e;
+  };
+  const Case kCases[] = {
+      {end(7, "NGUYEN Thanh", "record has 40 fields, field 77 is missing", 6, 3),
+       "Printing stopped at line 7 (NGUYEN Thanh): record has 40 fields, field 77 is missing.\n"
+       "6 records were printed; 3 were not."},
+      {end(2, "", "empty line", 1, 1),
+       "Printing stopped at line 2: empty line.\n1 record was printed; 1 was not."},
+      {end(3, "MARSHALL Helen", "cannot write payroll.pdf: File too large", 0, -1),
+       "Printing stopped at line 3 (MARSHALL Helen): cannot write payroll.pdf: File too "
+       "large.\n0 records were printed."},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(StoppedRunText(c.end), c.text);
+}
+
 // The sample's first record of a type, with its line ending.
 std::string SampleRecord(char type) {
   std::ifstream in(std::string(QUILLMARK_SOURCE_DIR) + "/examples/payroll-export.txt",
@@ -87,16 +120,26 @@ std::string SampleRecord(char type) {
   return "";
 }
 
+// The record's first `count` fields as a line of their own, ended as the
+// record is: a record too short to print.
+std::string FirstFields(const std::string& record, int count) {
+  std::size_t end = 0;
+  for (int field = 0; field < count; ++field) end = record.find('\t', end) + 1;
+  return record.substr(0, end - 1) + (record.ends_with("\r\n") ? "\r\n" : "\n");
+}
+
 // Calls act once on the first visible top-level widget of type W, from
 // within the modal loop that shows it. The watch ends with owner at the
 // latest.
+// With a name, only a widget of that object name.
 template <typename W>
-void WatchFor(QObject* owner, std::function<void(W*)> act) {
+void WatchFor(QObject* owner, std::function<void(W*)> act, const char* name = nullptr) {
   auto* timer = new QTimer(owner);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+  QObject::connect(timer, &QTimer::timeout, [timer, act, name] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       W* shown = qobject_cast<W*>(widget);
       if (shown == nullptr || !shown->isVisible()) continue;
+      if (name != nullptr && shown->objectName() != name) continue;
       timer->stop();
       timer->deleteLater();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
@@ -141,6 +184,10 @@ class QtWindowOnXvfb : public ::testing::Test {
   void WhenShown(std::function<void(W*)> act) {
     WatchFor<W>(watches_, std::move(act));
   }
+  // The message a run ends with.
+  void WhenEndMessageShown(std::function<void(QDialog*)> act) {
+    WatchFor<QDialog>(watches_, std::move(act), "endMessage");
+  }
 
   // Runs the print of an export file holding records through the window
   // front end.
@@ -153,19 +200,35 @@ class QtWindowOnXvfb : public ::testing::Test {
     return Main(options, front_end, out_, err_);
   }
 
-  // Closes the message box a successful run ends with, keeping its text.
+  // Keeps what the end message shows.
+  void ReadTheEndMessage(QDialog* box) {
+    end_message_ = Child<QLabel>(box, "endText")->text().toStdString();
+    end_warnings_.clear();
+    if (auto* list = box->findChild<QListWidget*>("warnings"))
+      for (int i = 0; i < list->count(); ++i)
+        end_warnings_.push_back(list->item(i)->text().toStdString());
+    end_icon_ =
+        static_cast<QMessageBox::Icon>(Child<QLabel>(box, "endIcon")->property("icon").toInt());
+    rest_offered_ = box->findChild<QPushButton*>("printRest") != nullptr;
+  }
+  static void ClickOk(QDialog* box) {
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+      if (button->text() == "&OK" || button->text() == "OK") return button->click();
+    ADD_FAILURE() << "no OK button";
+  }
+  // Closes the message a run ends with, keeping what it shows.
   void CloseTheEndMessage() {
-    WhenShown<QMessageBox>([&](QMessageBox* box) {
-      end_message_ = box->text().toStdString();
-      end_details_ = box->informativeText().toStdString();
-      end_icon_ = box->icon();
-      box->button(QMessageBox::Ok)->click();
+    WhenEndMessageShown([&](QDialog* box) {
+      ReadTheEndMessage(box);
+      ClickOk(box);
     });
   }
 
   QObject* watches_ = new QObject;
-  std::string end_message_, end_details_;
+  std::string end_message_;
+  std::vector<std::string> end_warnings_;
   QMessageBox::Icon end_icon_ = QMessageBox::NoIcon;
+  bool rest_offered_ = false;
   bool icon_shown_ = false;
   common::test::TempDir temp_;
   fs::path dir_ = temp_.path();
@@ -267,26 +330,50 @@ TEST_F(QtWindowOnXvfb, PrintToFileNamesTheFilesAfterTheChosenFile) {
   EXPECT_FALSE(fs::exists(dir_ / "Summaries.PDF"));
 }
 
-TEST_F(QtWindowOnXvfb, AStopShowsTheStderrLineInAMessageBox) {
+// Copies asked for with print-to-file are not made: the run says so, on
+// stderr and in its end message, and writes each file once.
+TEST_F(QtWindowOnXvfb, CopiesAskedForPrintToFileAreToldToApplyToPrintersOnly) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "Summaries.pdf").string());
+    Child<QSpinBox>(dialog, "copies")->setValue(2);
+    dialog->accept();
+  });
+  CloseTheEndMessage();
+  EXPECT_EQ(Run(SampleRecord('1')), kExitDone) << err_.str();
+  const std::string note =
+      "quillmark: 2 copies were asked for, but copies apply to printers only: the PDF files hold "
+      "each record once";
+  EXPECT_EQ(err_.str(), note + "\n");
+  EXPECT_NE(std::find(end_warnings_.begin(), end_warnings_.end(), note), end_warnings_.end())
+      << end_message_;
+  EXPECT_EQ(PdfPageCount((dir_ / "Summaries-0001.pdf").string()), 1);
+}
+
+// The error box says which payee and line stopped the run, and how many
+// records were and were not printed, not the stderr line.
+TEST_F(QtWindowOnXvfb, AStopNamesThePayeeTheLineAndTheRecordsPrintedAndNot) {
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
     ChooseFile(dialog, (dir_ / "out.pdf").string());
     dialog->accept();
   });
-  std::string text, title;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  WhenShown<QMessageBox>([&](QMessageBox* box) {
-    text = box->text().toStdString();
+  std::string title;
+  WhenEndMessageShown([&](QDialog* box) {
+    ReadTheEndMessage(box);
     title = box->windowTitle().toStdString();
-    icon = box->icon();
     Screenshot(box, "stop-message.png");
-    box->button(QMessageBox::Ok)->click();
+    ClickOk(box);
   });
-  EXPECT_EQ(Run(SampleRecord('1') + "X\tnot a record\n"), kExitStopped);
-  EXPECT_EQ(err_.str(), "quillmark: " + export_ +
-                            ":2: record type \"X\" is not a number; 1 record printed before it\n");
-  EXPECT_EQ(text + "\n", err_.str());
+  std::string record = SampleRecord('1');
+  EXPECT_EQ(Run(record + FirstFields(record, 11) + record), kExitStopped);
+  EXPECT_TRUE(err_.str().starts_with("quillmark: " + export_ + ":2: record has ")) << err_.str();
+  EXPECT_TRUE(std::regex_match(
+      end_message_, std::regex("Printing stopped at line 2 \\([A-Z]+ [A-Za-z]+\\): record "
+                               "has [0-9]+ fields, field [0-9]+ is missing\\.\n"
+                               "1 record was printed; 2 were not\\.")))
+      << end_message_;
   EXPECT_EQ(title, "quillmark");
-  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(end_icon_, QMessageBox::Critical);
+  EXPECT_TRUE(rest_offered_);
   EXPECT_TRUE(fs::exists(dir_ / "out-0001.pdf"));
 }
 
@@ -352,13 +439,15 @@ TEST_F(QtWindowOnXvfb, CancelInTheProgressDialogStopsBetweenTwoJobs) {
       << out_.str();
   int printed = std::stoi(stop[1]) - 1;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), printed + 1);
-  EXPECT_EQ(end_message_ + "\n", out_.str());
+  // The desktop offers the rest as a button, not as --lines.
+  EXPECT_EQ(end_message_ + "\n",
+            std::regex_replace(out_.str(), std::regex("; --lines [0-9]+- prints the rest"), ""));
+  EXPECT_TRUE(rest_offered_);
 }
 
 // A run waiting on a full queue (its printer stopped, the spooler taking
 // two jobs) says so in the progress dialog; Cancel there, answered Yes,
-// ends the run at once before the record that waits, with the line that
-// prints the rest.
+// ends the run at once before the record that waits, offering the rest.
 TEST_F(QtWindowOnXvfb, CancelWhileWaitingOnAFullQueueStopsBeforeTheWaitingRecord) {
   if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
   CaptureSpooler spooler({"MaxJobs 2"});
@@ -407,7 +496,9 @@ TEST_F(QtWindowOnXvfb, CancelWhileWaitingOnAFullQueueStopsBeforeTheWaitingRecord
   EXPECT_EQ(question, "Stop after this record?");
   EXPECT_EQ(out_.str(),
             "Sent 2 jobs to Capture\nCancelled before line 3; --lines 3- prints the rest.\n");
-  EXPECT_EQ(end_message_ + "\n", out_.str());
+  // The desktop offers the rest as a button, not as --lines.
+  EXPECT_EQ(end_message_, "Sent 2 jobs to Capture\nCancelled before line 3.");
+  EXPECT_TRUE(rest_offered_);
   EXPECT_EQ(err_.str().find("did not take"), std::string::npos) << err_.str();
   EXPECT_EQ(jobs.size(), 2u);
 }
@@ -417,7 +508,20 @@ TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
     ChooseFile(dialog, (dir_ / "out.pdf").string());
     dialog->accept();
   });
-  CloseTheEndMessage();
+  // Save proposes a file beside the export and writes the list there,
+  // open to its owner only.
+  std::string proposed;
+  WhenEndMessageShown([&](QDialog* box) {
+    ReadTheEndMessage(box);
+    WhenShown<QFileDialog>([&](QFileDialog* save) {
+      proposed = save->selectedFiles().value(0).toStdString();
+      auto* name = Child<QLineEdit>(save, "fileNameEdit");
+      name->setText(QString::fromStdString((dir_ / "saved.txt").string()));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    Child<QPushButton>(box, "saveWarnings")->click();
+    ClickOk(box);
+  });
   std::string record = SampleRecord('1');
   // The payer's name (field 5) past the edge: a field whose number no
   // check reads.
@@ -427,8 +531,94 @@ TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
   EXPECT_EQ(Run(record), kExitDone) << err_.str();
   EXPECT_EQ(end_icon_, QMessageBox::Warning);
   EXPECT_EQ(end_message_,
-            "Wrote " + (dir_ / "out-0001.pdf").string() + "\nGave 1 warning (see stderr).");
-  EXPECT_EQ(end_details_, "The warnings:\n" + err_.str().substr(0, err_.str().size() - 1));
+            "Wrote " + (dir_ / "out-0001.pdf").string() + "\nGave 1 warning, listed below.");
+  ASSERT_EQ(end_warnings_.size(), 1u);
+  EXPECT_TRUE(std::regex_match(
+      end_warnings_[0], std::regex("[A-Z]+ [A-Za-z]+ \\(line 1\\): the payer's name runs past "
+                                   "the edge of the page")))
+      << end_warnings_[0];
+  EXPECT_TRUE(err_.str().ends_with(": warning: field 5 runs past the edge of the page\n"))
+      << "stderr keeps its own form: " << err_.str();
+  EXPECT_EQ(proposed, (dir_ / "payroll-warnings.txt").string());
+  EXPECT_EQ(common::test::ReadFile(dir_ / "saved.txt"), end_warnings_.at(0) + "\n");
+  EXPECT_EQ(fs::status(dir_ / "saved.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(rest_offered_);
+}
+
+// After a stop, "Print the rest" runs the same file on the same printer,
+// without the dialog, from the record where the rest begins: here the one
+// after the record at fault, whose file keeps its number.
+TEST_F(QtWindowOnXvfb, PrintTheRestGoesOnAfterTheRecordThatStoppedTheRun) {
+  int dialogs = 0;
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ++dialogs;
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  std::string first_message;
+  WhenEndMessageShown([&](QDialog* box) {
+    ReadTheEndMessage(box);
+    first_message = end_message_;
+    CloseTheEndMessage();
+    Child<QPushButton>(box, "printRest")->click();
+  });
+  std::string record = SampleRecord('1');
+  EXPECT_EQ(Run(record + FirstFields(record, 11) + record + record), kExitDone) << err_.str();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(first_message.starts_with("Printing stopped at line 2")) << first_message;
+  const std::string base = (dir_ / "out").string();
+  EXPECT_EQ(end_message_, "Wrote " + base + "-0003.pdf to " + base + "-0004.pdf");
+  EXPECT_FALSE(rest_offered_);
+  for (const char* file : {"out-0001.pdf", "out-0003.pdf", "out-0004.pdf"})
+    EXPECT_EQ(PdfPageCount((dir_ / file).string()), 1) << file;
+  EXPECT_FALSE(fs::exists(dir_ / "out-0002.pdf"));
+}
+
+// Sixty warnings on a screen 800 pixels high: the message, its list and its
+// OK button stay on the screen, the list scrolls, and Copy puts every
+// warning on the clipboard. Run on such a screen by QtSmallScreenTest.
+class QtSmallScreenOnXvfb : public QtWindowOnXvfb {};
+
+TEST_F(QtSmallScreenOnXvfb, SixtyWarningsFitTheScreenAndCanBeCopied) {
+  WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+    ChooseFile(dialog, (dir_ / "out.pdf").string());
+    dialog->accept();
+  });
+  QRect screen, box_rect, ok_rect;
+  bool scrolls = false;
+  std::string copied;
+  WhenEndMessageShown([&](QDialog* box) {
+    ReadTheEndMessage(box);
+    QTest::qWait(200);
+    screen = box->screen()->geometry();
+    box_rect = box->frameGeometry();
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+      if (button->text() == "&OK" || button->text() == "OK")
+        ok_rect = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    scrolls = Child<QListWidget>(box, "warnings")->verticalScrollBar()->isVisible();
+    Screenshot(box, "sixty-warnings.png");
+    Child<QPushButton>(box, "copyWarnings")->click();
+    copied = QGuiApplication::clipboard()->text().toStdString();
+    ClickOk(box);
+  });
+  std::string record = SampleRecord('1');
+  std::size_t tab = 0;
+  for (int field = 0; field < 5; ++field) tab = record.find('\t', tab) + 1;
+  record.insert(tab, std::string(3000, 'B'));
+  std::string records;
+  for (int k = 0; k < 60; ++k) records += record;
+  EXPECT_EQ(Run(records), kExitDone) << err_.str();
+  EXPECT_EQ(screen.height(), 800);
+  EXPECT_EQ(end_warnings_.size(), 60u);
+  EXPECT_TRUE(screen.contains(box_rect)) << box_rect.y() << "+" << box_rect.height();
+  EXPECT_TRUE(screen.contains(ok_rect)) << ok_rect.y() << "+" << ok_rect.height();
+  EXPECT_TRUE(scrolls);
+  std::string listed;
+  for (const std::string& line : end_warnings_) listed += line + "\n";
+  EXPECT_EQ(copied, listed);
+  EXPECT_NE(copied.find("(line 60): the payer's name runs past the edge of the page\n"),
+            std::string::npos);
 }
 
 class QtFrontEndOnXvfbTest : public ::testing::Test {
@@ -464,9 +654,23 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
                                "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[==========] 8 tests from 1 test suite ran."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[==========] 10 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
+}
+
+TEST(QtSmallScreenTest, WindowTestsPassOnAScreenOf800Pixels) {
+  if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb xvfb("1280x800x24");
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  ProcessResult r = RunProcess(
+      {"/usr/bin/timeout", "300", self, "--gtest_filter=QtSmallScreenOnXvfb.*"}, "", "/",
+      {{"DISPLAY", xvfb.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[==========] 1 test from 1 test suite ran."), std::string::npos) << r.out;
 }
 
 TEST_F(QtFrontEndOnXvfbTest, StartedWithoutAFileOnADesktopTheProgramAsksForOne) {

@@ -24,8 +24,8 @@ class TerminalFrontEnd : public FrontEnd {
   bool ShowProgress(std::int64_t printed, std::int64_t total) override;
   bool ShowWaiting(const std::string& why) override;
   void HideProgress() override { progress_.Hide(); }
-  void ShowError(const std::string&) override {}
-  void ShowDone(const std::string&, const std::vector<std::string>&) override {}
+  bool ShowError(const std::string&, const RunEnd&) override { return false; }
+  bool ShowDone(const RunEnd&) override { return false; }
 
  private:
   std::istream& in_;

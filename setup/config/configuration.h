@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +59,10 @@ struct Configuration {
   // configuration lives; empty when none was taken (tests, or an EP folder
   // that cannot be opened, which the attribute scan then reports).
   std::shared_ptr<const InstallationLock> lock;
+
+  // The SHA-256 digest of each package file, by name, as the package's
+  // manifest gives it and the file was checked against; empty without one.
+  std::map<std::string, std::string> package_digests;
 
   int LastEntry() const { return static_cast<int>(entries.size()) - 1; }
 };

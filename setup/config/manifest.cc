@@ -185,17 +185,15 @@ std::optional<Manifest> ReadManifest(const std::string& path) {
   return ParseManifest(text, path);
 }
 
-ManifestFile DigestOfFile(const std::string& path) {
-  common::UniqueFd file = OpenRegularFile(path, "The package file");
+std::optional<ManifestFile> DigestOfOpenFile(int fd) {
   SHA256_CTX context;
   SHA256_Init(&context);
   std::vector<unsigned char> chunk(kReadChunk);
   ManifestFile digest;
   for (;;) {
-    ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw ConfigurationError("The package file " + path + " cannot be read: " + ErrnoText(errno));
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
     SHA256_Update(&context, chunk.data(), static_cast<std::size_t>(got));
     digest.size += static_cast<std::uint64_t>(got);
@@ -204,6 +202,14 @@ ManifestFile DigestOfFile(const std::string& path) {
   SHA256_Final(bytes, &context);
   digest.sha256 = Hex(bytes, SHA256_DIGEST_LENGTH);
   return digest;
+}
+
+ManifestFile DigestOfFile(const std::string& path) {
+  common::UniqueFd file = OpenRegularFile(path, "The package file");
+  std::optional<ManifestFile> digest = DigestOfOpenFile(file.get());
+  if (!digest)
+    throw ConfigurationError("The package file " + path + " cannot be read: " + ErrnoText(errno));
+  return *digest;
 }
 
 void CheckPackageAgainstManifest(const Configuration& config, const Manifest& manifest,
