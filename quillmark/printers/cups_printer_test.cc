@@ -509,7 +509,9 @@ TEST_F(SmallSpoolerTest, ASpoolerThatGoesAwayWhileTheRunWaitsStopsItNamingTheRes
                         "the print spooler does not answer \\([^\n]+\\); "
                         "3 records printed before it; --lines 4- prints the rest\n")))
       << shown;
-  EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Sent 3 jobs to Capture\nStopped at line 4; --lines 4- prints the rest.\n"),
+            std::string::npos)
+      << shown;
 }
 
 TEST_F(CupsPrinterTest, AStoppedQueueIsListedAsSuchAndTheRunSaysItsJobsWait) {
