@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Export files for the benchmarks, sourced by them: generate_payg N and
 # generate_etp N write N records of one document to stdout, with realistic
 # values that vary from record to record.
