@@ -531,7 +531,8 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(progress.printed);
       // A record the printer did not take is sound: say where to go on from.
-      if (summary.stop.kind == Kind::kPrinterFailed && tells_rest)
+      const bool one_file_kept = options.single_file && progress.printed > 0;
+      if (summary.stop.kind == Kind::kPrinterFailed && tells_rest && !one_file_kept)
         failure += summary.stop.RestHint();
     }
   }
@@ -560,6 +561,7 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
         closing << check_failures << " would fail\n";
     }
     summary.resume_hint = tells_rest;
+    summary.one_file = options.single_file && !options.check && progress.printed > 0;
     report << closing.str();
     summary.WriteTo(report);
     shown << closing.str();

@@ -37,7 +37,8 @@ void RunSummary::WriteTo(std::ostream& out, Reader reader) const {
   WriteCount(out, "Skipped", skipped_records, "record", "records", " of other types.");
   WriteCount(out, "Gave", warnings, "warning", "warnings",
              desktop ? ", listed below." : " (see stderr).");
-  const std::string hint = resume_hint && !desktop ? stop.RestHint() : "";
+  const bool tell_rest = resume_hint && !desktop && stop.RestBegins() != 0;
+  const std::string hint = tell_rest && !one_file ? stop.RestHint() : "";
   switch (stop.kind) {
     case RunStop::Kind::kCancelled:
       out << "Cancelled before line " << stop.line << hint << ".\n";
@@ -49,6 +50,8 @@ void RunSummary::WriteTo(std::ostream& out, Reader reader) const {
     case RunStop::Kind::kNone:
     case RunStop::Kind::kOutputLost: break;
   }
+  if (tell_rest && one_file)
+    out << "The file holds only the records before it; a run of the whole export makes it whole.\n";
 }
 
 }  // namespace quillmark

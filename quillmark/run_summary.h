@@ -47,6 +47,10 @@ struct RunSummary {
   // when only some lines were asked for).
   RunStop stop;
   bool resume_hint = true;
+  // One file for the whole run, kept with the records before the stop: a
+  // rest printed with --lines would replace it, so the hint is to print the
+  // whole export again instead.
+  bool one_file = false;
 
   // On the desktop the warnings are listed with the counts and the rest is
   // a button away: no stderr, no --lines.

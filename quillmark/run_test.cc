@@ -448,6 +448,7 @@ TEST(RunStopTest, EachStopSaysWhereTheRestBegins) {
     std::string out;
     std::int64_t printed, not_printed;
     bool rest_offered;
+    bool single_file = false;
   };
   const Case kCases[] = {
       {"a cancel after the first record",
@@ -482,6 +483,25 @@ TEST(RunStopTest, EachStopSaysWhereTheRestBegins) {
        ":3: cannot write payroll-0002.pdf: No space left on device; 0 "
        "records printed before it\n",
        "finished\n", 0, 3, true},
+      // A rest printed into one file for the run would replace the file
+      // that holds the records so far.
+      {"a cancel in one file for the run",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 2; }, three,
+       kExitCancelledPartWay, "",
+       "finished\nCancelled before line 2.\n"
+       "The file holds only the records before it; a run of the whole export makes it whole.\n",
+       1, 2, false, true},
+      {"a job refused in one file for the run",
+       [](PrinterLog& log, ScriptedFrontEnd&) { log.refuse_job = 2; }, three, kExitStopped,
+       ":2: printer office-laser did not take the job: Not accepting jobs; "
+       "1 record printed before it\n",
+       "finished\nStopped at line 2.\n"
+       "The file holds only the records before it; a run of the whole export makes it whole.\n",
+       1, 2, false, true},
+      {"a cancel in one file for the run before anything was in it",
+       [](PrinterLog&, ScriptedFrontEnd& f) { f.cancel_at_progress = 1; }, three,
+       kExitCancelledPartWay, "",
+       "finished\nCancelled before line 1; --lines 1- prints the rest.\n", 0, 3, false, true},
   };
   for (const Case& c : kCases) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
@@ -489,7 +509,9 @@ TEST(RunStopTest, EachStopSaysWhereTheRestBegins) {
     ScriptedFrontEnd front_end;
     c.arrange(log, front_end);
     std::ostringstream out, err;
-    EXPECT_EQ(Main(OptionsFor(path), front_end, LoggingFactory(log), out, err), c.status) << c.what;
+    Options options = OptionsFor(path);
+    options.single_file = c.single_file;
+    EXPECT_EQ(Main(options, front_end, LoggingFactory(log), out, err), c.status) << c.what;
     EXPECT_EQ(err.str(), c.err_end.empty() ? "" : "quillmark: " + path + c.err_end) << c.what;
     EXPECT_EQ(out.str(), c.out) << c.what;
     ASSERT_EQ(front_end.ends.size(), 1u) << c.what;

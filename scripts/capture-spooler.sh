@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A private CUPS spooler for tests: a cupsd of its own in a folder, with one
-# raw queue "Capture" whose backend keeps every job's document as it was sent.
+# raw queue "Capture" whose backend keeps every job's document as it was sent,
+# and CUPS's ipp backend for queues on a driverless printer.
 #
 #   capture-spooler.sh start DIR [LINE...]
 #                                  starts it, with the LINEs added to its
@@ -31,6 +32,8 @@ start() {
   for sub in filter daemon cgi-bin notifier monitor driver; do
     [ -e /usr/lib/cups/$sub ] && ln -sfn /usr/lib/cups/$sub "$dir/serverbin/$sub"
   done
+  # Driverless queues (ipp-printer.sh) reach their printer through CUPS's own.
+  ln -sfn /usr/lib/cups/backend/ipp "$dir/serverbin/backend/ipp"
   cat > "$dir/serverbin/backend/capture" <<BACKEND
 #!/bin/sh
 # Without arguments a backend names the devices it offers.

@@ -58,6 +58,13 @@ build=(
   # a private print spooler for the end-to-end print test; the sample PostScript
   # driver's PPD made with ppdc, for a queue with real filters
   cups cups-client cups-bsd cups-filters cups-ppdc
+  # a driverless printer for the margin test (ippeveprinter), which wants a
+  # DNS-SD daemon on a message bus to start at all
+  cups-ipp-utils avahi-daemon dbus-daemon
+  # a free port for it
+  iproute2
+  # the year-end benchmark: a terminal for its progress line, its sums
+  bsdutils bc
   # manual pages, the Debian package and its checks
   scdoc dpkg-dev file lintian desktop-file-utils man-db
   # the export file's type as a desktop sees it: the type database, and

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   setup::DiskFileSystem disk;
-  return setup::SetupMain(argc, argv, disk, setup::DefaultStateFolder());
+  return setup::SetupMain(argc, argv, disk, setup::DefaultStateFolder(),
+                          setup::DefaultRunLogPath());
 }

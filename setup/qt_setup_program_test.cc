@@ -3,15 +3,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "testing/test_update_package.h"
 
 extern char** environ;
 
@@ -61,14 +64,17 @@ class QtSetupProgramTest : public testing::Test {
     std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
   }
 
+  common::test::EnvironmentChanges Environment() {
+    return {{"KXWINIPATH", dir_ / "inst"},
+            {"DISPLAY", std::getenv("DISPLAY")},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"XDG_RUNTIME_DIR", dir_ / "runtime"}};
+  }
+
   common::test::ProcessResult Run(const std::string& key) {
     KeyPresser user(key);
-    return common::test::RunProcess({dir_ / "pkg/setup"}, "", "",
-                                    {{"KXWINIPATH", dir_ / "inst"},
-                                     {"DISPLAY", std::getenv("DISPLAY")},
-                                     {"WAYLAND_DISPLAY", std::nullopt},
-                                     {"QT_QPA_PLATFORM", std::nullopt},
-                                     {"XDG_RUNTIME_DIR", dir_ / "runtime"}});
+    return common::test::RunProcess({dir_ / "pkg/setup"}, "", "", Environment());
   }
 
   common::test::TempDir dir_;
@@ -94,6 +100,35 @@ TEST_F(QtSetupProgramTest, TheDefaultAnswersInstallTheBundledExample) {
                   dir_ / ("pkg/" + std::filesystem::path(installed).filename().string())));
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "inst/Reports/OLDRep.dll"));
+}
+
+// Waits at most 30 s for a visible window called `title`.
+bool WindowAppears(const std::string& title) {
+  for (int tries = 0; tries < 300; ++tries) {
+    common::test::ProcessResult found = common::test::RunProcess(
+        {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, "");
+    if (found.status == 0) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+// A stop signal while the failure box is open closes it as Cancel: the
+// run rolls back and says why it ended.
+TEST_F(QtSetupProgramTest, AStopSignalAtTheFailureWindowRollsBack) {
+  auto before = common::test::SnapshotTree(dir_ / "inst");
+  common::test::EnvironmentChanges environment = Environment();
+  environment["SETUP_TEST_GONE"] = "Payroll.exe";
+  KeyPresser user("Return");
+  runtest::RunningSetup running(dir_ / "pkg/setup", environment);
+  ASSERT_TRUE(WindowAppears("setup")) << running.Errors();
+  running.Signal(SIGTERM);
+  ASSERT_TRUE(running.WaitForEnd(30)) << "the failure window stayed open";
+  EXPECT_EQ(running.Finish(), 3);
+  EXPECT_EQ(common::test::SnapshotTree(dir_ / "inst"), before);
+  EXPECT_THAT(running.Errors(), testing::HasSubstr("setup: stopped by a signal; the update was "
+                                                   "rolled back and every file put back as it "
+                                                   "was.\n"));
 }
 
 }  // namespace

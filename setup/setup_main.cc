@@ -1,5 +1,7 @@
 #include "setup_main.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "ui/front_end.h"
 #include "ui/front_end_loader.h"
 #include "ui/shown_text.h"
+#include "update/run_log.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -86,11 +89,19 @@ Options ReadOptions(int argc, char** argv) {
 
 // While the files change, a stop signal asks the run to end at a safe point
 // rather than killing it between a backup and an install.
-int RunUpdate(const Configuration& config, FrontEnd& front_end, FileSystem& files) {
+// A stop that rolled the run back ends with a line that says so.
+int RunUpdate(const Configuration& config, FrontEnd& front_end, FileSystem& files, RunLog& log) {
   common::StopSignals stop_signals;
   UpdateRun run(config, front_end, files);
   run.SetStopCheck(&common::StopSignals::Requested);
-  return run.Run();
+  run.SetLog(&log);
+  int exit_status = run.Run();
+  if (exit_status == kExitRolledBack && common::StopSignals::Requested()) {
+    std::cerr << "setup: stopped by a signal; the update was rolled back and every file put "
+                 "back as it was."
+              << std::endl;
+  }
+  return exit_status;
 }
 
 // Whatever the run did not expect (memory running out, say) ends here, in
@@ -114,20 +125,64 @@ int RunInstaller(FrontEnd& front_end, const Places& places, FileSystem& files) {
   // ---- Hand-over to the update run -------------------------------------
   // The configuration is complete and the installation locked (the lock
   // lives in `config` until the run returns); the update run takes it from
-  // here and its result is the exit status.
-  return RunUpdate(*config, front_end, files);
+  // here and its result is the exit status. What the log holds so far is on
+  // the disk before the first change.
+  places.log->Write(std::cerr);
+  return RunUpdate(*config, front_end, files, *places.log);
 }
 
 int RunRecovery(FrontEnd& front_end, const Places& places, FileSystem& files) {
   bool nothing = false;
-  int exit_status = RecoverOnly(front_end, places, files, &nothing);
+  RecoveryReport report;
+  int exit_status = RecoverOnly(front_end, places, files, &nothing, &report);
   if (nothing) std::cout << "Nothing to recover." << std::endl;
+  // A recovery that could not put everything back has named what it left in
+  // its box.
+  if (!nothing && exit_status == kExitSuccess) std::cout << RecoveryClosing(report) << std::endl;
   return exit_status;
+}
+
+// How the run ended, for the log's last line.
+std::string ResultOf(Command command, int exit_status, bool stopped) {
+  switch (exit_status) {
+    case kExitSuccess: return command == Command::kRecover ? "recovered" : "success";
+    case kExitCancelledAtWelcome: return "cancelled before any change";
+    case kExitConfigurationError: return "configuration error, nothing changed";
+    case kExitRolledBack:
+      return stopped ? "stopped by a signal, rolled back" : "cancelled, rolled back";
+    default: return "stopped, files not put back or another failure";
+  }
+}
+
+// The log of runs, or the error exit's box when it is not to be trusted.
+std::optional<RunLog> OpenLog(const std::string& run_log, FrontEnd& front_end) {
+  try {
+    return RunLog(OpenRunLogFile(run_log), static_cast<long>(::getpid()), LogTimeNow);
+  } catch (const ConfigurationError& error) {
+    front_end.ShowMessage(ConfigurationErrorBox(error.what()));
+    return std::nullopt;
+  }
+}
+
+// Whatever the run did not expect ends in the box of ShowUnexpectedStop.
+int RunCommand(Command command, FrontEnd& front_end, const Places& places, FileSystem& files) {
+  try {
+    if (command == Command::kDryRun) return DryRun(front_end, places, std::cout);
+    if (command == Command::kRecover) return RunRecovery(front_end, places, files);
+    return RunInstaller(front_end, places, files);
+  } catch (const std::bad_alloc&) {
+    return ShowUnexpectedStop(front_end, ErrorLine(ENOMEM, std::strerror(ENOMEM)));
+  } catch (const std::exception& unexpected) {
+    return ShowUnexpectedStop(front_end, unexpected.what());
+  } catch (...) {
+    return ShowUnexpectedStop(front_end, "Unknown error");
+  }
 }
 
 }  // namespace
 
-int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state_folder) {
+int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state_folder,
+              const std::string& run_log) {
   // A reader that goes away must not kill the installer in the middle of
   // an update: writes to it just fail.
   std::signal(SIGPIPE, SIG_IGN);
@@ -159,21 +214,24 @@ int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state
   // logic is the same for both. Qt is given none of the arguments, which
   // are the installer's own. A dry run asks nothing, as an unattended run.
   bool unattended = options.yes || command == Command::kDryRun;
-  std::unique_ptr<FrontEnd> front_end =
-      std::make_unique<ReportingFrontEnd>(MakeFrontEnd(1, argv, installer, unattended), std::cerr);
+  ReportingFrontEnd front_end(MakeFrontEnd(1, argv, installer, unattended), std::cerr);
 
-  Places places{installer, state_folder};
-  try {
-    if (command == Command::kDryRun) return DryRun(*front_end, places, std::cout);
-    if (command == Command::kRecover) return RunRecovery(*front_end, places, files);
-    return RunInstaller(*front_end, places, files);
-  } catch (const std::bad_alloc&) {
-    return ShowUnexpectedStop(*front_end, ErrorLine(ENOMEM, std::strerror(ENOMEM)));
-  } catch (const std::exception& unexpected) {
-    return ShowUnexpectedStop(*front_end, unexpected.what());
-  } catch (...) {
-    return ShowUnexpectedStop(*front_end, "Unknown error");
+  // A dry run changes nothing and leaves no record.
+  RunLog log;
+  if (command != Command::kDryRun) {
+    std::optional<RunLog> opened = OpenLog(run_log, front_end);
+    if (!opened) return kExitConfigurationError;
+    log = std::move(*opened);
+    front_end.SetRecord([&log](const std::string& line) { log.Note(line); });
   }
+  log.Note(std::string("start ") + kVersion + (command == Command::kRecover ? " --recover" : "") +
+           (options.yes ? " --yes" : "") + " " + installer.string());
+  Places places{installer, state_folder, &log};
+  int exit_status = RunCommand(command, front_end, places, files);
+  log.Note("end exit " + std::to_string(exit_status) + " " +
+           ResultOf(command, exit_status, common::StopSignals::Requested()));
+  log.Write(std::cerr);
+  return exit_status;
 }
 
 }  // namespace setup

@@ -87,8 +87,8 @@ class SetupProgramTest : public testing::Test {
     struct stat st;
     EXPECT_EQ(::stat(Ep().c_str(), &st), 0);
     std::filesystem::create_directories(State());
-    int fd = ::open((State() + "/" + LockNameFor(st.st_dev, st.st_ino)).c_str(),
-                    O_RDWR | O_CREAT, 0600);
+    int fd =
+        ::open((State() + "/" + LockNameFor(st.st_dev, st.st_ino)).c_str(), O_RDWR | O_CREAT, 0600);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(flock(fd, LOCK_EX), 0);
     return fd;
@@ -363,7 +363,8 @@ TEST_F(SetupProgramTest, OptionsTouchNothingAndUnknownOnesAreRefused) {
 
 TEST_F(SetupProgramTest, AnotherProcessHoldsTheInstallation) {
   int fd = HoldTheLock();
-  ExpectConfigurationError("Another update of " + Ep() + " is running.");
+  ExpectConfigurationError("Another update of " + Ep() + " is running." +
+                           runtest::HeldBy(::getpid()));
   close(fd);
   ProcessResult result = RunInstaller(Installer(), "\n", environment_);
   EXPECT_EQ(result.out.find("is running"), std::string::npos);
@@ -377,7 +378,7 @@ TEST_F(SetupProgramTest, WhileTheLockIsHeldNothingElseIsLookedAt) {
   WriteFile(Ep() + "/.setup-journal", "setup-journal 1\n", 0666);
   WriteFile(Journal(), "setup-journal 1\n", 0666);
   int fd = HoldTheLock();
-  std::string held = "Another update of " + Ep() + " is running.";
+  std::string held = "Another update of " + Ep() + " is running." + runtest::HeldBy(::getpid());
   ExpectConfigurationError(held);
   auto before = common::test::SnapshotTree(dir_.path());
   ProcessResult recover = RunInstaller(Installer(), "\n", environment_, {"--recover"});

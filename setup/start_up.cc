@@ -7,6 +7,7 @@
 #include "config/manifest.h"
 #include "config/pre_flight.h"
 #include "exit_status.h"
+#include "ui/shown_text.h"
 #include "update/earlier_journal.h"
 #include "update/journal.h"
 #include "update/recovery.h"
@@ -14,6 +15,13 @@
 
 namespace setup {
 namespace {
+
+// A caller without a log of runs (a test of the start-up alone) records
+// nothing.
+RunLog& LogOf(const Places& places) {
+  static RunLog none;
+  return places.log != nullptr ? *places.log : none;
+}
 
 MessageBox WelcomeBox() {
   return {std::string(kUpdateTitle),
@@ -41,6 +49,7 @@ std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places&
     Configuration config = ReadInstallation(places.installer);
     config.state_folder = places.state_folder;
     TakeInstallationLock(config);
+    LogOf(places).Note("installation " + config.ep_folder);
     CheckNoEarlierJournal(config.ep_folder);
     return config;
   } catch (const ConfigurationError& error) {
@@ -49,17 +58,39 @@ std::optional<Configuration> OpenInstallation(FrontEnd& front_end, const Places&
   }
 }
 
+// What a recovery did, in the log of runs.
+void NoteRecovery(RunLog& log, RecoveryOutcome outcome, const RecoveryReport& report) {
+  if (outcome == RecoveryOutcome::kNothingToRecover) return;
+  if (outcome == RecoveryOutcome::kCancelled) {
+    log.Note("recovery of an interrupted update cancelled");
+    return;
+  }
+  for (const std::string& path : report.put_back) log.Note("recovery put back " + path);
+  for (const std::string& path : report.removed) log.Note("recovery removed " + path);
+  if (report.finished) {
+    log.Note("recovery finished the interrupted update: " + std::to_string(report.backups_deleted) +
+             " backups deleted");
+  } else {
+    log.Note("recovery put back the read-only mode of " + std::to_string(report.modes) + " files");
+  }
+  if (outcome == RecoveryOutcome::kIncomplete) log.Note("recovery incomplete");
+}
+
 // A stop signal while files are put back waits for the end; true when one
 // came. A journal not to be trusted is a configuration error; one that
 // cannot be read stops the run as a scan failure does.
 std::optional<RecoveryOutcome> Recover(FrontEnd& front_end, FileSystem& files,
-                                       const Configuration& config, bool* stop_requested,
+                                       const Configuration& config, RunLog& log,
+                                       RecoveryReport* report, bool* stop_requested,
                                        int& exit_status) {
   common::StopSignals stop_signals;
+  RecoveryReport ignored;
+  if (report == nullptr) report = &ignored;
   try {
     RecoveryOutcome outcome =
-        RecoverInterruptedUpdate(files, front_end, config.ep_folder, config.state_folder);
+        RecoverInterruptedUpdate(files, front_end, config.ep_folder, config.state_folder, report);
     *stop_requested = common::StopSignals::Requested();
+    NoteRecovery(log, outcome, *report);
     return outcome;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -87,23 +118,35 @@ struct CheckedPackage {
 };
 // The package's files against its manifest: the package only, so no lock
 // on the installation is needed for it.
-void CheckManifest(const std::filesystem::path& installer, const Configuration& config,
-                   CheckedPackage& checked) {
+void CheckManifest(const std::filesystem::path& installer, Configuration& config,
+                   CheckedPackage& checked, RunLog& log) {
   checked.manifest_path = ManifestPath(installer).string();
   checked.manifest = ReadManifest(checked.manifest_path);
   if (checked.manifest) {
     CheckPackageAgainstManifest(config, *checked.manifest, checked.manifest_path);
+    for (const auto& [name, file] : checked.manifest->files)
+      config.package_digests[name] = file.sha256;
+    const Manifest& manifest = *checked.manifest;
+    log.Note(manifest.package_name.empty()
+                 ? "package without a name, checked against " + checked.manifest_path
+                 : "package " + manifest.package_name + " " + manifest.package_version);
   } else {
+    log.Note("package without a manifest: its files are installed unchecked");
     std::cerr << "setup: warning: no manifest " << checked.manifest_path
               << ": the package's files are installed unchecked" << std::endl;
   }
 }
 
-CheckedPackage CheckPackage(const std::filesystem::path& installer, const Configuration& config) {
+CheckedPackage CheckPackage(const std::filesystem::path& installer, Configuration& config,
+                            RunLog& log) {
   CheckedPackage checked;
   checked.changes = CheckBeforeTheFirstChange(config);
-  CheckManifest(installer, config, checked);
+  CheckManifest(installer, config, checked, log);
   return checked;
+}
+
+std::string Count(std::size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 std::string Bytes(std::uint64_t size) {
@@ -138,8 +181,8 @@ MessageBox ConfigurationErrorBox(const std::string& error_text) {
           Buttons::kOk, Icon::kCritical};
 }
 
-std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
-                                     FileSystem& files, int& exit_status) {
+std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places, FileSystem& files,
+                                     int& exit_status) {
   if (front_end.ShowMessage(WelcomeBox()) == Button::kCancel) {
     exit_status = kExitCancelledAtWelcome;
     return std::nullopt;
@@ -148,8 +191,9 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
   if (!config) return std::nullopt;
 
   bool stop_requested = false;
+  RecoveryReport report;
   std::optional<RecoveryOutcome> recovered =
-      Recover(front_end, files, *config, &stop_requested, exit_status);
+      Recover(front_end, files, *config, LogOf(places), &report, &stop_requested, exit_status);
   if (!recovered) return std::nullopt;
   switch (*recovered) {
     case RecoveryOutcome::kCancelled: exit_status = kExitCancelledAtRecovery; return std::nullopt;
@@ -167,11 +211,7 @@ std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
   try {
     ReadUpdateList(places.installer, *config);
     CheckNoBackupsInTheWay(*config);
-    CheckedPackage checked = CheckPackage(places.installer, *config);
-    if (checked.manifest) {
-      for (const auto& [name, file] : checked.manifest->files)
-        config->package_digests[name] = file.sha256;
-    }
+    CheckPackage(places.installer, *config, LogOf(places));
     return config;
   } catch (const ConfigurationError& error) {
     exit_status = ConfigurationErrorExit(front_end, error.what());
@@ -191,7 +231,7 @@ int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out) {
     // The installation was held still while it was looked at; the package's
     // digests, which take longest, and the list need no lock.
     config->lock.reset();
-    CheckManifest(places.installer, *config, checked);
+    CheckManifest(places.installer, *config, checked, LogOf(places));
     ListChanges(checked, out);
     return kExitSuccess;
   } catch (const ConfigurationError& error) {
@@ -199,13 +239,14 @@ int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out) {
   }
 }
 
-int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing) {
+int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing,
+                RecoveryReport* report) {
   int exit_status = kExitSuccess;
   std::optional<Configuration> config = OpenInstallation(front_end, places, exit_status);
   if (!config) return exit_status;
   bool stop_requested = false;
   std::optional<RecoveryOutcome> recovered =
-      Recover(front_end, files, *config, &stop_requested, exit_status);
+      Recover(front_end, files, *config, LogOf(places), report, &stop_requested, exit_status);
   if (!recovered) return exit_status;
   switch (*recovered) {
     case RecoveryOutcome::kNothingToRecover: *nothing = true; return kExitSuccess;
@@ -214,6 +255,23 @@ int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bo
     case RecoveryOutcome::kRecovered: return kExitSuccess;
   }
   return kExitSuccess;
+}
+
+std::string RecoveryClosing(const RecoveryReport& report) {
+  if (report.finished) {
+    return "Recovered: the interrupted update had installed every file; setup finished it and "
+           "deleted " +
+           Count(report.backups_deleted, "backup") + ".";
+  }
+  if (report.put_back.empty() && report.removed.empty() && report.modes == 0)
+    return "Recovered: the interrupted update had changed nothing; nothing needed putting back.";
+  std::string lines;
+  for (const std::string& path : report.put_back) lines += "Put back " + ShownText(path) + "\n";
+  for (const std::string& path : report.removed) lines += "Removed " + ShownText(path) + "\n";
+  return lines +
+         "Recovered: the interrupted update was undone: " + Count(report.put_back.size(), "file") +
+         " put back as before, " + Count(report.removed.size(), "new file") +
+         " removed, and the read-only mode of " + Count(report.modes, "file") + " put back.";
 }
 
 }  // namespace setup

@@ -14,6 +14,8 @@
 #include "config/configuration.h"
 #include "ui/front_end.h"
 #include "update/file_system.h"
+#include "update/recovery.h"
+#include "update/run_log.h"
 
 namespace setup {
 
@@ -21,19 +23,25 @@ namespace setup {
 struct Places {
   std::filesystem::path installer;  // the executable, links resolved
   std::string state_folder;         // config/state_folder.h
+  RunLog* log = nullptr;            // the record of the run; none when null
 };
 
 // The configuration to hand to the update run, or nothing when the run ends
 // here; `exit_status` then says how (cancelled at the welcome box or at the
 // recovery box, a configuration error, a recovery that could not put every
 // file back).
-std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places,
-                                     FileSystem& files, int& exit_status);
+std::optional<Configuration> StartUp(FrontEnd& front_end, const Places& places, FileSystem& files,
+                                     int& exit_status);
 
 // `setup --recover`: the recovery of an interrupted update alone, without the
 // welcome box or an update list. Returns the exit status; `nothing` is set
-// when there was nothing to recover.
-int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing);
+// when there was nothing to recover, and `report` says what was done.
+int RecoverOnly(FrontEnd& front_end, const Places& places, FileSystem& files, bool* nothing,
+                RecoveryReport* report);
+
+// The lines `setup --recover` ends with once it has recovered an
+// interrupted update: what it put back, or that nothing needed it.
+std::string RecoveryClosing(const RecoveryReport& report);
 
 // `setup --dry-run`: the configuration, the checks before the first change
 // and the manifest's, then one line per file the update would replace or

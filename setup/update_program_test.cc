@@ -290,7 +290,8 @@ TEST(UpdateProgramTest, ASecondRunWaitsForNoneAndIsRefusedWhileTheFirstHoldsTheL
   ASSERT_TRUE(first.WaitUntilStopped());
   SetupResult second = RunSetup(package, "ok\nok\n");
   EXPECT_EQ(second.status, 2);
-  EXPECT_THAT(second.output, HasSubstr("Another update of " + package.ep + " is running."));
+  EXPECT_THAT(second.output,
+              HasSubstr("Another update of " + package.ep + " is running." + HeldBy(first.pid())));
   first.Signal(SIGCONT);
   EXPECT_EQ(first.Finish(), 0);
   EXPECT_EQ(ReadFile(package.ep + "/Bin/A.dll"), "new A");

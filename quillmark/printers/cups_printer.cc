@@ -128,6 +128,10 @@ void CupsPrinter::Submit(const QString& path, const std::string& title) {
     }
     int status = cupsLastError();
     std::string reason = WithoutFullStop(cupsLastErrorString());
+    // Without a spooler to talk to CUPS says only what the connection's
+    // system call did ("No such file or directory").
+    if (status == IPP_STATUS_ERROR_INTERNAL && !ReadQueueState(name_))
+      reason = "the print spooler does not answer (" + reason + ")";
     if (!QueueFull(status, reason))
       throw PrinterRefusal("printer " + name_ + " did not take the job: " + reason);
     // Only the jobs still there count: those printed since are done.

@@ -28,6 +28,7 @@
 
 #include "common/testing/test_files.h"
 #include "common/testing/test_process.h"
+#include "cups/cups_queue.h"
 #include "forms/documents.h"
 #include "job/text_metrics.h"
 #include "printers/pdf_page_origin.h"
@@ -148,6 +149,14 @@ class CupsPrinterTest : public ::testing::Test {
                       common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()},
                                                     {"PRINTER", std::nullopt},
                                                     {"LPDEST", default_queue}}));
+  }
+
+  // A driverless queue on the printer at uri, once the spooler reports
+  // its margins: a queue just made may not have them at once.
+  void AddDriverlessQueue(const std::string& name, const std::string& uri) {
+    spooler_->AddDriverlessQueue(name, uri);
+    for (int i = 0; i < 50 && !ReadA4Margins(name); ++i) usleep(100000);
+    ASSERT_TRUE(ReadA4Margins(name)) << name << " reports no margins";
   }
 
   std::vector<std::string> Titles() {
@@ -366,6 +375,42 @@ class SmallSpoolerTest : public CupsPrinterTest {
     spooler_ = std::make_unique<CaptureSpooler>(conf);
     cupsSetServer(spooler_->socket().c_str());
   }
+  // Starts the program on payroll.txt for the queue Capture, its stdout and
+  // stderr going to output().
+  pid_t StartQuillmark() {
+    return common::test::StartProcess(
+        {QUILLMARK_BIN, "--printer", "Capture", (dir_ / "payroll.txt").string()},
+        common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()}}), output());
+  }
+  std::string output() const { return (dir_ / "output.txt").string(); }
+  std::string Shown() const {
+    std::ifstream in(output());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Waits until the queue holds count jobs, then a while longer, in which
+  // the run waits for room.
+  void WaitUntilQueued(std::size_t count) {
+    for (int i = 0; i < 200; ++i) {
+      std::string queued =
+          RunProcess({"/usr/bin/lpstat", "-h", spooler_->socket(), "-o"}, "", "/").out;
+      if (common::test::SplitLines(queued).size() >= count) break;
+      usleep(100000);
+    }
+    usleep(1500000);
+  }
+  // Whether pid ended within the seconds, its wait status in status.
+  static bool EndsWithin(pid_t pid, int seconds, int& status) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return true;
+      usleep(100000);
+    }
+    return false;
+  }
+  static void Kill(pid_t pid) {
+    int status = 0;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
 };
 
 // A spooler that keeps five active jobs at most stands in for a year end
@@ -393,33 +438,17 @@ TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRec
   Start({"MaxJobs 3"});
   spooler_->Admin({"/usr/sbin/cupsdisable", "Capture"});
   WriteExport(std::vector<std::string>(6, Payg()));
-  std::string output = (dir_ / "output.txt").string();
-  pid_t pid = common::test::StartProcess(
-      {QUILLMARK_BIN, "--printer", "Capture", (dir_ / "payroll.txt").string()},
-      common::test::WithoutDesktop({{"CUPS_SERVER", spooler_->socket()}}), output);
+  pid_t pid = StartQuillmark();
   // Three jobs in the queue, then a while of waiting for room.
-  for (int i = 0; i < 200; ++i) {
-    std::string queued =
-        RunProcess({"/usr/bin/lpstat", "-h", spooler_->socket(), "-o"}, "", "/").out;
-    if (common::test::SplitLines(queued).size() >= 3) break;
-    usleep(100000);
-  }
-  usleep(1500000);
+  WaitUntilQueued(3);
   kill(pid, SIGINT);
   int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(100000);
-  }
-  if (!ended) {  // still waiting: the interrupt was not heard
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  if (!EndsWithin(pid, 10, status)) {  // still waiting: the interrupt was not heard
+    Kill(pid);
     spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
     FAIL() << "the run went on waiting after the interrupt";
   }
-  std::ifstream in(output);
-  std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string shown = Shown();
   ASSERT_TRUE(WIFEXITED(status)) << shown;
   EXPECT_EQ(WEXITSTATUS(status), 3) << shown;
   EXPECT_NE(shown.find("Sent 3 jobs to Capture\n"), std::string::npos) << shown;
@@ -428,6 +457,61 @@ TEST_F(SmallSpoolerTest, AnInterruptWhileWaitingOnAFullQueueCancelsBeforeThatRec
   EXPECT_EQ(shown.find("did not take"), std::string::npos) << shown;
   spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
   EXPECT_EQ(Titles().size(), 3u);
+}
+
+// A printer stopped at the start of a year end: the run fills the queue to
+// the spooler's limit and waits there, not stopping, and once the printer
+// is started again every record reaches it, in order.
+TEST_F(SmallSpoolerTest, AStoppedQueueAtItsLimitTakesTheWholeRunOnceStarted) {
+  Start({"MaxJobs 3"});
+  spooler_->Admin({"/usr/sbin/cupsdisable", "-r", "toner low", "Capture"});
+  WriteExport(std::vector<std::string>(8, Payg()));
+  pid_t pid = StartQuillmark();
+  WaitUntilQueued(3);
+  int status = 0;
+  bool ended_while_stopped = EndsWithin(pid, 1, status);
+  spooler_->Admin({"/usr/sbin/cupsenable", "Capture"});
+  if (ended_while_stopped) FAIL() << "the run did not wait: " << Shown();
+  if (!EndsWithin(pid, 60, status)) {
+    Kill(pid);
+    FAIL() << "the run went on waiting after the queue was started: " << Shown();
+  }
+  std::string shown = Shown();
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+  EXPECT_EQ(shown, "Sent 8 jobs to Capture\n") << "started again: no word of a stopped queue";
+  std::vector<std::string> titles = Titles();
+  ASSERT_EQ(titles.size(), 8u);
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(titles[k], "quillmark - PAYG payment summary " + std::to_string(k + 1));
+}
+
+// The spooler itself going away while the run waits (a restart, say) ends
+// the run with a stop that names the waiting record as the first of the
+// rest.
+TEST_F(SmallSpoolerTest, ASpoolerThatGoesAwayWhileTheRunWaitsStopsItNamingTheRest) {
+  Start({"MaxJobs 3"});
+  spooler_->Admin({"/usr/sbin/cupsdisable", "Capture"});
+  WriteExport(std::vector<std::string>(6, Payg()));
+  pid_t pid = StartQuillmark();
+  WaitUntilQueued(3);
+  spooler_->StopDaemon();
+  int status = 0;
+  if (!EndsWithin(pid, 30, status)) {
+    Kill(pid);
+    FAIL() << "the run went on waiting for a spooler that is gone: " << Shown();
+  }
+  std::string shown = Shown();
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << shown;
+  EXPECT_TRUE(std::regex_search(
+      shown, std::regex("^quillmark: [^\n]*/payroll.txt:4: printer Capture did not take the job: "
+                        "the print spooler does not answer \\([^\n]+\\); "
+                        "3 records printed before it; --lines 4- prints the rest\n")))
+      << shown;
+  EXPECT_NE(shown.find("Sent 3 jobs to Capture\nStopped at line 4; --lines 4- prints the rest.\n"),
+            std::string::npos)
+      << shown;
 }
 
 TEST_F(CupsPrinterTest, AStoppedQueueIsListedAsSuchAndTheRunSaysItsJobsWait) {
@@ -573,6 +657,69 @@ TEST_F(CupsPrinterInProcessTest, EveryJobAsksForTheCopiesOneSidedUnscaledA4Portr
           << option << " in " << job.options;
   }
   EXPECT_EQ(PdfPageCount(jobs[0].pdf), 1) << "the copies are the spooler's, not pages";
+}
+
+// A driverless printer says over IPP what it reaches: the queue CUPS makes
+// for it has the margins, and the form stands at that origin on what the
+// printer receives.
+TEST_F(CupsPrinterInProcessTest, TheFormStandsAtTheOriginADriverlessPrinterReports) {
+  if (!IppPrinter::Installed()) GTEST_SKIP() << "ippeveprinter or avahi-daemon is not installed";
+  // 2 mm left, 1.5 mm top, 5 mm right, 7 mm bottom: every side its own.
+  IppPrinter ipp(200, 150, 500, 700);
+  ASSERT_NO_FATAL_FAILURE(AddDriverlessQueue("Driverless", ipp.uri()));
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Driverless");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(spooler_->Jobs().empty()) << "nothing on the capture queue";
+  std::vector<std::string> received = ipp.Documents();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(PdfInfoField(received[0], "Producer"), "quillmark") << "the document as it was sent";
+  auto pages = PdfWords(received[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  // The title's form position is (37, 15).
+  const PdfWord* title = FindWord(pages[0], "PAYG");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->x_min, 37 + 2.0, 0.05);
+  EXPECT_NEAR(title->y_min, 15 + 1.5, 0.05);
+  ASSERT_EQ(Quillmark("1\n").status, 0);
+  ExpectWordsMovedBy(received[0], PdfFile(1), 2.0, 1.5);
+
+  // The checks' edge is where the right and bottom margins begin.
+  CupsPrinter printer("Driverless", metrics_);
+  EXPECT_TRUE(printer.printable_area_from_cups());
+  PageArea area = printer.PrintableArea();
+  EXPECT_NEAR(area.width, 210 - 2 - 5, 0.02);
+  EXPECT_NEAR(area.height, 297 - 1.5 - 7, 0.02);
+}
+
+// A driverless printer that takes only PWG raster gets the page as CUPS's
+// filters render it: the ink stands where the PDF file's does, moved from
+// the PDF files' origin to the printer's, and keeps its size.
+TEST_F(CupsPrinterTest, ARasterDriverlessPrinterGetsTheFormAtItsOriginUnscaled) {
+  if (!IppPrinter::Installed()) GTEST_SKIP() << "ippeveprinter or avahi-daemon is not installed";
+  IppPrinter ipp(200, 150, 500, 700, "image/pwg-raster");
+  ASSERT_NO_FATAL_FAILURE(AddDriverlessQueue("Raster", ipp.uri()));
+  WriteExport({SampleRecords().front().text});
+
+  ProcessResult r = Quillmark("\n", "Raster");
+  ASSERT_EQ(r.status, 0) << r.err;
+  spooler_->Jobs();
+  std::vector<std::string> received = ipp.Documents();
+  ASSERT_EQ(received.size(), 1u);
+  ASSERT_TRUE(received[0].ends_with(".pwg")) << received[0];
+  std::string paper = (dir_ / "paper.pdf").string();
+  ASSERT_TRUE(PwgRasterToPdf(received[0], paper));
+  ASSERT_EQ(Quillmark("1\n").status, 0);
+
+  std::optional<InkBox> printed = PdfInkBox(paper, 1);
+  std::optional<InkBox> file = PdfInkBox(PdfFile(1), 1);
+  ASSERT_TRUE(printed && file);
+  // 600 dpi in both renderings: a pixel is 0.04 mm.
+  EXPECT_NEAR(printed->left, file->left - kPdfOriginMm + 2.0, 0.1);
+  EXPECT_NEAR(printed->top, file->top - kPdfOriginMm + 1.5, 0.1);
+  EXPECT_NEAR(printed->right - printed->left, file->right - file->left, 0.1) << "unscaled";
+  EXPECT_NEAR(printed->bottom - printed->top, file->bottom - file->top, 0.1) << "unscaled";
 }
 
 TEST_F(CupsPrinterInProcessTest, ThePrintableAreaIsTheDriversWhenItReportsOneElseQts) {

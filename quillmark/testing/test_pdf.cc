@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -196,22 +197,64 @@ std::string PdfUncompressed(const std::string& path) {
   return Tool({"/usr/bin/qpdf", "--qdf", "--object-streams=disable", path, "-"});
 }
 
+namespace {
+
+// A binary grey map as pdftoppm writes it: "P5", width, height, maximum,
+// one whitespace, then the pixels row by row.
+struct GreyMap {
+  int width = 0, height = 0, max = 0;
+  std::size_t start = 0;  // of the pixels in text
+  std::string text;
+
+  bool Dark(std::size_t i) const { return static_cast<unsigned char>(text[start + i]) < max / 2; }
+};
+
+std::optional<GreyMap> ReadGreyMap(std::string pgm) {
+  GreyMap map;
+  std::istringstream header(pgm);
+  std::string magic;
+  if (!(header >> magic >> map.width >> map.height >> map.max) || magic != "P5")
+    return std::nullopt;
+  map.start = static_cast<std::size_t>(header.tellg()) + 1;
+  map.text = std::move(pgm);
+  if (map.text.size() < map.start + static_cast<std::size_t>(map.width) * map.height)
+    return std::nullopt;
+  return map;
+}
+
+}  // namespace
+
 int PdfInkIn(const std::string& path, int page, double x, double y, double width, double height) {
   constexpr double kDotsPerMm = 150 / 25.4;
   auto dots = [](double mm) { return std::to_string(static_cast<long>(mm * kDotsPerMm)); };
   std::string p = std::to_string(page);
-  std::string pgm = Tool({"/usr/bin/pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-x",
-                          dots(x), "-y", dots(y), "-W", dots(width), "-H", dots(height), path});
-  // A binary grey map: "P5", width, height, maximum, one whitespace, pixels.
-  std::istringstream header(pgm);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(header >> magic >> w >> h >> max) || magic != "P5") return -1;
-  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  std::optional<GreyMap> map =
+      ReadGreyMap(Tool({"/usr/bin/pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-x", dots(x),
+                        "-y", dots(y), "-W", dots(width), "-H", dots(height), path}));
+  if (!map) return -1;
   int dark = 0;
-  for (std::size_t i = start; i < pgm.size(); ++i)
-    if (static_cast<unsigned char>(pgm[i]) < max / 2) ++dark;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(map->width) * map->height; ++i)
+    if (map->Dark(i)) ++dark;
   return dark;
+}
+
+std::optional<InkBox> PdfInkBox(const std::string& path, int page) {
+  constexpr double kMmPerDot = 25.4 / 600;
+  std::string p = std::to_string(page);
+  std::optional<GreyMap> map =
+      ReadGreyMap(Tool({"/usr/bin/pdftoppm", "-f", p, "-l", p, "-r", "600", "-gray", path}));
+  if (!map) return std::nullopt;
+  int left = map->width, top = map->height, right = -1, bottom = -1;
+  for (int y = 0; y < map->height; ++y)
+    for (int x = 0; x < map->width; ++x)
+      if (map->Dark(static_cast<std::size_t>(y) * map->width + x)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return std::nullopt;
+  // A pixel's far edge is where its ink ends.
+  return InkBox{left * kMmPerDot, top * kMmPerDot, (right + 1) * kMmPerDot,
+                (bottom + 1) * kMmPerDot};
 }
 
 }  // namespace quillmark

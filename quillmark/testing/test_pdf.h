@@ -2,6 +2,7 @@
 #ifndef QUILLMARK_TESTING_TEST_PDF_H_
 #define QUILLMARK_TESTING_TEST_PDF_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ std::string PdfUncompressed(const std::string& path);
 // The dark pixels of a region of a page rendered in grey at 150 dpi, the
 // region in mm from the page's top-left corner: how much ink is there.
 int PdfInkIn(const std::string& path, int page, double x, double y, double width, double height);
+
+// The box round every dark pixel of a page rendered in grey at 600 dpi, in
+// mm from the page's top-left corner; nothing for a blank page.
+struct InkBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<InkBox> PdfInkBox(const std::string& path, int page);
 
 }  // namespace quillmark
 

@@ -26,6 +26,8 @@ class CaptureSpooler {
   explicit CaptureSpooler(const std::vector<std::string>& conf = {});
   // Stops it and removes its folder.
   ~CaptureSpooler();
+  // Stops its cupsd only, as a machine's spooler goes away mid-run.
+  void StopDaemon();
   CaptureSpooler(const CaptureSpooler&) = delete;
   CaptureSpooler& operator=(const CaptureSpooler&) = delete;
 
@@ -35,6 +37,9 @@ class CaptureSpooler {
   // options ("Duplex=DuplexNoTumble") as its defaults.
   void AddQueue(const std::string& name, const std::string& ppd,
                 const std::vector<std::string>& options = {});
+  // A driverless queue ("everywhere") on the IPP printer at uri: CUPS asks
+  // the printer what it takes, its margins among it.
+  void AddDriverlessQueue(const std::string& name, const std::string& uri);
   // The backend takes this long for each job from now on: a slow printer.
   void SlowDown(double seconds);
   // Runs a CUPS administration command (cupsreject, lpadmin, ...) on it.
@@ -45,6 +50,35 @@ class CaptureSpooler {
  private:
   std::string dir_;
 };
+
+// A driverless (IPP Everywhere) printer on localhost
+// (scripts/ipp-printer.sh): ippeveprinter taking PDF on A4, reporting the
+// margins given, keeping every document it receives.
+class IppPrinter {
+ public:
+  static bool Installed();
+
+  // Margins in hundredths of a millimetre, as IPP counts them; the document
+  // formats it takes. Throws std::runtime_error when it does not start.
+  IppPrinter(int left, int top, int right, int bottom,
+             const std::string& formats = "application/pdf,image/pwg-raster");
+  // Stops it and removes its folder.
+  ~IppPrinter();
+  IppPrinter(const IppPrinter&) = delete;
+  IppPrinter& operator=(const IppPrinter&) = delete;
+
+  const std::string& uri() const { return uri_; }
+  // The documents it has received, in the order they came.
+  std::vector<std::string> Documents();
+
+ private:
+  std::string dir_;
+  std::string uri_;
+};
+
+// Writes the pages of a PWG raster document to a PDF file (CUPS's
+// rastertopdf filter), to look at as paper; false when it cannot.
+bool PwgRasterToPdf(const std::string& raster, const std::string& pdf);
 
 // The Generic PostScript printer's PPD as CUPS's sample driver makes it
 // (ppdc), with its real filters: PDF reaches the backend as PostScript.

@@ -170,6 +170,9 @@ bool QtFrontEnd::ShowWaiting(const std::string& why) {
   QProgressDialog& progress = Progress();
   // A wait lasts: the dialog shows at once.
   if (!progress.isVisible()) progress.show();
+  // The bar is drawn a few times a second only: records printed since may
+  // not be on it yet.
+  if (progress.maximum() > 0) progress.setValue(static_cast<int>(std::min(printed_, total_)));
   progress.setLabelText(QString("Printed %1 record%2;\n%3")
                             .arg(printed_)
                             .arg(printed_ == 1 ? "" : "s")

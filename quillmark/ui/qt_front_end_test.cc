@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -445,6 +445,64 @@ TEST_F(QtWindowOnXvfb, CancelInTheProgressDialogStopsBetweenTwoJobs) {
   EXPECT_TRUE(rest_offered_);
 }
 
+// A run waiting on a full queue (its printer stopped, the spooler taking
+// two jobs) says so in the progress dialog; Cancel there, answered Yes,
+// ends the run at once before the record that waits, offering the rest.
+TEST_F(QtWindowOnXvfb, CancelWhileWaitingOnAFullQueueStopsBeforeTheWaitingRecord) {
+  if (!CaptureSpooler::CupsdInstalled()) GTEST_SKIP() << "cupsd is not installed";
+  CaptureSpooler spooler({"MaxJobs 2"});
+  spooler.Admin({"/usr/sbin/cupsdisable", "-r", "toner low", "Capture"});
+  cupsSetServer(spooler.socket().c_str());
+  QObject guard;  // ends the timers below with the spooler
+  WhenShown<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
+  std::string waiting, question;
+  int bar = -1;
+  WhenShown<QProgressDialog>([&](QProgressDialog* progress) {
+    auto* poll = new QTimer(progress);
+    QObject::connect(poll, &QTimer::timeout, [&, poll, progress] {
+      std::string label = progress->labelText().toStdString();
+      if (label.find("waiting") == std::string::npos) return;
+      poll->stop();
+      waiting = label;
+      bar = progress->value();
+      Screenshot(progress, "progress-waiting.png");
+      WhenShown<QMessageBox>([&](QMessageBox* ask) {
+        question = ask->text().toStdString();
+        CloseTheEndMessage();
+        ask->button(QMessageBox::Yes)->click();
+        // Should the run wait on, the printer starts and the run ends
+        // whole: a failure, not a hang.
+        QTimer::singleShot(20000, &guard, [&] {
+          spooler.Admin({"/usr/sbin/cupsenable", "Capture"});
+        });
+      });
+      for (QPushButton* button : progress->findChildren<QPushButton*>())
+        if (button->text() == "Cancel") button->click();
+    });
+    poll->start(100);
+  });
+  std::string records;
+  for (int i = 0; i < 5; ++i) records += SampleRecord('1');
+  int status = Run(records);
+  spooler.Admin({"/usr/sbin/cupsenable", "Capture"});
+  std::vector<CapturedJob> jobs = spooler.Jobs();
+  cupsSetServer(nullptr);
+
+  EXPECT_EQ(status, kExitCancelledPartWay) << out_.str() << err_.str();
+  EXPECT_EQ(waiting,
+            "Printed 2 records;\nwaiting for Capture to take more jobs (2 of this run's in its "
+            "queue; stopped: toner low)");
+  EXPECT_EQ(bar, 2) << "of 5";
+  EXPECT_EQ(question, "Stop after this record?");
+  EXPECT_EQ(out_.str(),
+            "Sent 2 jobs to Capture\nCancelled before line 3; --lines 3- prints the rest.\n");
+  // The desktop offers the rest as a button, not as --lines.
+  EXPECT_EQ(end_message_, "Sent 2 jobs to Capture\nCancelled before line 3.");
+  EXPECT_TRUE(rest_offered_);
+  EXPECT_EQ(err_.str().find("did not take"), std::string::npos) << err_.str();
+  EXPECT_EQ(jobs.size(), 2u);
+}
+
 TEST_F(QtWindowOnXvfb, TheEndMessageListsTheWarnings) {
   WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
     ChooseFile(dialog, (dir_ / "out.pdf").string());
@@ -596,7 +654,7 @@ TEST_F(QtFrontEndOnXvfbTest, WindowTestsPass) {
   ProcessResult r = RunProcess({"/usr/bin/timeout", "300", self, "--gtest_filter=QtWindowOnXvfb.*"},
                                "", "/", Desktop());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[==========] 9 tests from 1 test suite ran."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[==========] 10 tests from 1 test suite ran."), std::string::npos) << r.out;
   for (const char* shot : {"printer-dialog.png", "stop-message.png", "progress.png"})
     EXPECT_TRUE(fs::exists(kArtefacts + "/" + shot)) << shot;
 }

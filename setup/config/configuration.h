@@ -59,9 +59,9 @@ struct Configuration {
   // configuration lives; empty when none was taken (tests, or an EP folder
   // that cannot be opened, which the attribute scan then reports).
   std::shared_ptr<const InstallationLock> lock;
-  // The SHA-256 digest each package file is to have, by its name, from the
-  // package's manifest once checked; empty for a package without one. Each
-  // copy is compared with it before it takes its name.
+  // The SHA-256 digest of each package file, by name, as the package's
+  // manifest gives it and the file was checked against; empty without one.
+  // Each copy is compared with it before it takes its name.
   std::map<std::string, std::string> package_digests;
 
   int LastEntry() const { return static_cast<int>(entries.size()) - 1; }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/test_files.h"
+#include "testing/test_run_files.h"
 
 namespace setup {
 namespace {
@@ -348,7 +349,8 @@ TEST_F(PrepareInstallationTest, OneRunAtATimeHoldsTheInstallation) {
     PrepareInstallation(second);
     FAIL() << "a second run took the installation";
   } catch (const ConfigurationError& error) {
-    EXPECT_EQ(std::string(error.what()), "Another update of " + Ep() + " is running.");
+    EXPECT_EQ(std::string(error.what()),
+              "Another update of " + Ep() + " is running." + runtest::HeldBy(::getpid()));
   }
   config.lock.reset();
   EXPECT_NO_THROW(PrepareInstallation(second));

@@ -178,22 +178,28 @@ std::optional<Manifest> ReadManifest(const std::string& path) {
   return ParseManifest(text, path);
 }
 
-ManifestFile DigestOfFile(const std::string& path) {
-  common::UniqueFd file = OpenRegularFile(path, "The package file");
+std::optional<ManifestFile> DigestOfOpenFile(int fd) {
   Sha256 context;
   std::vector<unsigned char> chunk(kReadChunk);
   ManifestFile digest;
   for (;;) {
-    ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw ConfigurationError("The package file " + path + " cannot be read: " + ErrnoText(errno));
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
     context.Add(chunk.data(), static_cast<std::size_t>(got));
     digest.size += static_cast<std::uint64_t>(got);
   }
   digest.sha256 = context.Finish();
   return digest;
+}
+
+ManifestFile DigestOfFile(const std::string& path) {
+  common::UniqueFd file = OpenRegularFile(path, "The package file");
+  std::optional<ManifestFile> digest = DigestOfOpenFile(file.get());
+  if (!digest)
+    throw ConfigurationError("The package file " + path + " cannot be read: " + ErrnoText(errno));
+  return *digest;
 }
 
 namespace {

@@ -54,6 +54,10 @@ std::optional<Manifest> ReadManifest(const std::string& path);
 // `path`. Throws ConfigurationError when it cannot be read.
 ManifestFile DigestOfFile(const std::string& path);
 
+// The digest and size of what is left to read from the open file `fd`;
+// nothing when a read fails (errno says why).
+std::optional<ManifestFile> DigestOfOpenFile(int fd);
+
 // Every package file the update list names is in the manifest with the size
 // and digest it has now, and every file the manifest lists is named by the
 // update list (a list cut short would otherwise install less without a

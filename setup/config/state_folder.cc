@@ -103,6 +103,16 @@ std::string DefaultStateFolder() {
   return StateFolderFor(::geteuid(), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
 }
 
+std::string RunLogPathFor(uid_t uid, const char* xdg_state_home, const char* home) {
+  if (uid == 0) return std::string("/var/log/") + kFolderName + ".log";
+  std::string state = StateFolderFor(uid, xdg_state_home, home);
+  return state.empty() ? "" : state + ".log";
+}
+
+std::string DefaultRunLogPath() {
+  return RunLogPathFor(::geteuid(), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+}
+
 UniqueFd OpenStateFolder(const std::string& path) {
   if (path.empty() || path[0] != '/') Refuse(path, "it is not an absolute path");
   UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -125,8 +135,8 @@ UniqueFd OpenStateFolder(const std::string& path) {
       continue;
     }
     bool restart = false;
-    UniqueFd next = OpenOrMake(folder.get(), name, Joined(shown, name), names, &links_left,
-                               &restart);
+    UniqueFd next =
+        OpenOrMake(folder.get(), name, Joined(shown, name), names, &links_left, &restart);
     if (next.get() < 0) {
       if (restart) {
         folder = UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -25,6 +25,15 @@ std::string StateFolderFor(uid_t uid, const char* xdg_state_home, const char* ho
 // StateFolderFor the running account and its environment.
 std::string DefaultStateFolder();
 
+// Where the account `uid` keeps its record of every run (update/run_log.h):
+// /var/log/tarnwick-setup.log for root, as the system's own logs are; for
+// anyone else beside its state folder, as tarnwick-setup.log. Empty when no
+// absolute place is known.
+std::string RunLogPathFor(uid_t uid, const char* xdg_state_home, const char* home);
+
+// RunLogPathFor the running account and its environment.
+std::string DefaultRunLogPath();
+
 // Opens the state folder at the absolute `path`, making it (mode 0700) and
 // any missing folder on the way (0700) first. Links on the way are followed
 // only when root or the running account owns them. Throws

@@ -43,6 +43,23 @@ TEST(StateFolderForTest, RootAndOtherAccountsEachHaveTheirOwn) {
     EXPECT_EQ(StateFolderFor(c.uid, c.xdg, c.home), c.folder) << c.uid << " " << c.home;
 }
 
+TEST(RunLogPathForTest, RootLogsWithTheSystemAndOthersBesideTheirStateFolder) {
+  struct Case {
+    uid_t uid;
+    const char* xdg;
+    const char* home;
+    std::string log;
+  };
+  const Case kCases[] = {
+      {0, "/home/x/.state", "/root", "/var/log/tarnwick-setup.log"},
+      {1000, "/home/x/.state", "/home/x", "/home/x/.state/tarnwick-setup.log"},
+      {1000, "state", "/home/x", "/home/x/.local/state/tarnwick-setup.log"},
+      {1000, nullptr, nullptr, ""},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(RunLogPathFor(c.uid, c.xdg, c.home), c.log) << c.uid << " " << c.home;
+}
+
 TEST(OpenStateFolderTest, MakesWhatIsMissingPrivate) {
   TempDir temp;
   std::string state = temp / "var/lib/tarnwick-setup";

@@ -49,6 +49,7 @@ class FaultyFileSystem : public FileSystem {
   void MakeWritable(const FileLocation& file, const HeldFile& held) override;
   std::size_t MaxHeldFiles() override;
   std::size_t ScanBatchAlongside() override { return batch_alongside; }
+  bool CopiesOnAnotherThread() override { return copies_alongside; }
   void PutBackMode(const FileLocation& file, unsigned mode) override;
   LocatedFile Locate(const std::shared_ptr<const Folder>& folder, const std::string& name) override;
   void BackUp(const FileLocation& from, const FileLocation& to, Backup* made,
@@ -76,6 +77,9 @@ class FaultyFileSystem : public FileSystem {
   // the log may then be reached from both threads; before_each and
   // on_fault are for one thread only.
   std::size_t batch_alongside = 0;
+  // Copies on a thread of their own, as on the disk; before_each and
+  // on_fault then run there.
+  bool copies_alongside = false;
   // The room every file system has left, in bytes (the disk's own figure
   // when not set).
   std::optional<unsigned long long> free_space;

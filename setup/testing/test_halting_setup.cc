@@ -22,7 +22,8 @@
 //                              before the first change;
 //   SETUP_TEST_STATE_FOLDER=p  keeps the journal and the lock in p, not in
 //                              setup-state beside the folder it was run
-//                              from (never the system's own state folder).
+//                              from (never the system's own state folder);
+//                              the log of runs is p.log, beside it.
 // Built for the tests only; the shipped program knows nothing of these. Every
 // test that runs the installer runs this build, so that none of them writes
 // the system's state folder.
@@ -78,8 +79,7 @@ void HaltAtStep(setup::DiskFileSystem& disk, long kill_at) {
 }
 
 std::string StateFolder() {
-  if (const char* folder = std::getenv("SETUP_TEST_STATE_FOLDER"); folder && *folder)
-    return folder;
+  if (const char* folder = std::getenv("SETUP_TEST_STATE_FOLDER"); folder && *folder) return folder;
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return (program.parent_path().parent_path() / "setup-state").string();
@@ -99,5 +99,6 @@ int main(int argc, char** argv) {
   }
   if (long chunk = Number("SETUP_TEST_COPY_CHUNK"); chunk > 0) disk.SetCopyChunk(chunk);
   if (Number("SETUP_TEST_BACKUPS_BY_COPY") > 0) disk.SetBackupsByLink(false);
-  return setup::SetupMain(argc, argv, disk, StateFolder());
+  std::string state = StateFolder();
+  return setup::SetupMain(argc, argv, disk, state, state + ".log");
 }

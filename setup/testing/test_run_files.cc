@@ -139,4 +139,10 @@ std::vector<FileState> Snapshot(const std::string& folder) {
   return files;
 }
 
+std::string HeldBy(pid_t holder) {
+  std::string name = common::test::ReadFile("/proc/" + std::to_string(holder) + "/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return " It is held by process " + std::to_string(holder) + " (" + name + ").";
+}
+
 }  // namespace setup::runtest

@@ -30,6 +30,10 @@ inline constexpr uid_t kStranger = 4242;
 // `state` (config/state_folder.h), whether or not it is there.
 std::string JournalPath(const std::string& state, const std::string& ep);
 
+// What the message of a lock that process `holder` holds adds to "Another
+// update of EP is running.": its number and its name, as /proc tells them.
+std::string HeldBy(pid_t holder);
+
 // The bytes a file takes on the disk (st_blocks).
 unsigned long long SpaceTakenBy(const std::string& path);
 

@@ -41,6 +41,7 @@ UpdatePackage::UpdatePackage(Installer installer, Storage storage) : temp(Folder
   std::filesystem::copy_file(
       installer == Installer::kShippedProgram ? SETUP_BIN : SETUP_HALTING_BIN, Program());
   state = temp / "setup-state";
+  log = temp / "setup-state.log";
   common::test::WriteFile(temp / "ini/corvale.ini", "[CORVALE]\r\nEP=" + ep + "\r\n");
   environment["KXWINIPATH"] = temp / "ini";
 }
@@ -56,6 +57,7 @@ void UpdatePackage::HandToServiceAccount() {
               "--regid=" + std::to_string(kServiceAccount), "--clear-groups", "--"};
   environment["HOME"] = temp.path().string();
   environment["XDG_STATE_HOME"] = temp / "state-home";
+  log = temp / "state-home/tarnwick-setup.log";
 }
 
 void UpdatePackage::WriteList(const std::string& text) const {
@@ -152,6 +154,18 @@ bool RunningSetup::WaitUntilStopped() {
   if (WIFSTOPPED(status)) return true;
   status_ = status;
   ended_ = true;
+  return false;
+}
+
+bool RunningSetup::WaitForEnd(int seconds) {
+  for (int waited = 0; !ended_ && waited < seconds * 20; ++waited) {
+    pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
+    if (ended == pid_) ended_ = true;
+    if (ended < 0) throw std::runtime_error("waitpid");
+    if (!ended_) ::usleep(50000);
+  }
+  if (ended_) return true;
+  ::kill(pid_, SIGKILL);
   return false;
 }
 

@@ -68,6 +68,7 @@ class UpdatePackage {
   std::string ep;
   std::string package;
   std::string state;  // where the installer keeps its journal and lock
+  std::string log;    // where it keeps its record of every run
 };
 
 // The installer running in the background, stdin a pipe, stdout a file.
@@ -84,6 +85,9 @@ class RunningSetup {
   // Writes `line` and a newline to the program's stdin.
   void Answer(const std::string& line) { Input(line + "\n"); }
   void Input(const std::string& text);
+  // Waits at most `seconds` for the program to end; false, with the program
+  // killed, when it did not.
+  bool WaitForEnd(int seconds);
   // Waits until the program stops itself (true) or ends (false).
   bool WaitUntilStopped();
   void Signal(int signal_number);

@@ -1,9 +1,21 @@
 #include "ui/box_report.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace setup {
 namespace {
+
+constexpr std::string_view kPrefix = "setup: ";
+
+const char* NameOf(Button button) {
+  switch (button) {
+    case Button::kOk: return "OK";
+    case Button::kCancel: return "Cancel";
+    case Button::kRetry: return "Retry";
+  }
+  return "";
+}
 
 // The box's lines joined by one blank, empty lines dropped.
 std::string OnOneLine(const std::string& text) {
@@ -43,14 +55,16 @@ std::string ReportLine(const MessageBox& box, const std::string& report) {
   std::string text = report;
   if (text.empty() && box.icon == Icon::kCritical) text = box.text;
   if (text.empty()) return "";
-  return "setup: " + Escaped(OnOneLine(text));
+  return std::string(kPrefix) + Escaped(OnOneLine(text));
 }
 
 Button ReportingFrontEnd::ShowMessage(const MessageBox& box) {
   std::string line = ReportLine(box, next_report_);
   next_report_.clear();
   if (!line.empty()) err_ << line << '\n' << std::flush;
-  return shown_->ShowMessage(box);
+  Button chosen = shown_->ShowMessage(box);
+  if (record_ && !line.empty()) record_(line.substr(kPrefix.size()) + " [" + NameOf(chosen) + "]");
+  return chosen;
 }
 
 }  // namespace setup

@@ -5,6 +5,7 @@
 #ifndef SETUP_UI_BOX_REPORT_H_
 #define SETUP_UI_BOX_REPORT_H_
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,14 +26,22 @@ class ReportingFrontEnd : public FrontEnd {
   ReportingFrontEnd(std::unique_ptr<FrontEnd> shown, std::ostream& err)
       : shown_(std::move(shown)), err_(err) {}
 
+  // Also hands each line, without its "setup: ", and the answer the box
+  // was given, to `record` (the log of runs).
+  void SetRecord(std::function<void(const std::string&)> record) { record_ = std::move(record); }
+
   Button ShowMessage(const MessageBox& box) override;
   void ReportNextBox(const std::string& line) override { next_report_ = line; }
   ProgressWindow& Progress() override { return shown_->Progress(); }
+  void SetStopCheck(std::function<bool()> stop_requested) override {
+    shown_->SetStopCheck(std::move(stop_requested));
+  }
 
  private:
   std::unique_ptr<FrontEnd> shown_;
   std::ostream& err_;
   std::string next_report_;
+  std::function<void(const std::string&)> record_;
 };
 
 }  // namespace setup

@@ -1,6 +1,9 @@
 #include "ui/box_report.h"
 
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,24 @@ TEST(BoxReportTest, TheLineGoesOutBeforeTheBoxAndTheAnswerComesBack) {
   // The note was for that box alone.
   front_end.ShowMessage({"T", "y", Buttons::kOk, Icon::kInformation});
   EXPECT_EQ(err.str(), "setup: why: /p\n");
+}
+
+// The log of runs hears of every box with a line, and what it was answered.
+TEST(BoxReportTest, EachLineAndItsAnswerGoOnToTheRecord) {
+  std::ostringstream err;
+  auto scripted = std::make_unique<test::ScriptedFrontEnd>();
+  scripted->answers = {Button::kRetry, Button::kCancel, Button::kOk};
+  ReportingFrontEnd front_end(std::move(scripted), err);
+  std::vector<std::string> recorded;
+  front_end.SetRecord([&](const std::string& line) { recorded.push_back(line); });
+  front_end.ReportNextBox("Instalation Update failed: /ep/A.dll: 28 No space left on device");
+  front_end.ShowMessage({"setup", "x", Buttons::kRetryCancel, Icon::kNone});
+  front_end.ShowMessage({"T", "Welcome", Buttons::kOkCancel, Icon::kInformation});
+  front_end.ShowMessage({"T", "bad \x1b name", Buttons::kOk, Icon::kCritical});
+  EXPECT_EQ(recorded,
+            (std::vector<std::string>{
+                "Instalation Update failed: /ep/A.dll: 28 No space left on device [Retry]",
+                "bad \\x1b name [OK]"}));
 }
 
 }  // namespace

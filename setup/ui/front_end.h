@@ -12,6 +12,7 @@
 #ifndef SETUP_UI_FRONT_END_H_
 #define SETUP_UI_FRONT_END_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,11 @@ class FrontEnd {
   virtual void ReportNextBox(const std::string& line) { (void)line; }
 
   virtual ProgressWindow& Progress() = 0;
+
+  // Asked while a box waits for its answer: once it is true (a stop
+  // signal came), the box closes as its end of input does, with Cancel
+  // where it has one.
+  virtual void SetStopCheck(std::function<bool()> stop_requested) { (void)stop_requested; }
 };
 
 }  // namespace setup

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/display_check.h"
+#include "common/stop_signals.h"
 #include "common/unique_fd.h"
 #include "ui/terminal_front_end.h"
 #include "ui/window_module.h"
@@ -106,8 +107,10 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(int argc, char** argv,
   if (!unattended && installer.is_absolute() && common::DisplayAnswers()) {
     std::filesystem::path module = installer.parent_path() / kWindowModuleFile;
     try {
-      if (std::unique_ptr<FrontEnd> windows = LoadWindowFrontEnd(module, argc, argv))
+      if (std::unique_ptr<FrontEnd> windows = LoadWindowFrontEnd(module, argc, argv)) {
+        windows->SetStopCheck(&common::StopSignals::Requested);
         return windows;
+      }
     } catch (const ModuleRefused& refusal) {
       std::string line = "setup: " + module.string() + " is not used: " + refusal.what() + "\n";
       std::fputs(line.c_str(), stderr);

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "common/text_decoding.h"
@@ -147,7 +148,8 @@ QtFrontEnd::QtFrontEnd() {
 }
 
 // Closing a box (Esc, the close button) chooses Cancel where it has one,
-// otherwise OK, as the end of input does on a terminal.
+// otherwise OK, as the end of input does on a terminal; a stop signal
+// closes it the same way.
 Button QtFrontEnd::ShowMessage(const MessageBox& box) {
   QString text = Shown(box.text, true).replace("\r\n", "\n");
   QMessageBox dialog(IconOf(box.icon), Shown(box.title), text, StandardButtonsOf(box.buttons));
@@ -156,6 +158,14 @@ Button QtFrontEnd::ShowMessage(const MessageBox& box) {
   dialog.setDefaultButton(box.buttons == Buttons::kRetryCancel ? QMessageBox::Retry
                                                                : QMessageBox::Ok);
   dialog.setEscapeButton(has_cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+  QTimer stop_watch;
+  if (stop_requested_) {
+    QObject::connect(&stop_watch, &QTimer::timeout, &dialog, [this, &dialog] {
+      if (stop_requested_()) dialog.reject();
+    });
+    stop_watch.start(kStopCheckEvery);
+    if (stop_requested_()) return has_cancel ? Button::kCancel : Button::kOk;
+  }
   dialog.exec();
   switch (dialog.standardButton(dialog.clickedButton())) {
     case QMessageBox::Ok: return Button::kOk;

@@ -5,6 +5,8 @@
 #define SETUP_UI_QT_FRONT_END_H_
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,10 +45,18 @@ class QtFrontEnd : public FrontEnd {
 
   Button ShowMessage(const MessageBox& box) override;
   ProgressWindow& Progress() override { return progress_; }
+  void SetStopCheck(std::function<bool()> stop_requested) override {
+    stop_requested_ = std::move(stop_requested);
+  }
 
  private:
   QtProgressWindow progress_;
+  std::function<bool()> stop_requested_;
 };
+
+// How often an open box asks whether a stop signal came. The signal's
+// handler only notes it, in the installer; the box looks.
+inline constexpr std::chrono::milliseconds kStopCheckEvery{100};
 
 // Twips (1/1440 inch) to pixels at `dots_per_inch`, to the nearest pixel.
 int TwipsToPixels(int twips, double dots_per_inch);

@@ -4,13 +4,16 @@
 // window-screenshots/ in the build folder.
 #include "ui/qt_front_end.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <QApplication>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include "testing/test_faulty_file_system.h"
 #include "ui/program_icon.h"
 #include "ui/progress_window_layout.h"
+#include "update/answering_window.h"
 #include "update/update_run.h"
 
 namespace setup {
@@ -351,6 +355,66 @@ TEST_F(QtUpdateRunTest, FailureDialogThenAnIncompleteRollback) {
       << incomplete.text.toStdString();
   EXPECT_EQ(incomplete.icon, QMessageBox::Critical);
   EXPECT_EQ(incomplete.buttons, QMessageBox::Ok);
+}
+
+// A stop signal only notes that it came; an open box sees the note and
+// closes as its end of input: Cancel where it has one, else OK. Should the
+// box not see it, it is closed after a while and the test fails.
+TEST(QtBoxesTest, AStopSignalClosesTheOpenBoxAsItsEndOfInput) {
+  struct Case {
+    Buttons buttons;
+    Button closed_with;
+  };
+  for (const Case& c :
+       {Case{Buttons::kRetryCancel, Button::kCancel}, Case{Buttons::kOkCancel, Button::kCancel},
+        Case{Buttons::kOk, Button::kOk}}) {
+    QtFrontEnd front_end;
+    bool signalled = false;
+    front_end.SetStopCheck([&] { return signalled; });
+    bool shown = false;
+    bool left_open = false;
+    QTimer signal;
+    signal.callOnTimeout([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box != nullptr && box->isVisible()) shown = true;
+      if (shown) signalled = true;
+    });
+    signal.start(20);
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.callOnTimeout([&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        left_open = true;
+        box->reject();
+      }
+    });
+    guard.start(20000);
+    // Answered at once by nobody: Retry would be the default.
+    Button chosen =
+        front_end.ShowMessage({"setup", "Instalation Update failed.", c.buttons, Icon::kNone});
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(left_open) << "the box did not close on the stop signal";
+    EXPECT_EQ(chosen, c.closed_with);
+  }
+}
+
+// A copy on a second thread: the window's own thread goes on dispatching the
+// window's events meanwhile. Here the copy waits for an event it posted to
+// the window's thread, which only a thread that processes events serves.
+TEST(QtProgressWindowTest, TheWindowAnswersWhileACopyRunsBesideIt) {
+  QtProgressWindow window;
+  window.Load();
+  window.Show();
+  std::atomic<bool> served = false;
+  RunWhileAnswering(window, [&] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { served = true; }, Qt::QueuedConnection);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!served && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_TRUE(served);
+  window.Hide();
 }
 
 TEST(QtProgressWindowTest, ALongFolderIsCutOnScreenAndKeptWhole) {

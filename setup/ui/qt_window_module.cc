@@ -19,6 +19,9 @@ class WindowFrontEnd : public FrontEnd {
 
   Button ShowMessage(const MessageBox& box) override { return front_end_.ShowMessage(box); }
   ProgressWindow& Progress() override { return front_end_.Progress(); }
+  void SetStopCheck(std::function<bool()> stop_requested) override {
+    front_end_.SetStopCheck(std::move(stop_requested));
+  }
 
  private:
   int argc_;  // QApplication keeps a reference to it

@@ -45,7 +45,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void SetUnattended(bool unattended) { unattended_ = unattended; }
   // Asked before each answer is read.
-  void SetStopCheck(std::function<bool()> stop_requested) {
+  void SetStopCheck(std::function<bool()> stop_requested) override {
     stop_requested_ = std::move(stop_requested);
   }
 

@@ -276,6 +276,10 @@ class FileSystem {
   // of MaxHeldFiles after the other. Only a file system whose calls may come
   // from two threads at once answers more than 0.
   virtual std::size_t ScanBatchAlongside() { return 0; }
+  // Whether a copy (BackUp, Install) may run on a thread other than the
+  // window's, while the window's thread waits for it: so that the window
+  // keeps answering during a long copy (update/answering_window.h).
+  virtual bool CopiesOnAnotherThread() { return true; }
   // Undoes the scan's change: clears the owner's write bit of the regular
   // file there when its permission bits are `mode` with that bit added. A
   // link, a missing file and a file whose mode has changed since are left

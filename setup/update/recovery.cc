@@ -1,12 +1,12 @@
 #include "update/recovery.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <unistd.h>
 
 #include "config/configuration.h"
 #include "config/state_folder.h"
@@ -44,12 +44,14 @@ class Recovery {
   }
 
   // Returns the files that could not be put back.
-  std::vector<std::string> Run() {
+  std::vector<std::string> Run(RecoveryReport& report) {
+    report_ = &report;
     ProgressWindow& window = front_end_.Progress();
     window.IgnoreCloseRequests(true);
     window.Show();
     RemoveTemporaries();
     if (state_.phase == JournalPhase::kClearing) {
+      report.finished = true;
       FinishClearing();
     } else {
       RollBack();
@@ -68,8 +70,8 @@ class Recovery {
     auto known = folders_.find(route);
     if (known == folders_.end() && !IsPlainRoute(route)) {
       // The journal says where to look, only ever below the installation.
-      errors_.emplace(route, FileError(EPERM, "not a folder below the installation folder",
-                                       JoinedPath(route)));
+      errors_.emplace(
+          route, FileError(EPERM, "not a folder below the installation folder", JoinedPath(route)));
       known = folders_.emplace(route, nullptr).first;
     }
     if (known == folders_.end()) {
@@ -256,9 +258,14 @@ class Recovery {
       std::optional<TargetRecord> record = RecordOf(n, target);
       if (!record) continue;
       if (record->made && !TakeOwnershipFromBackup(target, *record)) continue;
+      std::size_t failures = not_restored_.size();
       RollBackTarget(files_, &journal_, *record, &not_restored_);
+      if (not_restored_.size() == failures)
+        (record->made ? report_->put_back : report_->removed).push_back(record->target.Path());
     }
-    PutBackModes(files_, installation_, PlainWritableRecords(), &not_restored_);
+    std::vector<WritableFiles> writable = PlainWritableRecords();
+    for (const WritableFiles& group : writable) report_->modes += group.names.size();
+    PutBackModes(files_, installation_, writable, &not_restored_);
   }
 
   // Everything was installed: what is left is deleting the backups this
@@ -279,6 +286,7 @@ class Recovery {
       journal_.BackupDeleting(n);
       try {
         files_.Delete(record->backup, record->made->copy);
+        ++report_->backups_deleted;
       } catch (const FileError&) {
       }
     }
@@ -294,6 +302,7 @@ class Recovery {
   std::map<std::string, std::shared_ptr<const Folder>> folders_;
   std::map<std::string, FileError> errors_;
   std::vector<std::string> not_restored_;
+  RecoveryReport* report_ = nullptr;
 };
 
 void ShowIncompleteRecovery(FrontEnd& front_end, const std::vector<std::string>& not_restored) {
@@ -310,7 +319,9 @@ void ShowIncompleteRecovery(FrontEnd& front_end, const std::vector<std::string>&
 
 RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
                                          const std::string& ep_folder,
-                                         const std::string& state_folder) {
+                                         const std::string& state_folder, RecoveryReport* report) {
+  RecoveryReport ignored;
+  if (report == nullptr) report = &ignored;
   std::shared_ptr<const Folder> installation;
   try {
     installation = files.OpenInstallation(ep_folder);
@@ -341,7 +352,7 @@ RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
     return RecoveryOutcome::kCancelled;
   }
   Recovery recovery(files, front_end, installation, state, std::move(journal));
-  std::vector<std::string> not_restored = recovery.Run();
+  std::vector<std::string> not_restored = recovery.Run(*report);
   if (not_restored.empty()) return RecoveryOutcome::kRecovered;
   ShowIncompleteRecovery(front_end, not_restored);
   return RecoveryOutcome::kIncomplete;

@@ -10,7 +10,9 @@
 #ifndef SETUP_UPDATE_RECOVERY_H_
 #define SETUP_UPDATE_RECOVERY_H_
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "ui/front_end.h"
 #include "update/file_system.h"
@@ -24,14 +26,25 @@ enum class RecoveryOutcome {
   kIncomplete,  // some files could not be put back; a box has named them
 };
 
+// What a recovery did, for its closing line and the log of runs.
+struct RecoveryReport {
+  bool finished = false;              // the update had installed everything
+  std::vector<std::string> put_back;  // the files put back as they were
+  std::vector<std::string> removed;   // the files the update had created
+  std::size_t backups_deleted = 0;    // by a finished update
+  std::size_t modes = 0;              // files whose read-only mode went back
+};
+
 // Looks in the state folder at `state_folder` for the journal of an
 // interrupted update of the installation at `ep_folder` and recovers it.
 // Throws UntrustedJournal or UnreadableJournal for a journal not to be acted
 // on, ConfigurationError for a state folder not to be trusted, and FileError
-// when the journal cannot be read.
+// when the journal cannot be read. `report`, when given, says what was
+// done.
 RecoveryOutcome RecoverInterruptedUpdate(FileSystem& files, FrontEnd& front_end,
                                          const std::string& ep_folder,
-                                         const std::string& state_folder);
+                                         const std::string& state_folder,
+                                         RecoveryReport* report = nullptr);
 
 }  // namespace setup
 

@@ -8,6 +8,8 @@
 
 #include "config/state_folder.h"
 #include "exit_status.h"
+#include "update/answering_window.h"
+#include "update/file_digest.h"
 
 namespace setup {
 namespace {
@@ -53,6 +55,7 @@ int UpdateRun::Run() {
     std::vector<std::string> not_restored = RollBack();
     PutBackScannedModes(&not_restored);
     EndJournal();
+    NoteRollBack(not_restored);
     if (!not_restored.empty()) return ShowIncompleteRollback(not_restored);
     // A stop asked for by a signal needs no box to confirm it.
     if (StopRequested()) return kExitRolledBack;
@@ -463,8 +466,9 @@ void UpdateRun::BackUpTarget(int entry) {
     Backup made;
     JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kBackup, record.number,
                                    folder->route());
+    if (log_) old_sha256_[record.number] = Sha256OfAlongside(target.at);
     try {
-      files_.BackUp(target.at, record.backup, &made, &witness);
+      Copy([&] { files_.BackUp(target.at, record.backup, &made, &witness); });
     } catch (const FileError& error) {
       // The backup is whole once in place: keep it on record, for the
       // rollback to remove and for a Retry to go on from.
@@ -500,8 +504,9 @@ void UpdateRun::InstallTarget(int entry) {
   if (record.made && record.made->linked) rule.linked_backup = record.made->copy;
   JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
                                  record.target.folder->route());
+  std::shared_future<std::optional<std::string>> new_sha256 = NewDigest(entry, source.at);
   try {
-    record.installed_sha256 = files_.Install(source.at, record.target, rule, &witness);
+    Copy([&] { record.installed_sha256 = files_.Install(source.at, record.target, rule, &witness); });
   } catch (const FileError& error) {
     if (witness.written()) record.installed_as.push_back(*witness.written());
     if (error.destination_replaced()) record.installed = true;
@@ -509,6 +514,43 @@ void UpdateRun::InstallTarget(int entry) {
   }
   if (witness.written()) record.installed_as.push_back(*witness.written());
   record.installed = true;
+  NoteInstalled(record, new_sha256);
+}
+
+// The manifest's, which the package file was checked against; a package
+// without one is read for it beside the copy.
+std::shared_future<std::optional<std::string>> UpdateRun::NewDigest(int entry,
+                                                                    const FileLocation& source) {
+  if (!log_) return {};
+  auto listed = config_.package_digests.find(config_.entries[entry].file);
+  if (listed == config_.package_digests.end()) return Sha256OfAlongside(source);
+  std::promise<std::optional<std::string>> known;
+  known.set_value(listed->second);
+  return known.get_future().share();
+}
+
+// On the disk the copy runs beside the window, which goes on answering.
+void UpdateRun::Copy(const std::function<void()>& copy) {
+  if (files_.CopiesOnAnotherThread()) {
+    RunWhileAnswering(Window(), copy);
+  } else {
+    copy();
+  }
+}
+
+void UpdateRun::NoteInstalled(const TargetRecord& record,
+                              const std::shared_future<std::optional<std::string>>& new_sha256) {
+  if (!log_) return;
+  auto old = old_sha256_.find(record.number);
+  bool replaced = old != old_sha256_.end();
+  log_->NoteInstalled(record.target.Path(), replaced, replaced ? old->second.get() : std::nullopt,
+                      new_sha256.get());
+}
+
+void UpdateRun::NoteRollBack(const std::vector<std::string>& not_restored) {
+  if (!log_) return;
+  log_->Note(StopRequested() ? "rolled back after a stop signal" : "rolled back after Cancel");
+  for (const std::string& line : not_restored) log_->Note("not put back: " + line);
 }
 
 // Deletes only the backups this run made, and only while they are the files

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "update/journal.h"
 #include "update/journal_writer.h"
 #include "update/rollback.h"
+#include "update/run_log.h"
 
 namespace setup {
 
@@ -42,6 +44,10 @@ class UpdateRun {
   void SetStopCheck(std::function<bool()> stop_requested) {
     stop_requested_ = std::move(stop_requested);
   }
+
+  // Where the run notes each file it replaces or creates, with the digests
+  // of the old and the new file, and what its rollback left undone.
+  void SetLog(RunLog* log) { log_ = log; }
 
   // Runs to the end and returns the exit status.
   int Run();
@@ -92,6 +98,11 @@ class UpdateRun {
   void BackUpTarget(int entry);
   void Remember(int entry, TargetRecord record);
   void InstallTarget(int entry);
+  void Copy(const std::function<void()>& copy);
+  std::shared_future<std::optional<std::string>> NewDigest(int entry, const FileLocation& source);
+  void NoteInstalled(const TargetRecord& record,
+                     const std::shared_future<std::optional<std::string>>& new_sha256);
+  void NoteRollBack(const std::vector<std::string>& not_restored);
   void ClearBackups();
   std::vector<std::string> RollBack();
   int ShowSuccess();
@@ -114,6 +125,9 @@ class UpdateRun {
   std::vector<std::optional<EntryPaths>> paths_;       // by entry, once shown
   std::vector<std::optional<std::size_t>> record_of_;  // by entry, once backed up
   std::vector<TargetRecord> records_;                  // first touch first
+  RunLog* log_ = nullptr;
+  // By record: the replaced file's digest, worked out beside its copies.
+  std::map<int, std::shared_future<std::optional<std::string>>> old_sha256_;
 };
 
 // The failure dialog's last line: the error number, preceded by a space when
