@@ -770,7 +770,9 @@ TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
   const std::string redraw = "\r\033[K[";
   ASSERT_TRUE(shown.starts_with(redraw)) << "nothing before it: " << shown;
-  EXPECT_NE(shown.find("] 1,"), std::string::npos) << "the count of the total: " << shown;
+  // Some count past the first thousand, whichever the first redraw reaches.
+  EXPECT_TRUE(std::regex_search(shown, std::regex("\\] [1-7],[0-9]{3} of 8,000 \\(")))
+      << "the count of the total, in thousands: " << shown;
   EXPECT_NE(shown.find(" of 8,000 ("), std::string::npos) << "the count of the total: " << shown;
   EXPECT_NE(shown.find("s left\r\033[K"), std::string::npos) << "the time left: " << shown;
   EXPECT_TRUE(shown.ends_with(")\r\033[K") || shown.ends_with(" left\r\033[K"))
