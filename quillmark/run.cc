@@ -530,12 +530,12 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
       end.payee = progress.failed_line != 0 ? "" : progress.payee;
       failure = path + ":" + std::to_string(line) + ": " + FailureReason() + "; " +
                 RecordsPrintedBefore(progress.printed);
-      // A record the printer did not take is sound: say where to go on from.
-      const bool one_file_kept = options.single_file && progress.printed > 0;
-      if (summary.stop.kind == Kind::kPrinterFailed && tells_rest && !one_file_kept)
-        failure += summary.stop.RestHint();
     }
   }
+  summary.resume_hint = tells_rest;
+  summary.one_file = options.single_file && !options.check && progress.printed > 0;
+  // A record the printer did not take is sound: say where to go on from.
+  if (summary.stop.kind == RunStop::Kind::kPrinterFailed) failure += summary.RestHint();
   stop_signals.reset();
   if (walk.reached_end()) WarnOfLinesPastTheEnd(options, reader->line_number(), output, summary);
   front_end.HideProgress();
@@ -560,8 +560,6 @@ RunResult PrintRun(const Options& options, const std::optional<PrinterChoice>& c
       else
         closing << check_failures << " would fail\n";
     }
-    summary.resume_hint = tells_rest;
-    summary.one_file = options.single_file && !options.check && progress.printed > 0;
     report << closing.str();
     summary.WriteTo(report);
     shown << closing.str();

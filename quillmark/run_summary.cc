@@ -32,13 +32,16 @@ std::string RunStop::RestHint() const {
   return "; --lines " + std::to_string(rest) + "- prints the rest";
 }
 
+std::string RunSummary::RestHint() const {
+  return resume_hint && !one_file ? stop.RestHint() : "";
+}
+
 void RunSummary::WriteTo(std::ostream& out, Reader reader) const {
   const bool desktop = reader == Reader::kDesktop;
   WriteCount(out, "Skipped", skipped_records, "record", "records", " of other types.");
   WriteCount(out, "Gave", warnings, "warning", "warnings",
              desktop ? ", listed below." : " (see stderr).");
-  const bool tell_rest = resume_hint && !desktop && stop.RestBegins() != 0;
-  const std::string hint = tell_rest && !one_file ? stop.RestHint() : "";
+  const std::string hint = desktop ? "" : RestHint();
   switch (stop.kind) {
     case RunStop::Kind::kCancelled:
       out << "Cancelled before line " << stop.line << hint << ".\n";
@@ -50,7 +53,7 @@ void RunSummary::WriteTo(std::ostream& out, Reader reader) const {
     case RunStop::Kind::kNone:
     case RunStop::Kind::kOutputLost: break;
   }
-  if (tell_rest && one_file)
+  if (!desktop && resume_hint && one_file && stop.RestBegins() != 0)
     out << "The file holds only the records before it; a run of the whole export makes it whole.\n";
 }
 

@@ -52,6 +52,9 @@ struct RunSummary {
   // whole export again instead.
   bool one_file = false;
 
+  // The terminal's "; --lines N- prints the rest", when it is to be told.
+  std::string RestHint() const;
+
   // On the desktop the warnings are listed with the counts and the rest is
   // a button away: no stderr, no --lines.
   enum class Reader { kTerminal, kDesktop };
