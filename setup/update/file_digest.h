@@ -1,6 +1,5 @@
 // The SHA-256 digest of a file as it is now, for the log of runs: the file
-// a copy is about to replace, or a package file without a manifest to take
-// its digest from. Looked at through its open folder, never through a link,
+// a copy is about to replace (the new file's is taken as it is written). Looked at through its open folder, never through a link,
 // and only when it is a regular file.
 #ifndef SETUP_UPDATE_FILE_DIGEST_H_
 #define SETUP_UPDATE_FILE_DIGEST_H_

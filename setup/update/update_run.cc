@@ -504,7 +504,6 @@ void UpdateRun::InstallTarget(int entry) {
   if (record.made && record.made->linked) rule.linked_backup = record.made->copy;
   JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
                                  record.target.folder->route());
-  std::shared_future<std::optional<std::string>> new_sha256 = NewDigest(entry, source.at);
   try {
     Copy([&] { record.installed_sha256 = files_.Install(source.at, record.target, rule, &witness); });
   } catch (const FileError& error) {
@@ -514,19 +513,7 @@ void UpdateRun::InstallTarget(int entry) {
   }
   if (witness.written()) record.installed_as.push_back(*witness.written());
   record.installed = true;
-  NoteInstalled(record, new_sha256);
-}
-
-// The manifest's, which the package file was checked against; a package
-// without one is read for it beside the copy.
-std::shared_future<std::optional<std::string>> UpdateRun::NewDigest(int entry,
-                                                                    const FileLocation& source) {
-  if (!log_) return {};
-  auto listed = config_.package_digests.find(config_.entries[entry].file);
-  if (listed == config_.package_digests.end()) return Sha256OfAlongside(source);
-  std::promise<std::optional<std::string>> known;
-  known.set_value(listed->second);
-  return known.get_future().share();
+  NoteInstalled(record);
 }
 
 // On the disk the copy runs beside the window, which goes on answering.
@@ -538,13 +525,16 @@ void UpdateRun::Copy(const std::function<void()>& copy) {
   }
 }
 
-void UpdateRun::NoteInstalled(const TargetRecord& record,
-                              const std::shared_future<std::optional<std::string>>& new_sha256) {
+// The new file's digest is the one the install took of the bytes it wrote
+// (checked against the manifest's, when there is one): no second read.
+void UpdateRun::NoteInstalled(const TargetRecord& record) {
   if (!log_) return;
   auto old = old_sha256_.find(record.number);
   bool replaced = old != old_sha256_.end();
+  std::optional<std::string> new_sha256;
+  if (!record.installed_sha256.empty()) new_sha256 = record.installed_sha256;
   log_->NoteInstalled(record.target.Path(), replaced, replaced ? old->second.get() : std::nullopt,
-                      new_sha256.get());
+                      new_sha256);
 }
 
 void UpdateRun::NoteRollBack(const std::vector<std::string>& not_restored) {

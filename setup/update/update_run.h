@@ -99,9 +99,7 @@ class UpdateRun {
   void Remember(int entry, TargetRecord record);
   void InstallTarget(int entry);
   void Copy(const std::function<void()>& copy);
-  std::shared_future<std::optional<std::string>> NewDigest(int entry, const FileLocation& source);
-  void NoteInstalled(const TargetRecord& record,
-                     const std::shared_future<std::optional<std::string>>& new_sha256);
+  void NoteInstalled(const TargetRecord& record);
   void NoteRollBack(const std::vector<std::string>& not_restored);
   void ClearBackups();
   std::vector<std::string> RollBack();
