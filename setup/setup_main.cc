@@ -95,7 +95,14 @@ int RunUpdate(const Configuration& config, FrontEnd& front_end, FileSystem& file
   UpdateRun run(config, front_end, files);
   run.SetStopCheck(&common::StopSignals::Requested);
   run.SetLog(&log);
-  int exit_status = run.Run();
+  int exit_status = kExitSuccess;
+  try {
+    exit_status = run.Run();
+  } catch (const ConfigurationError& error) {
+    // A package file found not to be the package's as the run wrote it
+    // ahead, before its first change.
+    return ConfigurationErrorExit(front_end, error.what());
+  }
   if (exit_status == kExitRolledBack && common::StopSignals::Requested()) {
     std::cerr << "setup: stopped by a signal; the update was rolled back and every file put "
                  "back as it was."

@@ -32,11 +32,6 @@ MessageBox WelcomeBox() {
           Buttons::kOkCancel, Icon::kInformation};
 }
 
-int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text) {
-  front_end.ShowMessage(ConfigurationErrorBox(error_text));
-  return kExitConfigurationError;
-}
-
 // The EP folder from KXWINIPATH and corvale.ini, and the installation
 // locked as soon as it is known: while another run holds it, nothing else
 // is looked at.
@@ -117,15 +112,18 @@ struct CheckedPackage {
   std::string manifest_path;
 };
 // The package's files against its manifest: the package only, so no lock
-// on the installation is needed for it.
+// on the installation is needed for it. An update reads only the files'
+// sizes here; the run reads each file once, as it writes it ahead of its
+// first change, and checks its digest then.
 void CheckManifest(const std::filesystem::path& installer, Configuration& config,
-                   CheckedPackage& checked, RunLog& log) {
+                   CheckedPackage& checked, RunLog& log, PackageRead read) {
   checked.manifest_path = ManifestPath(installer).string();
   checked.manifest = ReadManifest(checked.manifest_path);
   if (checked.manifest) {
-    CheckPackageAgainstManifest(config, *checked.manifest, checked.manifest_path);
-    for (const auto& [name, file] : checked.manifest->files)
-      config.package_digests[name] = file.sha256;
+    CheckPackageAgainstManifest(config, *checked.manifest, checked.manifest_path, read);
+    config.package_files = checked.manifest->files;
+    config.manifest_path = checked.manifest_path;
+    config.package_read = read == PackageRead::kDigests;
     const Manifest& manifest = *checked.manifest;
     log.Note(manifest.package_name.empty()
                  ? "package without a name, checked against " + checked.manifest_path
@@ -141,7 +139,7 @@ CheckedPackage CheckPackage(const std::filesystem::path& installer, Configuratio
                             RunLog& log) {
   CheckedPackage checked;
   checked.changes = CheckBeforeTheFirstChange(config);
-  CheckManifest(installer, config, checked, log);
+  CheckManifest(installer, config, checked, log, PackageRead::kSizes);
   return checked;
 }
 
@@ -175,6 +173,11 @@ void ListChanges(const CheckedPackage& checked, std::ostream& out) {
 }
 
 }  // namespace
+
+int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text) {
+  front_end.ShowMessage(ConfigurationErrorBox(error_text));
+  return kExitConfigurationError;
+}
 
 MessageBox ConfigurationErrorBox(const std::string& error_text) {
   return {std::string(kUpdateTitle), "The update procedure cannot continue.\r\n\r\n" + error_text,
@@ -231,7 +234,7 @@ int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out) {
     // The installation was held still while it was looked at; the package's
     // digests, which take longest, and the list need no lock.
     config->lock.reset();
-    CheckManifest(places.installer, *config, checked, LogOf(places));
+    CheckManifest(places.installer, *config, checked, LogOf(places), PackageRead::kDigests);
     ListChanges(checked, out);
     return kExitSuccess;
   } catch (const ConfigurationError& error) {

@@ -51,6 +51,8 @@ int DryRun(FrontEnd& front_end, const Places& places, std::ostream& out);
 
 // The error exit's box for `error_text`.
 MessageBox ConfigurationErrorBox(const std::string& error_text);
+// Shows that box and returns the exit status of a configuration error.
+int ConfigurationErrorExit(FrontEnd& front_end, const std::string& error_text);
 
 }  // namespace setup
 

@@ -11,6 +11,7 @@
 #define SETUP_CONFIG_CONFIGURATION_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,6 +45,12 @@ struct UpdateEntry {
   std::string file;    // a plain file name, never a path
 };
 
+// A package file as the package's manifest lists it (config/manifest.h).
+struct ManifestFile {
+  std::uint64_t size = 0;
+  std::string sha256;  // 64 lower-case hexadecimal digits
+};
+
 struct Configuration {
   // EpFolder: the root folder of the installed system, exactly as read (no
   // separator appended).
@@ -59,10 +66,16 @@ struct Configuration {
   // configuration lives; empty when none was taken (tests, or an EP folder
   // that cannot be opened, which the attribute scan then reports).
   std::shared_ptr<const InstallationLock> lock;
-  // The SHA-256 digest of each package file, by name, as the package's
-  // manifest gives it and the file was checked against; empty without one.
+  // The size and SHA-256 digest of each package file, by name, as the
+  // package's manifest (at manifest_path) gives them; empty without one.
   // Each copy is compared with it before it takes its name.
-  std::map<std::string, std::string> package_digests;
+  std::map<std::string, ManifestFile> package_files;
+  std::string manifest_path;
+  // Whether every package file was read and found as the manifest gives it
+  // before the update run began; when not, the run itself checks each
+  // before its first change, as it writes the file ahead beside its target
+  // (update/update_run.h).
+  bool package_read = false;
 
   int LastEntry() const { return static_cast<int>(entries.size()) - 1; }
 };

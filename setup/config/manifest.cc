@@ -207,10 +207,6 @@ namespace {
 // The package's files in the order of the update list, each once, with the
 // manifest's line for it: a file it does not list is refused here, before
 // any is read.
-struct ListedFile {
-  std::string source;
-  const ManifestFile* listed;
-};
 std::vector<ListedFile> ListedFiles(const Configuration& config, const Manifest& manifest,
                                     const std::string& manifest_path, std::set<std::string>& names) {
   std::vector<ListedFile> files;
@@ -231,12 +227,31 @@ std::vector<ListedFile> ListedFiles(const Configuration& config, const Manifest&
 // file that fails is the one named.
 constexpr std::size_t kDigestsAtOnce = 2;
 
+// The size the file at `source` has now, as a regular file.
+ManifestFile SizeOfFile(const std::string& source) {
+  common::UniqueFd file = OpenRegularFile(source, "The package file");
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0)
+    throw ConfigurationError("The package file " + source + " cannot be read: " + ErrnoText(errno));
+  return {static_cast<std::uint64_t>(st.st_size), {}};
+}
+
 }  // namespace
 
-void CheckPackageAgainstManifest(const Configuration& config, const Manifest& manifest,
-                                 const std::string& manifest_path) {
-  std::set<std::string> checked;
-  const std::vector<ListedFile> files = ListedFiles(config, manifest, manifest_path, checked);
+std::optional<std::string> ManifestMismatch(const std::string& source, const ManifestFile& found,
+                                            const ManifestFile& listed,
+                                            const std::string& manifest_path) {
+  if (found.size != listed.size)
+    return "The package file " + source + " has " + std::to_string(found.size) + " bytes, not the " +
+           std::to_string(listed.size) + " that " + manifest_path +
+           " gives: it is damaged or not the package's";
+  if (found.sha256 != listed.sha256)
+    return "The package file " + source + " does not have the SHA-256 digest that " +
+           manifest_path + " gives: it is damaged or not the package's";
+  return std::nullopt;
+}
+
+void CheckPackageFiles(const std::vector<ListedFile>& files, const std::string& manifest_path) {
   std::deque<std::future<ManifestFile>> digests;
   std::size_t started = 0;
   for (const ListedFile& file : files) {
@@ -246,16 +261,26 @@ void CheckPackageAgainstManifest(const Configuration& config, const Manifest& ma
     }
     ManifestFile found = digests.front().get();
     digests.pop_front();
-    const std::string& source = file.source;
-    const ManifestFile* listed = file.listed;
-    if (found.size != listed->size)
-      throw ConfigurationError("The package file " + source + " has " + std::to_string(found.size) +
-                               " bytes, not the " + std::to_string(listed->size) + " that " +
-                               manifest_path + " gives: it is damaged or not the package's");
-    if (found.sha256 != listed->sha256)
-      throw ConfigurationError("The package file " + source +
-                               " does not have the SHA-256 digest that " + manifest_path +
-                               " gives: it is damaged or not the package's");
+    if (std::optional<std::string> mismatch =
+            ManifestMismatch(file.source, found, *file.listed, manifest_path))
+      throw ConfigurationError(*mismatch);
+  }
+}
+
+void CheckPackageAgainstManifest(const Configuration& config, const Manifest& manifest,
+                                 const std::string& manifest_path, PackageRead read) {
+  std::set<std::string> checked;
+  const std::vector<ListedFile> files = ListedFiles(config, manifest, manifest_path, checked);
+  if (read == PackageRead::kDigests) {
+    CheckPackageFiles(files, manifest_path);
+  } else {
+    for (const ListedFile& file : files) {
+      ManifestFile found = SizeOfFile(file.source);
+      found.sha256 = file.listed->sha256;
+      if (std::optional<std::string> mismatch =
+              ManifestMismatch(file.source, found, *file.listed, manifest_path))
+        throw ConfigurationError(*mismatch);
+    }
   }
   for (const auto& [name, file] : manifest.files) {
     if (!checked.contains(name))

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/configuration.h"
 
@@ -25,11 +26,6 @@ namespace setup {
 
 // The largest manifest read: 101 files need a few kilobytes.
 inline constexpr std::size_t kMaxManifestBytes = std::size_t{1} << 20;
-
-struct ManifestFile {
-  std::uint64_t size = 0;
-  std::string sha256;  // 64 lower-case hexadecimal digits
-};
 
 struct Manifest {
   std::string package_name;  // empty when the manifest names none
@@ -58,12 +54,36 @@ ManifestFile DigestOfFile(const std::string& path);
 // nothing when a read fails (errno says why).
 std::optional<ManifestFile> DigestOfOpenFile(int fd);
 
+// Why the package file `source`, found with the size and digest `found`,
+// is not the one the manifest at `manifest_path` lists as `listed`;
+// nothing when it is.
+std::optional<std::string> ManifestMismatch(const std::string& source, const ManifestFile& found,
+                                            const ManifestFile& listed,
+                                            const std::string& manifest_path);
+
+// A package file and the manifest's line for it.
+struct ListedFile {
+  std::string source;  // its path
+  const ManifestFile* listed;
+};
+
+// Reads each file (two at a time, where a second core is there for it) and
+// throws ConfigurationError for the first, in the given order, that is not
+// as listed.
+void CheckPackageFiles(const std::vector<ListedFile>& files, const std::string& manifest_path);
+
+// How much of the package a check reads: the files' sizes only, or all of
+// each file, for its digest.
+enum class PackageRead { kSizes, kDigests };
+
 // Every package file the update list names is in the manifest with the size
-// and digest it has now, and every file the manifest lists is named by the
-// update list (a list cut short would otherwise install less without a
-// word). Throws ConfigurationError naming the first file that fails.
+// (and, for kDigests, the digest) it has now, and every file the manifest
+// lists is named by the update list (a list cut short would otherwise
+// install less without a word). Throws ConfigurationError naming the first
+// file that fails.
 void CheckPackageAgainstManifest(const Configuration& config, const Manifest& manifest,
-                                 const std::string& manifest_path);
+                                 const std::string& manifest_path,
+                                 PackageRead read = PackageRead::kDigests);
 
 }  // namespace setup
 

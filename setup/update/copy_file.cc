@@ -52,6 +52,30 @@ CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destinatio
       ThrowErrno(destination_);
     }
   }
+  Describe();
+}
+
+CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destination, UnnamedOnly)
+    : folder_fd_(folder_fd),
+      final_name_(std::move(final_name)),
+      destination_(std::move(destination)),
+      witness_(nullptr) {
+  fd_ = common::UniqueFd(::openat(folder_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd_.get() < 0 && !NoUnnamedFiles(errno)) ThrowErrno(destination_);
+  if (fd_.get() >= 0) Describe();
+}
+
+std::unique_ptr<CopyFile> CopyFile::Unnamed(int folder_fd, std::string final_name,
+                                            std::string destination) {
+  std::unique_ptr<CopyFile> file(
+      new CopyFile(folder_fd, std::move(final_name), std::move(destination), UnnamedOnly{}));
+  if (file->fd() < 0) return nullptr;
+  return file;
+}
+
+// Which file it is, for the journal and for the removal of its temporary
+// name.
+void CopyFile::Describe() {
   struct stat st;
   if (::fstat(fd_.get(), &st) != 0) {
     int error = errno;

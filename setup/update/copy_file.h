@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 #include "common/unique_fd.h"
@@ -26,6 +27,11 @@ class CopyFile {
   // temporary name before the folder has it, with the file that is to have
   // it, and of a file created under its name before anything is in it.
   CopyFile(int folder_fd, std::string final_name, std::string destination, CopyWitness* witness);
+  // A file without a name only, written ahead of the run's first change,
+  // before there is a journal to hear of a temporary name: null where the
+  // file system cannot make one in the folder.
+  static std::unique_ptr<CopyFile> Unnamed(int folder_fd, std::string final_name,
+                                           std::string destination);
   ~CopyFile();
   CopyFile(const CopyFile&) = delete;
   CopyFile& operator=(const CopyFile&) = delete;
@@ -34,6 +40,9 @@ class CopyFile {
   // Whether it already has its temporary name (the file system had no
   // files without names).
   bool named() const { return !temporary_name_.empty(); }
+
+  // The witness of the rest of the copy, for a file made without one.
+  void SetWitness(CopyWitness* witness) { witness_ = witness; }
 
   // Gives the complete file its temporary name in the folder (a name taken
   // means another try); nothing when it has one already.
@@ -47,6 +56,9 @@ class CopyFile {
   void Discard();
 
  private:
+  struct UnnamedOnly {};
+  CopyFile(int folder_fd, std::string final_name, std::string destination, UnnamedOnly);
+  void Describe();
   void LinkAs(const std::string& name);
 
   int folder_fd_;

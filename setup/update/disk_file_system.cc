@@ -269,10 +269,74 @@ bool DiskFileSystem::LinkBackUp(const FileLocation& from, const FileLocation& to
   return true;
 }
 
-std::string DiskFileSystem::Install(const FileLocation& from, const FileLocation& to,
-                                    const InstallRule& install, CopyWitness* witness) {
+namespace {
+
+// The staged content as the disk holds it: its file without a name, open in
+// the folder it was made in, and what the package file was when copied.
+class DiskStagedCopy : public StagedCopy {
+ public:
+  DiskStagedCopy(std::shared_ptr<const Folder> folder, std::unique_ptr<CopyFile> file,
+                 const struct stat& source, std::string sha256, unsigned long long size)
+      : folder_(std::move(folder)),
+        file_(std::move(file)),
+        source_(source),
+        sha256_(std::move(sha256)),
+        size_(size) {}
+  const std::string& sha256() const override { return sha256_; }
+  unsigned long long size() const override { return size_; }
+
+  // The file, for an install into the folder it was made in (however that
+  // folder was opened since); null when it was taken already or lies
+  // elsewhere.
+  std::unique_ptr<CopyFile> TakeFor(const Folder& folder) {
+    if (!file_ || !SameFolder(*folder_, folder)) return nullptr;
+    return std::move(file_);
+  }
+  const struct stat& source() const { return source_; }
+
+ private:
+  std::shared_ptr<const Folder> folder_;  // keeps the file's folder open
+  std::unique_ptr<CopyFile> file_;
+  struct stat source_;
+  std::string sha256_;
+  unsigned long long size_;
+};
+
+}  // namespace
+
+std::unique_ptr<StagedCopy> DiskFileSystem::Stage(const FileLocation& from, const FileLocation& to) {
+  const std::string destination = to.Path();
   struct stat source;
   UniqueFd in = OpenSource(from, &source);
+  std::unique_ptr<CopyFile> out =
+      CopyFile::Unnamed(OnDisk(*to.folder).fd(), to.name, destination);
+  if (!out) return nullptr;
+  Sha256 digest;
+  CopyData(in.get(), out->fd(), copy_chunk_, destination, [this] { Step(); }, &digest);
+  struct stat written;
+  if (::fstat(out->fd(), &written) != 0) ThrowErrno(destination);
+  // Its data is on the disk while the run goes on, so that installing it
+  // later costs a flush of its attributes only; its pages in memory are
+  // let go, as after any copy.
+  if (int error = FlushToDisk(out->fd(), Flush::kCopiedFile); error != 0) {
+    Throw(error, destination);
+  }
+  ::posix_fadvise(out->fd(), 0, 0, POSIX_FADV_DONTNEED);
+  return std::make_unique<DiskStagedCopy>(to.folder, std::move(out), source, digest.Finish(),
+                                          static_cast<unsigned long long>(written.st_size));
+}
+
+std::string DiskFileSystem::Install(const FileLocation& from, const FileLocation& to,
+                                    const InstallRule& install, CopyWitness* witness) {
+  auto* staged = dynamic_cast<DiskStagedCopy*>(install.staged);
+  std::unique_ptr<CopyFile> ahead = staged ? staged->TakeFor(*to.folder) : nullptr;
+  struct stat source;
+  UniqueFd in;
+  if (ahead) {
+    source = staged->source();
+  } else {
+    in = OpenSource(from, &source);
+  }
   CopyRule rule{install.placement,
                 [&source](const struct stat* replaced, const struct stat& folder) {
                   if (replaced != nullptr) return OwnershipOf(*replaced);
@@ -283,7 +347,9 @@ std::string DiskFileSystem::Install(const FileLocation& from, const FileLocation
   rule.sha256 = install.sha256;
   rule.linked_backup = install.linked_backup;
   rule.source = from.Path();
-  return CopyTo(in.get(), source, to, rule, nullptr);
+  WrittenAhead written_ahead;
+  if (ahead) written_ahead = {std::move(ahead), staged->sha256()};
+  return CopyTo(in.get(), source, to, rule, nullptr, std::move(written_ahead));
 }
 
 void DiskFileSystem::Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
@@ -366,7 +432,8 @@ UniqueFd DiskFileSystem::OpenReplaced(const FileLocation& to, const struct stat&
 }
 
 std::string DiskFileSystem::CopyTo(int in, const struct stat& source, const FileLocation& to,
-                                   const CopyRule& rule, FileIdentity* written) {
+                                   const CopyRule& rule, FileIdentity* written,
+                                   WrittenAhead ahead) {
   const DiskFolder& folder = OnDisk(*to.folder);
   const std::string destination = to.Path();
   struct stat old;
@@ -386,19 +453,29 @@ std::string DiskFileSystem::CopyTo(int in, const struct stat& source, const File
   if (replaces && rule.attributes == Attributes::kFromReplaced) replaced = OpenReplaced(to, old);
   const int attributes_from = rule.attributes == Attributes::kFromSource ? in : replaced.get();
   const bool with_capabilities = rule.attributes == Attributes::kFromSource;
-  CopyFile out(folder.fd(), to.name, destination, rule.witness);
+  const bool data_written = ahead.file != nullptr;
+  std::unique_ptr<CopyFile> made;
+  if (data_written) {
+    made = std::move(ahead.file);
+    made->SetWitness(rule.witness);
+  } else {
+    made = std::make_unique<CopyFile>(folder.fd(), to.name, destination, rule.witness);
+  }
+  CopyFile& out = *made;
   // A file that has a name already gets its owner and mode before its data.
   if (out.named()) {
     ApplyOwnership(out.fd(), ownership, attributes_from, destination, with_capabilities);
   }
   bool renamed = false;
   std::optional<Sha256> digest;
-  if (rule.hashed) digest.emplace();
-  std::string sha256;
+  if (rule.hashed && !data_written) digest.emplace();
+  std::string sha256 = ahead.sha256;
   try {
     Checkpoint();
-    CopyData(in, out.fd(), copy_chunk_, destination, [this] { Step(); },
-             digest ? &*digest : nullptr);
+    if (!data_written) {
+      CopyData(in, out.fd(), copy_chunk_, destination, [this] { Step(); },
+               digest ? &*digest : nullptr);
+    }
     if (digest) sha256 = digest->Finish();
     if (rule.sha256 && sha256 != *rule.sha256) {
       throw FileError(EBADMSG,

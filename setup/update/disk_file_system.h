@@ -15,6 +15,8 @@
 
 namespace setup {
 
+class CopyFile;
+
 // Every folder is held open by its descriptor and every file is found
 // relative to it (update/folder_walk.h). Read-only is the owner's write bit,
 // checked here for every user, root included, because the kernel lets root
@@ -45,6 +47,7 @@ class DiskFileSystem : public FileSystem {
               CopyWitness* witness) override;
   std::string Install(const FileLocation& from, const FileLocation& to, const InstallRule& rule,
                       CopyWitness* witness) override;
+  std::unique_ptr<StagedCopy> Stage(const FileLocation& from, const FileLocation& to) override;
   void Restore(const FileLocation& from, const FileLocation& to, const Backup& backup,
                CopyWitness* witness) override;
   void Delete(const FileLocation& file, const std::optional<FileIdentity>& only) override;
@@ -113,11 +116,18 @@ class DiskFileSystem : public FileSystem {
     std::string source;                         // its path, for messages
   };
 
+  // A copy's file written ahead with its data (FileSystem::Stage), and the
+  // digest it was written with: CopyTo then copies no data.
+  struct WrittenAhead {
+    std::unique_ptr<CopyFile> file;
+    std::string sha256;
+  };
+
   // Copies the open regular file `in` to `to` and returns the digest of
   // what it wrote (empty when not hashed). `written`, when given, receives
   // the identity of the new file before it takes its name.
   std::string CopyTo(int in, const struct stat& source, const FileLocation& to,
-                     const CopyRule& rule, FileIdentity* written);
+                     const CopyRule& rule, FileIdentity* written, WrittenAhead ahead = {});
   // The replaced file `old` at `to`, opened to read its attributes from;
   // none where the process may not read it.
   common::UniqueFd OpenReplaced(const FileLocation& to, const struct stat& old);

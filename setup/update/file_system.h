@@ -157,6 +157,19 @@ struct SpaceTaken {
 // Whether a copy may replace what has its name.
 enum class Placement { kNew, kReplace };
 
+// A package file's content written ahead, before the run's first change,
+// into a file without a name beside its destination, hashed as it was
+// written and flushed: its install later gives it only its owner, mode,
+// attributes and name. Nothing of it is left when it is dropped, or after
+// a crash.
+class StagedCopy {
+ public:
+  virtual ~StagedCopy() = default;
+  // The SHA-256 digest and the size of the bytes written.
+  virtual const std::string& sha256() const = 0;
+  virtual unsigned long long size() const = 0;
+};
+
 // How an install treats what it writes and what it replaces. Made from a
 // placement alone where nothing else is asked for.
 struct InstallRule {
@@ -170,6 +183,10 @@ struct InstallRule {
   // The backup by link the run made of the file it replaces: that file
   // then has exactly one name more, the backup's, and is still replaced.
   std::optional<FileIdentity> linked_backup;
+  // The content written ahead for this install (FileSystem::Stage), taken
+  // over by it where it lies in the destination's folder, and installed
+  // without reading the package file again; else the install copies.
+  StagedCopy* staged = nullptr;
 };
 
 // Told by a copy, before each of the steps that a crash could leave half
@@ -326,6 +343,17 @@ class FileSystem {
   // `from`) before the copy takes the name.
   virtual std::string Install(const FileLocation& from, const FileLocation& to,
                               const InstallRule& rule, CopyWitness* witness) = 0;
+  // Writes the content of `from` ahead, for a later Install as `to`, into a
+  // file without a name in the folder of `to`: hashed as it is written and
+  // flushed, and checked by nothing here. Nothing where the file system
+  // makes no files without names there (the install then copies), and a
+  // test double may make none anywhere. `from` is opened as the copies open
+  // it; `to` is only where the copy lands, whatever is there now.
+  virtual std::unique_ptr<StagedCopy> Stage(const FileLocation& from, const FileLocation& to) {
+    (void)from;
+    (void)to;
+    return nullptr;
+  }
   // Puts the backup `from` back as `to`; refuses a backup that is not the
   // one made (ESTALE). A backup by link is renamed over `to` (a backup that
   // is still `to` itself, the install never having taken the name, is left

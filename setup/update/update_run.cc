@@ -80,6 +80,7 @@ bool UpdateRun::ScanAttributes(int* status) {
       *status = kExitStopped;
       return false;
     }
+    if (!WriteAhead(status)) return false;
     const FileIdentity& ep = installation_->identity();
     journal_ = JournalWriter::Start(files_, files_.OpenStateFolder(config_.state_folder),
                                     JournalNameFor(ep.device, ep.inode));
@@ -223,6 +224,71 @@ std::optional<std::string> UpdateRun::SpaceRefusal() {
            " bytes), and " + std::to_string(*free / kMiB) + " MiB (" + std::to_string(*free) +
            " bytes) are free." + kCrLf + kCrLf + "Nothing was changed.";
   }
+  return std::nullopt;
+}
+
+// Before the first change, every package file is checked against the
+// package's manifest, and where it can be, the check is the copy itself:
+// the file is written ahead into a file without a name beside its target,
+// hashed as it is written, and its install later gives it only its owner,
+// mode and name. So the package is read once, a damaged file is found with
+// nothing changed, and the installation changes only over the moments of
+// the renames. A file that cannot be written ahead is read and hashed
+// here. False when the run ends here (Cancel at a failure, or a stop);
+// throws ConfigurationError for a file that is not as the manifest gives
+// it.
+bool UpdateRun::WriteAhead(int* status) {
+  if (config_.package_files.empty() || config_.package_read) return true;
+  ahead_.resize(config_.entries.size());
+  std::vector<ListedFile> unread;
+  for (int entry = 0; entry <= config_.LastEntry(); ++entry) {
+    auto listed = config_.package_files.find(config_.entries[entry].file);
+    // The start-up refuses a list with a file the manifest does not have.
+    if (listed == config_.package_files.end()) continue;
+    std::optional<ListedFile> not_written;
+    if (!RunStep(entry, [&] { not_written = WriteEntryAhead(entry, listed->second); })) {
+      ahead_.clear();
+      *status = StopRequested() ? kExitRolledBack : ShowCancelled();
+      return false;
+    }
+    if (not_written) {
+      unread.push_back(*not_written);
+      continue;
+    }
+    const ManifestFile found{ahead_[entry]->size(), ahead_[entry]->sha256()};
+    if (std::optional<std::string> mismatch = ManifestMismatch(
+            Paths(entry).source, found, listed->second, config_.manifest_path)) {
+      ahead_.clear();
+      throw ConfigurationError(*mismatch);
+    }
+  }
+  CheckPackageFiles(unread, config_.manifest_path);
+  Window().SetCaption(ValueLabel::kSystem, "Checking System Attributes ...");
+  Window().SetCaption(ValueLabel::kFrom, "");
+  Window().SetCaption(ValueLabel::kTo, "");
+  return true;
+}
+
+// The package file of the entry, written ahead beside the target; the file
+// to read and check instead where the file system cannot do that there.
+// The digest of the target it replaces, for the log, is read meanwhile.
+std::optional<ListedFile> UpdateRun::WriteEntryAhead(int entry, const ManifestFile& listed) {
+  ShowEntry(entry, config_.entries[entry].system);
+  Window().Repaint();
+  ahead_[entry].reset();
+  const std::string& file = config_.entries[entry].file;
+  LocatedFile from = files_.Locate(PackageFolder(), file);
+  if (!from.exists) throw FileError::FromErrno(ENOENT, from.at.Path());
+  LocatedFile to = files_.Locate(OpenTargetFolder(entry), file);
+  std::optional<EarlyDigest> old;
+  if (log_ && to.exists && !to.other_names) old = Sha256OfAlongsideStamped(to.at);
+  Copy([&] { ahead_[entry] = files_.Stage(from.at, to.at); });
+  if (old) {
+    // One digest at a time beside the copies.
+    old->sha256.wait();
+    early_old_sha256_[entry] = std::move(*old);
+  }
+  if (!ahead_[entry]) return ListedFile{Paths(entry).source, &listed};
   return std::nullopt;
 }
 
@@ -466,7 +532,7 @@ void UpdateRun::BackUpTarget(int entry) {
     Backup made;
     JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kBackup, record.number,
                                    folder->route());
-    if (log_) old_sha256_[record.number] = Sha256OfAlongside(target.at);
+    if (log_) old_sha256_[record.number] = OldDigest(entry, target.at);
     try {
       Copy([&] { files_.BackUp(target.at, record.backup, &made, &witness); });
     } catch (const FileError& error) {
@@ -497,10 +563,14 @@ void UpdateRun::InstallTarget(int entry) {
   LocatedFile source = files_.Locate(PackageFolder(), config_.entries[entry].file);
   if (!source.exists) throw FileError::FromErrno(ENOENT, source.at.Path());
   InstallRule rule(record.made || record.installed ? Placement::kReplace : Placement::kNew);
-  if (auto digest = config_.package_digests.find(config_.entries[entry].file);
-      digest != config_.package_digests.end()) {
-    rule.sha256 = digest->second;
+  if (auto listed = config_.package_files.find(config_.entries[entry].file);
+      listed != config_.package_files.end()) {
+    rule.sha256 = listed->second.sha256;
   }
+  // Taken by this install whether it succeeds or not: a Retry copies.
+  std::unique_ptr<StagedCopy> ahead;
+  if (static_cast<std::size_t>(entry) < ahead_.size()) ahead = std::move(ahead_[entry]);
+  rule.staged = ahead.get();
   if (record.made && record.made->linked) rule.linked_backup = record.made->copy;
   JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kInstall, record.number,
                                  record.target.folder->route());
@@ -514,6 +584,18 @@ void UpdateRun::InstallTarget(int entry) {
   if (witness.written()) record.installed_as.push_back(*witness.written());
   record.installed = true;
   NoteInstalled(record);
+}
+
+// The digest begun when the entry was written ahead, while the file there
+// is still as it was then; else one begun now.
+std::shared_future<std::optional<std::string>> UpdateRun::OldDigest(int entry,
+                                                                     const FileLocation& target) {
+  auto early = early_old_sha256_.find(entry);
+  if (early != early_old_sha256_.end() && early->second.stamp &&
+      early->second.stamp == StampOf(target)) {
+    return early->second.sha256;
+  }
+  return Sha256OfAlongside(target);
 }
 
 // On the disk the copy runs beside the window, which goes on answering.

@@ -18,7 +18,9 @@
 
 #include "config/configuration.h"
 #include "config/entry_paths.h"
+#include "config/manifest.h"
 #include "ui/front_end.h"
+#include "update/file_digest.h"
 #include "update/file_system.h"
 #include "update/journal.h"
 #include "update/journal_writer.h"
@@ -49,7 +51,9 @@ class UpdateRun {
   // of the old and the new file, and what its rollback left undone.
   void SetLog(RunLog* log) { log_ = log; }
 
-  // Runs to the end and returns the exit status.
+  // Runs to the end and returns the exit status. Throws ConfigurationError,
+  // before the first change, for a package file that is not as the
+  // package's manifest gives it.
   int Run();
 
   // Every file the run touched, first touched first: where it is, its
@@ -81,6 +85,9 @@ class UpdateRun {
                                         const std::string& route);
   void ShowSkipped();
   std::optional<std::string> SpaceRefusal();
+  bool WriteAhead(int* status);
+  std::optional<ListedFile> WriteEntryAhead(int entry, const ManifestFile& listed);
+  std::shared_future<std::optional<std::string>> OldDigest(int entry, const FileLocation& target);
   bool MakeFoundFilesWritable();
   bool WriteAndChange(std::vector<FoundFolder>& found, bool may_stop);
   void FinishBatchAlongside();
@@ -126,6 +133,10 @@ class UpdateRun {
   RunLog* log_ = nullptr;
   // By record: the replaced file's digest, worked out beside its copies.
   std::map<int, std::shared_future<std::optional<std::string>>> old_sha256_;
+  // By entry: the package file written ahead beside its target until its
+  // install takes it, and the digest of the target as it was then.
+  std::vector<std::unique_ptr<StagedCopy>> ahead_;
+  std::map<int, EarlyDigest> early_old_sha256_;
 };
 
 // The failure dialog's last line: the error number, preceded by a space when

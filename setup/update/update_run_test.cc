@@ -947,8 +947,8 @@ TEST_F(UpdateRunTest, APackageFileChangedWhileItIsCopiedIsRefusedAndCancelChange
   WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
   WriteFile(package + "/A.dll", std::string(4000, 'n'));
   WriteFile(package + "/New.dll", "new");
-  config.package_digests["A.dll"] = DigestOfFile(package + "/A.dll").sha256;
-  config.package_digests["New.dll"] = DigestOfFile(package + "/New.dll").sha256;
+  config.package_files["A.dll"] = DigestOfFile(package + "/A.dll");
+  config.package_files["New.dll"] = DigestOfFile(package + "/New.dll");
   AddEntry("Reports", "Bin/", "New.dll");
   AddEntry("Reports", "Bin/", "A.dll");
   files.disk().SetCopyChunk(1000);
