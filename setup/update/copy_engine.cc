@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,13 +45,81 @@ constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 // How much is written before the disk is told to start on it.
 constexpr off_t kWriteBackStretch = off_t{32} << 20;
 
+// Direct writes go from the copy's buffer to the disk without a stop in the
+// page cache, which spares a copy of every byte in the kernel, and the
+// pages it would take. They need the buffer's address, the file offset and
+// the length to be multiples of a block; the file's last bytes go through
+// the cache. The buffer is larger then: each write waits for the disk.
+constexpr std::size_t kDirectBlock = 4096;
+constexpr std::size_t kDirectBufferBytes = std::size_t{8} << 20;
+
+// Memory at an address direct writes take.
+class AlignedBuffer {
+ public:
+  void Resize(std::size_t size) {
+    if (size > capacity_) {
+      void* memory = nullptr;
+      std::size_t rounded = (size + kDirectBlock - 1) / kDirectBlock * kDirectBlock;
+      if (::posix_memalign(&memory, kDirectBlock, rounded) != 0) throw std::bad_alloc();
+      memory_.reset(static_cast<char*>(memory));
+      capacity_ = size;
+    }
+    size_ = size;
+  }
+  char* data() const { return memory_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(char* memory) const { std::free(memory); }
+  };
+  std::unique_ptr<char, Free> memory_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Direct writes on `out` for as long as the object lives, where the file
+// system takes them; off again for the rest of the file from Stop() on.
+class DirectWrites {
+ public:
+  DirectWrites(int out, bool wanted) : out_(out) {
+    int flags = wanted ? ::fcntl(out_, F_GETFL) : -1;
+    on_ = flags >= 0 && ::fcntl(out_, F_SETFL, flags | O_DIRECT) == 0;
+  }
+  ~DirectWrites() { Stop(); }
+  DirectWrites(const DirectWrites&) = delete;
+  DirectWrites& operator=(const DirectWrites&) = delete;
+
+  bool on() const { return on_; }
+  void Stop() {
+    if (!on_) return;
+    on_ = false;
+    int flags = ::fcntl(out_, F_GETFL);
+    if (flags >= 0) ::fcntl(out_, F_SETFL, flags & ~O_DIRECT);
+  }
+  // How much of `size` bytes at `offset` to write in one call: whole blocks
+  // while direct writes go on, the rest once they have stopped.
+  std::size_t Part(off_t offset, std::size_t size) {
+    if (!on_) return size;
+    if (offset % static_cast<off_t>(kDirectBlock) != 0 || size < kDirectBlock) {
+      Stop();
+      return size;
+    }
+    return size - size % kDirectBlock;
+  }
+
+ private:
+  int out_;
+  bool on_ = false;
+};
+
 // Hashes the buffers a copy reads, in order, on a thread of its own, while
 // the copy writes them and reads the next: the digest costs the copy no time
 // where a second core is free. Each buffer is reused only once hashed.
 class HashingAlongside {
  public:
   HashingAlongside(Sha256& digest, std::size_t buffer_bytes) : digest_(digest) {
-    for (Slot& slot : slots_) slot.bytes.resize(buffer_bytes);
+    for (Slot& slot : slots_) slot.bytes.Resize(buffer_bytes);
     thread_ = std::thread([this] { HashInTurn(); });
   }
   ~HashingAlongside() {
@@ -63,7 +134,7 @@ class HashingAlongside {
   HashingAlongside& operator=(const HashingAlongside&) = delete;
 
   // The next buffer to read into, once its last content is hashed.
-  std::vector<char>& Next() {
+  AlignedBuffer& Next() {
     std::unique_lock<std::mutex> lock(mutex_);
     Slot& slot = slots_[next_];
     changed_.wait(lock, [&slot] { return !slot.waiting; });
@@ -93,7 +164,7 @@ class HashingAlongside {
  private:
   static constexpr std::size_t kSlots = 4;
   struct Slot {
-    std::vector<char> bytes;
+    AlignedBuffer bytes;
     std::size_t size = 0;
     bool waiting = false;  // handed, not yet hashed
   };
@@ -166,10 +237,15 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
   off_t out_at = from;
   off_t written_back = from;  // the write-back has been started up to here
   bool in_kernel = digest == nullptr;
-  std::vector<char> own_buffer;
+  AlignedBuffer own_buffer;
   std::optional<HashingAlongside> hashing;
+  // Only a hashed copy goes through memory from the start; its chunks must
+  // be whole blocks for direct writes (a test's small chunks are not).
+  DirectWrites direct(out, digest != nullptr && from % static_cast<off_t>(kDirectBlock) == 0 &&
+                               chunk % kDirectBlock == 0);
   if (digest != nullptr) {
-    hashing.emplace(*digest, std::min<std::size_t>(chunk, kBufferBytes));
+    hashing.emplace(*digest,
+                    std::min<std::size_t>(chunk, direct.on() ? kDirectBufferBytes : kBufferBytes));
   }
   while (in_at < to) {
     std::size_t want = std::min<std::size_t>(chunk, static_cast<std::size_t>(to - in_at));
@@ -181,14 +257,19 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
         continue;
       }
     } else {
-      std::vector<char>& buffer = hashing ? hashing->Next() : own_buffer;
-      if (!hashing) buffer.resize(std::min(want, kBufferBytes));
+      AlignedBuffer& buffer = hashing ? hashing->Next() : own_buffer;
+      if (!hashing) buffer.Resize(std::min(want, kBufferBytes));
       n = ::pread(in, buffer.data(), std::min(want, buffer.size()), in_at);
       if (n > 0 && hashing) hashing->Hand(static_cast<std::size_t>(n));
       for (ssize_t put = 0; n > 0 && put < n;) {
-        ssize_t wrote =
-            ::pwrite(out, buffer.data() + put, static_cast<std::size_t>(n - put), out_at + put);
+        std::size_t part = direct.Part(out_at + put, static_cast<std::size_t>(n - put));
+        ssize_t wrote = ::pwrite(out, buffer.data() + put, part, out_at + put);
         if (wrote < 0 && errno == EINTR) continue;
+        // A file system that takes the flag but not the write.
+        if (wrote < 0 && errno == EINVAL && direct.on()) {
+          direct.Stop();
+          continue;
+        }
         if (wrote <= 0) Throw(wrote < 0 ? errno : ENOSPC, destination);
         put += wrote;
       }
@@ -202,8 +283,9 @@ void CopySegment(int in, int out, off_t from, off_t to, std::size_t chunk,
     if (n == 0) break;
     // A start of write-back for each buffer would queue small writes the
     // disk then waits on; one for a stretch of several keeps it busy.
+    // Direct writes are on the disk already.
     if (out_at - written_back >= kWriteBackStretch) {
-      StartWriteBack(out, written_back, out_at - written_back);
+      if (!direct.on()) StartWriteBack(out, written_back, out_at - written_back);
       written_back = out_at;
     }
     after_chunk();
