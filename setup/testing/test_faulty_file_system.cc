@@ -142,6 +142,14 @@ std::string FaultyFileSystem::Install(const FileLocation& from, const FileLocati
   return digest;
 }
 
+std::unique_ptr<StagedCopy> FaultyFileSystem::Stage(const FileLocation& from,
+                                                    const FileLocation& to) {
+  if (!writes_ahead) return nullptr;
+  MaybeFail("stage", to.Path());
+  if (disk_full) throw FileError::FromErrno(ENOSPC, to.Path());
+  return disk_.Stage(from, to);
+}
+
 void FaultyFileSystem::Restore(const FileLocation& from, const FileLocation& to,
                                const Backup& backup, CopyWitness* witness) {
   Copy(from, to, [&] {

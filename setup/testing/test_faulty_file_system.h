@@ -17,9 +17,10 @@ class FaultyFileSystem : public FileSystem {
   // Makes the next `times` calls of `operation` ("open" for a folder along a
   // path, "list", "subfolder", "normal" for a mode the scan sets, "mode" for
   // one put back, "locate", "copy" for a backup, an install or a restore,
-  // "delete" for a deletion or a discard, "journal" for an append to the
-  // journal) whose path (for a copy: the destination) ends in `path_end`
-  // fail with `error` before they touch anything.
+  // "stage" for a package file written ahead, "delete" for a deletion or a
+  // discard, "journal" for an append to the journal) whose path (for a copy:
+  // the destination) ends in `path_end` fail with `error` before they touch
+  // anything.
   void Fail(const std::string& operation, const std::string& path_end, int error, int times = 1);
 
   // Called before every operation with its name and path (for a copy: the
@@ -69,6 +70,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<JournalFile> CreateJournal(const std::shared_ptr<const Folder>& state,
                                              const std::string& name) override;
   std::optional<FileFacts> Examine(const FileLocation& file) override;
+  // "stage" for its faults; not in the log, which it does not change.
+  std::unique_ptr<StagedCopy> Stage(const FileLocation& from, const FileLocation& to) override;
 
   // At most this many files held by the scan at once (the disk's own
   // figure when 0).
@@ -80,6 +83,10 @@ class FaultyFileSystem : public FileSystem {
   // Copies on a thread of their own, as on the disk; before_each and
   // on_fault then run there.
   bool copies_alongside = false;
+  // Whether package files are written ahead, as on a disk that makes files
+  // without names; when not, as on one that makes none, the run reads each
+  // to check it, and each copy is checked as it is written.
+  bool writes_ahead = true;
   // The room every file system has left, in bytes (the disk's own figure
   // when not set).
   std::optional<unsigned long long> free_space;

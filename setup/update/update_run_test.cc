@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "config/manifest.h"
+#include "config/sha256.h"
 #include "exit_status.h"
 #include "testing/test_faulty_file_system.h"
 #include "testing/test_run_files.h"
@@ -939,10 +941,12 @@ struct stat StatOf(const std::string& path) {
 }
 
 // The package file's bytes change while it is being copied (as another
-// process rewriting it would): what was written is not what the manifest
-// vouches for, so it never takes the target's name, the failure names the
-// package file, and Cancel leaves everything as it was.
+// process rewriting it would), on a file system that cannot write files
+// ahead: what was written is not what the manifest vouches for, so it never
+// takes the target's name, the failure names the package file, and Cancel
+// leaves everything as it was.
 TEST_F(UpdateRunTest, APackageFileChangedWhileItIsCopiedIsRefusedAndCancelChangesNothing) {
+  files.writes_ahead = false;
   WriteFile(ep + "/Bin/A.dll", "old A", 0444);
   WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
   WriteFile(package + "/A.dll", std::string(4000, 'n'));
@@ -972,6 +976,112 @@ TEST_F(UpdateRunTest, APackageFileChangedWhileItIsCopiedIsRefusedAndCancelChange
                         "the package's manifest gives"));
   EXPECT_EQ(Snapshot(ep), before);
   EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll", "Other.dll"));
+}
+
+// The files of a package with a manifest, written ahead of the run's first
+// change: one that changes while it is written is refused as not the
+// package's, before the scan has changed a mode or anything is copied.
+TEST_F(UpdateRunTest, APackageFileChangedWhileItIsWrittenAheadIsRefusedBeforeAnyChange) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
+  WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
+  WriteFile(package + "/New.dll", "new");
+  WriteFile(package + "/A.dll", std::string(4000, 'n'));
+  config.package_files["New.dll"] = DigestOfFile(package + "/New.dll");
+  config.package_files["A.dll"] = DigestOfFile(package + "/A.dll");
+  config.manifest_path = package + "/setup.sums";
+  AddEntry("Reports", "Bin/", "New.dll");
+  AddEntry("Reports", "Bin/", "A.dll");
+  files.disk().SetCopyChunk(1000);
+  bool staging_a = false;
+  files.before_each = [&](const std::string& operation, const std::string& path) {
+    staging_a = operation == "stage" && path == ep + "/Bin/A.dll";
+  };
+  files.disk().SetStepCheckpoint([&] {
+    if (!staging_a) return;
+    staging_a = false;
+    std::fstream rewrite(package + "/A.dll", std::ios::in | std::ios::out | std::ios::binary);
+    rewrite.seekp(3000);
+    rewrite << "changed";
+  });
+  const std::vector<runtest::FileState> before = Snapshot(ep);
+  try {
+    Run();
+    ADD_FAILURE() << "the run went on";
+  } catch (const ConfigurationError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The package file " + package + "/A.dll does not have the SHA-256 digest that " +
+                  package + "/setup.sums gives: it is damaged or not the package's");
+  }
+  EXPECT_TRUE(files.log.empty()) << files.log.front();
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll", "Other.dll"));
+  EXPECT_FALSE(FileExists(Journal()));
+}
+
+// What was checked is what is installed: a package file rewritten after it
+// was written ahead changes nothing that is installed, and the log has the
+// digest of each replaced file as it was when it was replaced, read again
+// where it changed after it was first read.
+TEST_F(UpdateRunTest, TheFilesWrittenAheadAreWhatIsInstalled) {
+  struct KeptLines : RunLogFile {
+    explicit KeptLines(std::string* lines) : lines(lines) {}
+    void Append(const std::string& more) override { *lines += more; }
+    std::string* lines;
+  };
+  WriteFile(ep + "/Bin/A.dll", "old A");
+  WriteFile(ep + "/Bin/B.dll", "old B");
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/B.dll", "new B");
+  for (const char* name : {"A.dll", "B.dll"})
+    config.package_files[name] = DigestOfFile(package + "/" + name);
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  // Both written ahead by now: the package changes under the run, and so
+  // does B.dll before its backup.
+  files.before_each = [&](const std::string& operation, const std::string& path) {
+    if (operation != "copy" || path != ep + "/Bin/OLDA.dll") return;
+    WriteFile(package + "/A.dll", "bad A");
+    WriteFile(package + "/B.dll", "bad B");
+    WriteFile(ep + "/Bin/B.dll", "B, changed");
+  };
+  const std::string old_a = DigestOfFile(ep + "/Bin/A.dll").sha256;
+  std::string lines;
+  RunLog log(std::make_unique<KeptLines>(&lines), 1, [] { return std::string("now"); });
+  UpdateRun run(config, front_end, files);
+  run.SetLog(&log);
+  EXPECT_EQ(run.Run(), kExitSuccess);
+  log.Write(std::cerr);
+  EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
+  EXPECT_EQ(ReadFile(ep + "/Bin/B.dll"), "new B");
+  Sha256 changed_b;
+  changed_b.Add("B, changed", 10);
+  const std::string old_b = changed_b.Finish();
+  EXPECT_THAT(lines, HasSubstr("replaced " + ep + "/Bin/A.dll old " + old_a + " new " +
+                               config.package_files["A.dll"].sha256));
+  EXPECT_THAT(lines, HasSubstr("replaced " + ep + "/Bin/B.dll old " + old_b + " new " +
+                               config.package_files["B.dll"].sha256));
+}
+
+// A failure while a file is written ahead is offered Retry or Cancel like
+// any copy; Cancel leaves the installation as it was, with nothing to roll
+// back, and nothing written ahead is left behind.
+TEST_F(UpdateRunTest, CancelWhileWritingAheadLeavesEverythingAsItWas) {
+  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
+  WriteFile(package + "/A.dll", "new A");
+  WriteFile(package + "/B.dll", "new B");
+  for (const char* name : {"A.dll", "B.dll"})
+    config.package_files[name] = DigestOfFile(package + "/" + name);
+  AddEntry("Reports", "Bin/", "A.dll");
+  AddEntry("Reports", "Bin/", "B.dll");
+  files.Fail("stage", "/Bin/B.dll", ENOSPC, 2);
+  front_end.answers = {Button::kRetry, Button::kCancel};
+  const std::vector<runtest::FileState> before = Snapshot(ep);
+  EXPECT_EQ(Run(), kExitRolledBack);
+  ASSERT_EQ(FailureTexts().size(), 2u);
+  EXPECT_THAT(FailureTexts()[1], HasSubstr(" 28 No space left on device"));
+  EXPECT_TRUE(files.log.empty()) << files.log.front();
+  EXPECT_EQ(Snapshot(ep), before);
+  EXPECT_THAT(runtest::NamesIn(ep + "/Bin"), ElementsAre("A.dll"));
 }
 
 // What the run hands on for its record: the SHA-256 of each file as it was
