@@ -5,14 +5,15 @@
 # backup is a second name of the original (a hard link) and only the new
 # bytes are written, against the same `cp` + `sync`. The package carries its
 # manifest (setup.sums), as made by scripts/make-update-package.sh: every
-# copy is hashed as it is written and compared with it, and the package is
-# checked against it before the first change; a last run installs the new
+# package file is written ahead beside its target before the first change,
+# hashed as it is written and compared with it; a last run installs the new
 # files from a package without one (the copies are still hashed, for the
-# record, but nothing is read before them).
+# record).
 #
-# Run by hand: bench/setup-copy.sh [count] [build folder]   (needs hyperfine;
-# about 3 x COUNT GiB free in $TMPDIR, which must be on the disk to be
-# measured; everything it writes is removed at the end)
+# Run by hand: bench/setup-copy.sh [count] [build folder]   (ROUNDS=5 pairs
+# of runs unless set; needs bc; about 3 x COUNT GiB free in $TMPDIR, which
+# must be on the disk to be measured; everything it writes is removed at
+# the end)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=5
@@ -52,23 +53,45 @@ copies="cp $work/package/Big*.bin $targets/ && sync"
 clear_targets="rm -f $targets/*; sync"
 old_targets="rm -f $targets/*; cp $work/old/Big*.bin $targets/; sync"
 
+# The two commands in turn, `rounds` times, after a warm-up of each: a
+# shared machine's speed drifts over minutes (here a page-cache copy took
+# from 5 to 25 s for the same 5 GiB), so each setup run is set against the
+# reference run just before it, and the middle of those ratios is the
+# figure.
+rounds=${ROUNDS:-5}
+seconds() {
+  local start=$EPOCHREALTIME
+  bash -c "$1"
+  echo "$EPOCHREALTIME - $start" | bc
+}
+in_turn() {
+  local prepare=$1 ratios=() references=() runs=()
+  bash -c "$prepare"; bash -c "$copies"
+  bash -c "$prepare"; bash -c "$setup"
+  for round in $(seq 1 "$rounds"); do
+    bash -c "$prepare"; local reference; reference=$(seconds "$copies")
+    bash -c "$prepare"; local run; run=$(seconds "$setup")
+    local ratio; ratio=$(echo "scale=3; $run / $reference" | bc)
+    printf '  round %d: cp + sync %6.2f s   setup %6.2f s   setup / cp + sync %s\n' \
+      "$round" "$reference" "$run" "$ratio"
+    references+=("$reference") runs+=("$run") ratios+=("$ratio")
+  done
+  middle() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+  echo "  median: cp + sync $(middle "${references[@]}") s, setup $(middle "${runs[@]}") s," \
+    "setup / cp + sync $(middle "${ratios[@]}")"
+}
+
 echo
 echo "== installing $count files of 1 GiB where no target exists =="
-hyperfine --warmup 1 --runs 5 --prepare "$clear_targets" \
-  -n "cp + sync" "$copies" \
-  -n "setup" "$setup"
+in_turn "$clear_targets"
 
 echo
 echo "== replacing $count files of 1 GiB (backups by link) =="
-hyperfine --warmup 1 --runs 5 --prepare "$old_targets" \
-  -n "cp + sync" "$copies" \
-  -n "setup" "$setup"
+in_turn "$old_targets"
 for i in $(seq 1 "$count"); do cmp "$work/package/Big$i.bin" "$targets/Big$i.bin"; done
 echo "installed files verified"
 
 echo
 echo "== installing $count files of 1 GiB where no target exists, package without setup.sums =="
 mv "$work/package/setup.sums" "$work/setup.sums"
-hyperfine --warmup 1 --runs 5 --prepare "$clear_targets" \
-  -n "cp + sync" "$copies" \
-  -n "setup" "$setup"
+in_turn "$clear_targets"
