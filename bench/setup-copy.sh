@@ -71,14 +71,14 @@ in_turn() {
   for round in $(seq 1 "$rounds"); do
     bash -c "$prepare"; local reference; reference=$(seconds "$copies")
     bash -c "$prepare"; local run; run=$(seconds "$setup")
-    local ratio; ratio=$(echo "scale=3; $run / $reference" | bc)
+    local ratio; ratio=$(printf '%.3f' "$(echo "scale=4; $run / $reference" | bc)")
     printf '  round %d: cp + sync %6.2f s   setup %6.2f s   setup / cp + sync %s\n' \
       "$round" "$reference" "$run" "$ratio"
     references+=("$reference") runs+=("$run") ratios+=("$ratio")
   done
   middle() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
-  echo "  median: cp + sync $(middle "${references[@]}") s, setup $(middle "${runs[@]}") s," \
-    "setup / cp + sync $(middle "${ratios[@]}")"
+  printf '  median: cp + sync %.2f s, setup %.2f s, setup / cp + sync %s\n' \
+    "$(middle "${references[@]}")" "$(middle "${runs[@]}")" "$(middle "${ratios[@]}")"
 }
 
 echo
