@@ -34,6 +34,11 @@ bool NoUnnamedFiles(int error) {
 
 CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destination,
                    CopyWitness* witness)
+    : CopyFile(folder_fd, std::move(final_name), std::move(destination), witness,
+               /*named_fallback=*/true) {}
+
+CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destination,
+                   CopyWitness* witness, bool named_fallback)
     : folder_fd_(folder_fd),
       final_name_(std::move(final_name)),
       destination_(std::move(destination)),
@@ -41,7 +46,7 @@ CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destinatio
   fd_ = common::UniqueFd(::openat(folder_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (fd_.get() < 0 && !NoUnnamedFiles(errno)) ThrowErrno(destination_);
   // The fallback: exclusively, so that it never opens somebody else's file.
-  for (unsigned attempt = 0; fd_.get() < 0; ++attempt) {
+  for (unsigned attempt = 0; fd_.get() < 0 && named_fallback; ++attempt) {
     std::string name = TemporaryName(final_name_);
     if (witness_ != nullptr) witness_->WillCreate(name, std::nullopt);
     fd_ = common::UniqueFd(::openat(folder_fd_, name.c_str(),
@@ -52,23 +57,14 @@ CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destinatio
       ThrowErrno(destination_);
     }
   }
-  Describe();
-}
-
-CopyFile::CopyFile(int folder_fd, std::string final_name, std::string destination, UnnamedOnly)
-    : folder_fd_(folder_fd),
-      final_name_(std::move(final_name)),
-      destination_(std::move(destination)),
-      witness_(nullptr) {
-  fd_ = common::UniqueFd(::openat(folder_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (fd_.get() < 0 && !NoUnnamedFiles(errno)) ThrowErrno(destination_);
   if (fd_.get() >= 0) Describe();
 }
 
 std::unique_ptr<CopyFile> CopyFile::Unnamed(int folder_fd, std::string final_name,
                                             std::string destination) {
-  std::unique_ptr<CopyFile> file(
-      new CopyFile(folder_fd, std::move(final_name), std::move(destination), UnnamedOnly{}));
+  std::unique_ptr<CopyFile> file(new CopyFile(folder_fd, std::move(final_name),
+                                              std::move(destination), nullptr,
+                                              /*named_fallback=*/false));
   if (file->fd() < 0) return nullptr;
   return file;
 }

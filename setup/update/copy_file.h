@@ -56,8 +56,10 @@ class CopyFile {
   void Discard();
 
  private:
-  struct UnnamedOnly {};
-  CopyFile(int folder_fd, std::string final_name, std::string destination, UnnamedOnly);
+  // Without `named_fallback`, no file at all (fd() < 0) where the folder
+  // cannot have one without a name.
+  CopyFile(int folder_fd, std::string final_name, std::string destination, CopyWitness* witness,
+           bool named_fallback);
   void Describe();
   void LinkAs(const std::string& name);
 

@@ -90,7 +90,45 @@ class UpdateRunTest : public ::testing::Test {
     };
   }
 
+  // Updates of Bin/A.dll and Bin/B.dll ("new A", "new B"), each listed in
+  // the manifest.
+  void AddListedUpdates() {
+    for (const std::string name : {"A", "B"}) {
+      WriteFile(package + "/" + name + ".dll", "new " + name);
+      config.package_files[name + ".dll"] = DigestOfFile(package + "/" + name + ".dll");
+      AddEntry("Reports", "Bin/", name + ".dll");
+    }
+  }
+
+  // An update of A.dll (replacing a read-only file) and New.dll, with a
+  // manifest, whose A.dll is rewritten (same size, other bytes, past what
+  // was copied so far) once `operation` has copied its first chunk to
+  // A.dll's target.
+  void RewriteThePackageFileDuring(const std::string& operation) {
+    WriteFile(ep + "/Bin/A.dll", "old A", 0444);
+    WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
+    WriteFile(package + "/A.dll", std::string(4000, 'n'));
+    WriteFile(package + "/New.dll", "new");
+    for (const char* name : {"A.dll", "New.dll"})
+      config.package_files[name] = DigestOfFile(package + "/" + name);
+    config.manifest_path = package + "/setup.sums";
+    AddEntry("Reports", "Bin/", "New.dll");
+    AddEntry("Reports", "Bin/", "A.dll");
+    files.disk().SetCopyChunk(1000);
+    files.before_each = [this, operation](const std::string& done, const std::string& path) {
+      rewrite_armed = done == operation && path == ep + "/Bin/A.dll";
+    };
+    files.disk().SetStepCheckpoint([this] {
+      if (!rewrite_armed) return;
+      rewrite_armed = false;
+      std::fstream rewrite(package + "/A.dll", std::ios::in | std::ios::out | std::ios::binary);
+      rewrite.seekp(3000);
+      rewrite << "changed";
+    });
+  }
+
   std::map<std::string, mode_t> scanned_modes;
+  bool rewrite_armed = false;
   common::test::TempDir temp;
   std::string ep;
   std::string package;
@@ -947,27 +985,7 @@ struct stat StatOf(const std::string& path) {
 // leaves everything as it was.
 TEST_F(UpdateRunTest, APackageFileChangedWhileItIsCopiedIsRefusedAndCancelChangesNothing) {
   files.writes_ahead = false;
-  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
-  WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
-  WriteFile(package + "/A.dll", std::string(4000, 'n'));
-  WriteFile(package + "/New.dll", "new");
-  config.package_files["A.dll"] = DigestOfFile(package + "/A.dll");
-  config.package_files["New.dll"] = DigestOfFile(package + "/New.dll");
-  AddEntry("Reports", "Bin/", "New.dll");
-  AddEntry("Reports", "Bin/", "A.dll");
-  files.disk().SetCopyChunk(1000);
-  bool copying_a = false;
-  files.before_each = [&](const std::string& operation, const std::string& path) {
-    copying_a = operation == "copy" && path == ep + "/Bin/A.dll";
-  };
-  files.disk().SetStepCheckpoint([&] {
-    if (!copying_a) return;
-    copying_a = false;
-    // Same size, other bytes, past what was copied so far.
-    std::fstream rewrite(package + "/A.dll", std::ios::in | std::ios::out | std::ios::binary);
-    rewrite.seekp(3000);
-    rewrite << "changed";
-  });
+  RewriteThePackageFileDuring("copy");
   const std::vector<runtest::FileState> before = Snapshot(ep);
   EXPECT_EQ(Run(), kExitRolledBack);
   ASSERT_EQ(FailureTexts().size(), 1u);
@@ -982,27 +1000,7 @@ TEST_F(UpdateRunTest, APackageFileChangedWhileItIsCopiedIsRefusedAndCancelChange
 // change: one that changes while it is written is refused as not the
 // package's, before the scan has changed a mode or anything is copied.
 TEST_F(UpdateRunTest, APackageFileChangedWhileItIsWrittenAheadIsRefusedBeforeAnyChange) {
-  WriteFile(ep + "/Bin/A.dll", "old A", 0444);
-  WriteFile(ep + "/Bin/Other.dll", "not in the update", 0400);
-  WriteFile(package + "/New.dll", "new");
-  WriteFile(package + "/A.dll", std::string(4000, 'n'));
-  config.package_files["New.dll"] = DigestOfFile(package + "/New.dll");
-  config.package_files["A.dll"] = DigestOfFile(package + "/A.dll");
-  config.manifest_path = package + "/setup.sums";
-  AddEntry("Reports", "Bin/", "New.dll");
-  AddEntry("Reports", "Bin/", "A.dll");
-  files.disk().SetCopyChunk(1000);
-  bool staging_a = false;
-  files.before_each = [&](const std::string& operation, const std::string& path) {
-    staging_a = operation == "stage" && path == ep + "/Bin/A.dll";
-  };
-  files.disk().SetStepCheckpoint([&] {
-    if (!staging_a) return;
-    staging_a = false;
-    std::fstream rewrite(package + "/A.dll", std::ios::in | std::ios::out | std::ios::binary);
-    rewrite.seekp(3000);
-    rewrite << "changed";
-  });
+  RewriteThePackageFileDuring("stage");
   const std::vector<runtest::FileState> before = Snapshot(ep);
   try {
     Run();
@@ -1030,12 +1028,7 @@ TEST_F(UpdateRunTest, TheFilesWrittenAheadAreWhatIsInstalled) {
   };
   WriteFile(ep + "/Bin/A.dll", "old A");
   WriteFile(ep + "/Bin/B.dll", "old B");
-  WriteFile(package + "/A.dll", "new A");
-  WriteFile(package + "/B.dll", "new B");
-  for (const char* name : {"A.dll", "B.dll"})
-    config.package_files[name] = DigestOfFile(package + "/" + name);
-  AddEntry("Reports", "Bin/", "A.dll");
-  AddEntry("Reports", "Bin/", "B.dll");
+  AddListedUpdates();
   // Both written ahead by now: the package changes under the run, and so
   // does B.dll before its backup.
   files.before_each = [&](const std::string& operation, const std::string& path) {
@@ -1067,12 +1060,7 @@ TEST_F(UpdateRunTest, TheFilesWrittenAheadAreWhatIsInstalled) {
 // back, and nothing written ahead is left behind.
 TEST_F(UpdateRunTest, CancelWhileWritingAheadLeavesEverythingAsItWas) {
   WriteFile(ep + "/Bin/A.dll", "old A", 0444);
-  WriteFile(package + "/A.dll", "new A");
-  WriteFile(package + "/B.dll", "new B");
-  for (const char* name : {"A.dll", "B.dll"})
-    config.package_files[name] = DigestOfFile(package + "/" + name);
-  AddEntry("Reports", "Bin/", "A.dll");
-  AddEntry("Reports", "Bin/", "B.dll");
+  AddListedUpdates();
   files.Fail("stage", "/Bin/B.dll", ENOSPC, 2);
   front_end.answers = {Button::kRetry, Button::kCancel};
   const std::vector<runtest::FileState> before = Snapshot(ep);
