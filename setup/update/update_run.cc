@@ -532,7 +532,10 @@ void UpdateRun::BackUpTarget(int entry) {
     Backup made;
     JournalWriter::Witness witness(*journal_, journal_records::CopyRole::kBackup, record.number,
                                    folder->route());
-    if (log_) old_sha256_[record.number] = OldDigest(entry, target.at);
+    // Looked at before the backup, whose second name changes the file's
+    // stamp.
+    std::optional<std::shared_future<std::optional<std::string>>> early;
+    if (log_) early = EarlyOldDigest(entry, target.at);
     try {
       Copy([&] { files_.BackUp(target.at, record.backup, &made, &witness); });
     } catch (const FileError& error) {
@@ -545,6 +548,7 @@ void UpdateRun::BackUpTarget(int entry) {
       throw;
     }
     record.made = made;
+    if (log_) old_sha256_[record.number] = OldDigest(early, made, target.at);
   }
   Remember(entry, std::move(record));
 }
@@ -587,15 +591,29 @@ void UpdateRun::InstallTarget(int entry) {
 }
 
 // The digest begun when the entry was written ahead, while the file there
-// is still as it was then; else one begun now.
-std::shared_future<std::optional<std::string>> UpdateRun::OldDigest(int entry,
-                                                                     const FileLocation& target) {
+// is still as it was then.
+std::optional<std::shared_future<std::optional<std::string>>> UpdateRun::EarlyOldDigest(
+    int entry, const FileLocation& target) {
   auto early = early_old_sha256_.find(entry);
   if (early != early_old_sha256_.end() && early->second.stamp &&
       early->second.stamp == StampOf(target)) {
     return early->second.sha256;
   }
-  return Sha256OfAlongside(target);
+  return std::nullopt;
+}
+
+// The replaced file's digest for the log: the early one; else the one a
+// backup by copy took as it read the file; else (a backup by link) read
+// beside the install, from the file opened now, before the install takes
+// its name.
+std::shared_future<std::optional<std::string>> UpdateRun::OldDigest(
+    const std::optional<std::shared_future<std::optional<std::string>>>& early,
+    const Backup& made, const FileLocation& target) {
+  if (early) return *early;
+  if (made.linked || made.sha256.empty()) return Sha256OfAlongside(target);
+  std::promise<std::optional<std::string>> copied;
+  copied.set_value(made.sha256);
+  return copied.get_future().share();
 }
 
 // On the disk the copy runs beside the window, which goes on answering.

@@ -87,7 +87,11 @@ class UpdateRun {
   std::optional<std::string> SpaceRefusal();
   bool WriteAhead(int* status);
   std::optional<ListedFile> WriteEntryAhead(int entry, const ManifestFile& listed);
-  std::shared_future<std::optional<std::string>> OldDigest(int entry, const FileLocation& target);
+  std::optional<std::shared_future<std::optional<std::string>>> EarlyOldDigest(
+      int entry, const FileLocation& target);
+  std::shared_future<std::optional<std::string>> OldDigest(
+      const std::optional<std::shared_future<std::optional<std::string>>>& early,
+      const Backup& made, const FileLocation& target);
   bool MakeFoundFilesWritable();
   bool WriteAndChange(std::vector<FoundFolder>& found, bool may_stop);
   void FinishBatchAlongside();

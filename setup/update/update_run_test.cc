@@ -35,6 +35,13 @@ using runtest::Snapshot;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// A log of runs whose lines are kept in a string.
+struct KeptLines : RunLogFile {
+  explicit KeptLines(std::string* lines) : lines(lines) {}
+  void Append(const std::string& more) override { *lines += more; }
+  std::string* lines;
+};
+
 constexpr char kSuccessText[] = "Congratulations!\r\nYour update has completed successfully.";
 
 class UpdateRunTest : public ::testing::Test {
@@ -1021,11 +1028,6 @@ TEST_F(UpdateRunTest, APackageFileChangedWhileItIsWrittenAheadIsRefusedBeforeAny
 // digest of each replaced file as it was when it was replaced, read again
 // where it changed after it was first read.
 TEST_F(UpdateRunTest, TheFilesWrittenAheadAreWhatIsInstalled) {
-  struct KeptLines : RunLogFile {
-    explicit KeptLines(std::string* lines) : lines(lines) {}
-    void Append(const std::string& more) override { *lines += more; }
-    std::string* lines;
-  };
   WriteFile(ep + "/Bin/A.dll", "old A");
   WriteFile(ep + "/Bin/B.dll", "old B");
   AddListedUpdates();
@@ -1053,6 +1055,29 @@ TEST_F(UpdateRunTest, TheFilesWrittenAheadAreWhatIsInstalled) {
                                config.package_files["A.dll"].sha256));
   EXPECT_THAT(lines, HasSubstr("replaced " + ep + "/Bin/B.dll old " + old_b + " new " +
                                config.package_files["B.dll"].sha256));
+}
+
+// Without a manifest nothing is written ahead: the log's digest of each
+// replaced file is the one its backup by copy took, or read beside the
+// install where the backup is a link.
+TEST_F(UpdateRunTest, TheLogHasTheReplacedFilesDigestWhateverTheBackup) {
+  for (bool by_link : {true, false}) {
+    SCOPED_TRACE(by_link ? "backup by link" : "backup by copy");
+    config.entries.clear();
+    WriteFile(ep + "/Bin/A.dll", by_link ? "old A, linked" : "old A, copied");
+    WriteFile(package + "/A.dll", "new A");
+    AddEntry("Reports", "Bin/", "A.dll");
+    const std::string old_a = DigestOfFile(ep + "/Bin/A.dll").sha256;
+    files.disk().SetBackupsByLink(by_link);
+    std::string lines;
+    RunLog log(std::make_unique<KeptLines>(&lines), 1, [] { return std::string("now"); });
+    UpdateRun run(config, front_end, files);
+    run.SetLog(&log);
+    EXPECT_EQ(run.Run(), kExitSuccess);
+    log.Write(std::cerr);
+    EXPECT_THAT(lines, HasSubstr("replaced " + ep + "/Bin/A.dll old " + old_a + " new " +
+                                 DigestOfFile(package + "/A.dll").sha256));
+  }
 }
 
 // A failure while a file is written ahead is offered Retry or Cancel like
