@@ -70,6 +70,16 @@ class UpdateRunTest : public ::testing::Test {
     return run.Run();
   }
 
+  // A run with a log of runs, whose lines end up in `lines`.
+  int RunWithLog(std::string* lines) {
+    RunLog log(std::make_unique<KeptLines>(lines), 1, [] { return std::string("now"); });
+    UpdateRun run(config, front_end, files);
+    run.SetLog(&log);
+    int status = run.Run();
+    log.Write(std::cerr);
+    return status;
+  }
+
   // The failure dialogs shown, by their text.
   std::vector<std::string> FailureTexts() const {
     std::vector<std::string> texts;
@@ -1041,11 +1051,7 @@ TEST_F(UpdateRunTest, TheFilesWrittenAheadAreWhatIsInstalled) {
   };
   const std::string old_a = DigestOfFile(ep + "/Bin/A.dll").sha256;
   std::string lines;
-  RunLog log(std::make_unique<KeptLines>(&lines), 1, [] { return std::string("now"); });
-  UpdateRun run(config, front_end, files);
-  run.SetLog(&log);
-  EXPECT_EQ(run.Run(), kExitSuccess);
-  log.Write(std::cerr);
+  EXPECT_EQ(RunWithLog(&lines), kExitSuccess);
   EXPECT_EQ(ReadFile(ep + "/Bin/A.dll"), "new A");
   EXPECT_EQ(ReadFile(ep + "/Bin/B.dll"), "new B");
   Sha256 changed_b;
@@ -1070,11 +1076,7 @@ TEST_F(UpdateRunTest, TheLogHasTheReplacedFilesDigestWhateverTheBackup) {
     const std::string old_a = DigestOfFile(ep + "/Bin/A.dll").sha256;
     files.disk().SetBackupsByLink(by_link);
     std::string lines;
-    RunLog log(std::make_unique<KeptLines>(&lines), 1, [] { return std::string("now"); });
-    UpdateRun run(config, front_end, files);
-    run.SetLog(&log);
-    EXPECT_EQ(run.Run(), kExitSuccess);
-    log.Write(std::cerr);
+    EXPECT_EQ(RunWithLog(&lines), kExitSuccess);
     EXPECT_THAT(lines, HasSubstr("replaced " + ep + "/Bin/A.dll old " + old_a + " new " +
                                  DigestOfFile(package + "/A.dll").sha256));
   }
