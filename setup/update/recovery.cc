@@ -185,49 +185,44 @@ class Recovery {
     // A backup already gone is the rollback's to report (or the clearing's
     // to pass by).
     if (!facts) return true;
-    if (made.linked) return LinkedBackupIsOurs(target, record, *facts);
-    if (!facts->regular || facts->links != 1 || facts->identity != made.copy) {
-      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
-                              " was replaced by another file)");
-      return false;
-    }
-    if (!target.backup_shape || facts->mode != target.backup_shape->mode ||
-        facts->size != target.backup_shape->size) {
-      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
-                              " was changed since the update made it)");
-      return false;
-    }
+    if (!BackupIsOurs(target, record, *facts)) return false;
+    // A backup by link is the original itself: restored by a rename, it
+    // keeps its own owner and mode, and nothing of the record is given to
+    // it.
+    if (made.linked) return true;
     made.original.owner = facts->identity.owner;
     made.original.group = facts->identity.group;
     made.original.mode = (facts->mode & ~0200u) | (made.original.mode & 0200u);
     return true;
   }
 
-  // A backup by link is the original itself: the file the journal names,
-  // with its mode and size, and with no name but the backup's, or the
-  // target's too when the install never took it. Restored by a rename, it
-  // keeps its own owner and mode; nothing of the record is given to it.
-  bool LinkedBackupIsOurs(const JournaledTarget& target, const TargetRecord& record,
-                          const FileFacts& facts) {
+  // Whether the backup is still the file the update made, with the mode
+  // and size the journal gives it: a copy with no other name, or for a
+  // backup by link the original, with no name but the backup's, or the
+  // target's too when the install never took it. False, with the target
+  // named, when it is not.
+  bool BackupIsOurs(const JournaledTarget& target, const TargetRecord& record,
+                    const FileFacts& facts) {
     bool ours = facts.regular && facts.identity == record.made->copy;
-    if (ours && facts.links == 2) {
+    if (ours && record.made->linked && facts.links == 2) {
       std::optional<FileFacts> at_target = files_.Examine(record.target);
       ours = at_target && at_target->identity == facts.identity;
     } else if (ours) {
       ours = facts.links == 1;
     }
-    if (!ours) {
-      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
-                              " was replaced by another file)");
-      return false;
-    }
+    if (!ours) return BackupNotRestored(record, "was replaced by another file");
     if (!target.backup_shape || facts.mode != target.backup_shape->mode ||
         facts.size != target.backup_shape->size) {
-      not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() +
-                              " was changed since the update made it)");
-      return false;
+      return BackupNotRestored(record, "was changed since the update made it");
     }
     return true;
+  }
+
+  // Names the target whose backup is not to be restored, and why; false.
+  bool BackupNotRestored(const TargetRecord& record, const std::string& why) {
+    not_restored_.push_back(record.target.Path() + " (its backup " + record.backup.Path() + " " +
+                            why + ")");
+    return false;
   }
 
   // Only the modes of plain names in plain routes go back: a journal's
