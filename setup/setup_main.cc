@@ -161,12 +161,14 @@ std::string ResultOf(Command command, int exit_status, bool stopped) {
   }
 }
 
-// The log of runs, or the error exit's box when it is not to be trusted.
-std::optional<RunLog> OpenLog(const std::string& run_log, FrontEnd& front_end) {
+// The log of runs; nothing, after the error exit's box, when it is not to
+// be trusted.
+std::optional<RunLog> OpenLog(const std::string& run_log, FrontEnd& front_end,
+                              int& exit_status) {
   try {
     return RunLog(OpenRunLogFile(run_log), static_cast<long>(::getpid()), LogTimeNow);
   } catch (const ConfigurationError& error) {
-    front_end.ShowMessage(ConfigurationErrorBox(error.what()));
+    exit_status = ConfigurationErrorExit(front_end, error.what());
     return std::nullopt;
   }
 }
@@ -226,8 +228,9 @@ int SetupMain(int argc, char** argv, FileSystem& files, const std::string& state
   // A dry run changes nothing and leaves no record.
   RunLog log;
   if (command != Command::kDryRun) {
-    std::optional<RunLog> opened = OpenLog(run_log, front_end);
-    if (!opened) return kExitConfigurationError;
+    int exit_status = kExitSuccess;
+    std::optional<RunLog> opened = OpenLog(run_log, front_end, exit_status);
+    if (!opened) return exit_status;
     log = std::move(*opened);
     front_end.SetRecord([&log](const std::string& line) { log.Note(line); });
   }
