@@ -95,14 +95,17 @@ void CopyFile::Describe() {
 
 CopyFile::~CopyFile() { Discard(); }
 
-// Root may link a descriptor itself; anyone may link it by its /proc name.
-void CopyFile::LinkAs(const std::string& name) {
-  if (::linkat(fd_.get(), "", folder_fd_, name.c_str(), AT_EMPTY_PATH) == 0) return;
-  if (errno != ENOENT && errno != EPERM) ThrowErrno(destination_);
+int LinkDescriptor(int fd, int folder, const std::string& name) {
+  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;
   char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_.get());
-  if (::linkat(AT_FDCWD, path, folder_fd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    ThrowErrno(destination_);
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+void CopyFile::LinkAs(const std::string& name) {
+  if (int error = LinkDescriptor(fd_.get(), folder_fd_, name); error != 0) {
+    Throw(error, destination_);
   }
 }
 

@@ -19,6 +19,12 @@
 
 namespace setup {
 
+// Gives the file open as `fd` the name `name` in the folder open as
+// `folder`; 0, or the error number where it cannot. Root links the
+// descriptor itself; anyone may link it by its /proc name, which reaches
+// the same inode.
+int LinkDescriptor(int fd, int folder, const std::string& name);
+
 class CopyFile {
  public:
   // A new file in the folder open as `folder_fd`, which must stay open while

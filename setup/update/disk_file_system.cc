@@ -188,17 +188,6 @@ bool LinkRefused(int error) {
          error == ENOSYS || error == ENOENT;
 }
 
-// Gives the file open as `fd` the name `name` in `folder`; the error number
-// when it cannot. Root links the descriptor itself; anyone may link it by
-// its /proc name, which reaches the same inode.
-int LinkDescriptor(int fd, int folder, const std::string& name) {
-  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-  if (errno != ENOENT && errno != EPERM) return errno;
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
 bool SameFolder(const Folder& a, const Folder& b) {
   return a.identity().device == b.identity().device && a.identity().inode == b.identity().inode;
 }
